@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// Where the application keeps its files and which configuration values it runs with.
+//
+// Values come from the compiled-in defaults, overridden by the optional settings file velto.ini in
+// the data root. Keys are "group/name", as in the file ("servers/busDataBase"). Secrets (keys,
+// passwords) live only here and are never logged.
+class AppConfig {
+public:
+    // VELTO_HOME when set, else the XDG data folder's velto/. Created on first use.
+    static QString dataRoot();
+    // dataRoot()/Documents, owner-only: the local databases and key files.
+    static QString documentsDir();
+    // VELTO_PASTEBOARDS when set, else the XDG data folder's velto-pasteboards/; lies outside the
+    // data root so that wiping the data root keeps what the named pasteboards hold.
+    static QString pasteboardDir();
+
+    // The value of a key: velto.ini's when the file has it, else the compiled default, else an
+    // invalid QVariant.
+    static QVariant value(const QString& key);
+    static QString text(const QString& key) { return value(key).toString(); }
+    static double number(const QString& key) { return value(key).toDouble(); }
+
+    // Base addresses, each ending in "/".
+    static QString busDataBase() { return text(QStringLiteral("servers/busDataBase")); }
+    static QString businessBase() { return text(QStringLiteral("servers/businessBase")); }
+
+    // Forgets what was read, so the next call reads the environment and velto.ini again (tests
+    // point VELTO_HOME at a fresh folder).
+    static void reload();
+};
