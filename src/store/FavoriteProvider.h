@@ -1,0 +1,36 @@
+#pragma once
+
+#include "store/PoiInfo.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Four short lists of places in the user defaults, newest first: favourite stations (type 0),
+// favourite lines (1), planned-route history (2) and route-planning places (3). The store keeps no
+// state: every operation reads the list afresh and every change writes the whole list and
+// synchronizes, so every instance sees the others' changes.
+class FavoriteProvider {
+public:
+    enum ListType { Stations = 0, Buslines = 1, Historys = 2, Suggests = 3 };
+
+    [[nodiscard]] QString getKeyByType(int type) const;
+    // The stored list, or nothing when the key holds none.
+    [[nodiscard]] std::optional<QList<PoiInfo>> getFavorites(int type) const;
+
+    // Puts the record first, replacing an entry of the same uid or else dropping the oldest when
+    // the list is full; answers whether the store succeeded.
+    [[nodiscard]] bool insertFavorite(const PoiInfo& poi, int type);
+    // A copy of the place (its mark cleared), inserted.
+    [[nodiscard]] bool insertBDFavorite(const PoiInfo& poi, int type);
+    [[nodiscard]] bool updateFavorite(const QList<PoiInfo>& list, int type);
+    [[nodiscard]] bool deleteAll(int type);
+    [[nodiscard]] bool deleteFavorite(const PoiInfo& poi, int type);
+    [[nodiscard]] bool deleteFavoriteByUid(const QString& uid, int type);
+    [[nodiscard]] bool isInFavorite(const PoiInfo& poi, int type) const;
+    [[nodiscard]] bool isInFavoriteByUid(const QString& uid, int type) const;
+
+    // The cap of a list type: 10 for the history and planning places, 50 for every other type.
+    static int capacityOf(int type);
+};

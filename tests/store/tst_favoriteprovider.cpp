@@ -1,0 +1,245 @@
+#include "TestHome.h"
+
+#include "platform/kit/UserDefaults.h"
+#include "store/FavoriteProvider.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+PoiInfo poiWithUid(const QString& uid)
+{
+    PoiInfo poi;
+    poi.uid = uid;
+    poi.name = QStringLiteral("name of ") + uid;
+    return poi;
+}
+
+QList<PoiInfo> poisFrom(const QStringList& uids)
+{
+    QList<PoiInfo> list;
+    for (const QString& uid : uids)
+        list.append(poiWithUid(uid));
+    return list;
+}
+
+QStringList numbered(const QString& prefix, int count)
+{
+    QStringList uids;
+    for (int i = 0; i < count; ++i)
+        uids << prefix + QString::number(i);
+    return uids;
+}
+
+QStringList uidsOf(const QList<PoiInfo>& list)
+{
+    QStringList uids;
+    for (const PoiInfo& poi : list)
+        uids << poi.uid;
+    return uids;
+}
+
+// In a child process: prints the favourite lines as the store reads them.
+int printFavoriteLines()
+{
+    const auto list = FavoriteProvider().getFavorites(FavoriteProvider::Buslines);
+    QJsonArray out;
+    for (const PoiInfo& poi : list.value_or(QList<PoiInfo>())) {
+        QJsonObject item = poi.encodeWithCoder();
+        item.insert(QStringLiteral("cityIsNull"), poi.city.isNull());
+        item.insert(QStringLiteral("postcodeIsNull"), poi.postcode.isNull());
+        out.append(item);
+    }
+    QTextStream(stdout) << QJsonDocument(out).toJson(QJsonDocument::Compact);
+    return 0;
+}
+
+} // namespace
+
+class TestFavoriteProvider : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keyByType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("stations") << 0 << "key_favorite_stations";
+        QTest::newRow("lines") << 1 << "key_favorite_buslines";
+        QTest::newRow("history") << 2 << "key_favorite_historys";
+        QTest::newRow("planning places") << 3 << "key_favorite_suggests";
+        QTest::newRow("4") << 4 << "myVLT";
+        QTest::newRow("5") << 5 << "myVLT";
+        QTest::newRow("-1") << -1 << "myVLT";
+    }
+    void keyByType()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, key);
+        QCOMPARE(FavoriteProvider().getKeyByType(type), key);
+    }
+
+    // Insertion: replace a known uid in place of moving it, drop the oldest only when full.
+    void insertion_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("absent");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QStringList>("after");
+
+        QTest::newRow("first into absent list") << 1 << true << QStringList() << "a" << QStringList { "a" };
+        QTest::newRow("known uid replaced, length kept")
+            << 1 << false << QStringList { "a", "b", "c" } << "b" << QStringList { "b", "a", "c" };
+        QTest::newRow("51st station drops the oldest")
+            << 0 << false << numbered("s", 50) << "new" << (QStringList { "new" } + numbered("s", 49));
+        QTest::newRow("known uid into full list drops only its copy") << 0 << false << numbered("s", 50) << "s49"
+                                                                      << (QStringList { "s49" } + numbered("s", 49));
+        QTest::newRow("11th route drops the oldest")
+            << 2 << false << numbered("r", 10) << "new" << (QStringList { "new" } + numbered("r", 9));
+        QTest::newRow("11th planning place drops the oldest")
+            << 3 << false << numbered("p", 10) << "new" << (QStringList { "new" } + numbered("p", 9));
+        QTest::newRow("other type capped at 50")
+            << 7 << false << numbered("x", 50) << "new" << (QStringList { "new" } + numbered("x", 49));
+        QTest::newRow("overlong list loses one per insertion")
+            << 2 << false << numbered("r", 13) << "new" << (QStringList { "new" } + numbered("r", 12));
+        QTest::newRow("uid compared with case")
+            << 1 << false << QStringList { "ab" } << "AB" << QStringList { "AB", "ab" };
+    }
+    void insertion()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, absent);
+        QFETCH(QStringList, before);
+        QFETCH(QString, inserted);
+        QFETCH(QStringList, after);
+
+        TestHome home;
+        FavoriteProvider store;
+        if (!absent)
+            QVERIFY(store.updateFavorite(poisFrom(before), type));
+        QCOMPARE(store.getFavorites(type).has_value(), !absent);
+
+        PoiInfo poi = poiWithUid(inserted);
+        poi.address = QStringLiteral("newest");
+        QVERIFY(store.insertFavorite(poi, type));
+
+        const auto list = FavoriteProvider().getFavorites(type);
+        QVERIFY(list.has_value());
+        QCOMPARE(uidsOf(*list), after);
+        QCOMPARE(list->first().address, QStringLiteral("newest"));
+    }
+
+    void recordsWithoutUidNeverMatch()
+    {
+        TestHome home;
+        FavoriteProvider store;
+        QVERIFY(store.insertFavorite(PoiInfo(), 0));
+        QVERIFY(store.insertFavorite(PoiInfo(), 0));
+        QCOMPARE(store.getFavorites(0)->size(), 2);
+        QVERIFY(!store.isInFavoriteByUid(QString(), 0));
+        QVERIFY(!store.deleteFavoriteByUid(QString(), 0));
+    }
+
+    void deletion()
+    {
+        TestHome home;
+        FavoriteProvider store;
+        auto& defaults = UserDefaults::standardUserDefaults();
+
+        // Nothing stored: NO, and nothing is written.
+        QVERIFY(!store.deleteFavoriteByUid(QStringLiteral("a"), 1));
+        QVERIFY(!defaults.contains(QStringLiteral("key_favorite_buslines")));
+
+        QVERIFY(store.updateFavorite(poisFrom({ "a", "b", "a" }), 1));
+        QVERIFY(!store.deleteFavoriteByUid(QStringLiteral("zz"), 1));
+        QVERIFY(store.isInFavorite(poiWithUid(QStringLiteral("b")), 1));
+        QVERIFY(store.deleteFavorite(poiWithUid(QStringLiteral("a")), 1));
+        QCOMPARE(uidsOf(*store.getFavorites(1)), (QStringList { "b", "a" }));
+        QVERIFY(store.deleteFavoriteByUid(QStringLiteral("b"), 1));
+        QVERIFY(store.deleteFavoriteByUid(QStringLiteral("a"), 1));
+        // The emptied list stays stored as an empty list, not as nothing.
+        QVERIFY(store.getFavorites(1).has_value());
+        QVERIFY(store.getFavorites(1)->isEmpty());
+
+        QVERIFY(store.deleteAll(1));
+        QVERIFY(!store.getFavorites(1).has_value());
+        QVERIFY(store.deleteAll(2)); // holds nothing, still synchronizes
+    }
+
+    void damagedValueReadsAsNoList()
+    {
+        TestHome home;
+        UserDefaults::standardUserDefaults().setObject(QByteArray("\x01not an archive"),
+            QStringLiteral("key_favorite_stations"));
+        FavoriteProvider store;
+        QVERIFY(!store.getFavorites(0).has_value());
+        QVERIFY(!store.isInFavoriteByUid(QStringLiteral("a"), 0));
+        QVERIFY(store.insertFavorite(poiWithUid(QStringLiteral("a")), 0));
+        QCOMPARE(uidsOf(*store.getFavorites(0)), QStringList { "a" });
+    }
+
+    // What one run stores, a later process reads back: fields, order and mark; no city.
+    void roundTripThroughAFreshProcess()
+    {
+        TestHome home;
+        FavoriteProvider store;
+        PoiInfo line;
+        line.name = QStringLiteral("113路(北站-南塔)");
+        line.uid = QStringLiteral("0123456789abcdef01234567");
+        line.postcode = QStringLiteral("76543210fedcba9876543210");
+        QVERIFY(store.insertBDFavorite(line, 1));
+
+        PoiInfo place;
+        place.name = QStringLiteral("市府广场");
+        place.uid = QStringLiteral("p1");
+        place.address = QStringLiteral("沈河区");
+        place.city = QStringLiteral("沈阳");
+        place.phone = QStringLiteral("024-1234");
+        place.epoitype = -3;
+        place.pt = { 41.80123456789, 123.43987654321 };
+        place.setIsMark(true);
+        QVERIFY(store.insertFavorite(place, 1));
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--print-favorite-lines") });
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        const QJsonArray items = QJsonDocument::fromJson(child.readAllStandardOutput()).array();
+        QCOMPARE(items.size(), 2);
+
+        const QJsonObject first = items.at(0).toObject();
+        QCOMPARE(first.value("name").toString(), place.name);
+        QCOMPARE(first.value("address").toString(), place.address);
+        QCOMPARE(first.value("phone").toString(), place.phone);
+        QCOMPARE(first.value("epoitype").toInt(), -3);
+        QCOMPARE(first.value("latitude").toDouble(), place.pt.latitude);
+        QCOMPARE(first.value("longitude").toDouble(), place.pt.longitude);
+        QCOMPARE(first.value("isMark").toBool(), true);
+        QVERIFY(first.value("cityIsNull").toBool());
+        QVERIFY(first.value("postcodeIsNull").toBool());
+
+        const QJsonObject second = items.at(1).toObject();
+        QCOMPARE(second.value("uid").toString(), line.uid);
+        QCOMPARE(second.value("postcode").toString(), line.postcode);
+        QVERIFY(!second.contains("address"));
+        QCOMPARE(second.value("isMark").toBool(), false);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--print-favorite-lines") == 0) {
+        QCoreApplication app(argc, argv);
+        return printFavoriteLines();
+    }
+    QCoreApplication app(argc, argv);
+    TestFavoriteProvider test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_favoriteprovider.moc"
