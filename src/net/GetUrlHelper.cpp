@@ -1,0 +1,68 @@
+#include "net/GetUrlHelper.h"
+
+#include "net/BusinessEnvelope.h"
+#include "net/MainViewProvider.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+QNetworkAccessManager* session()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+} // namespace
+
+void GetUrlHelper::giveMeDict(const QVariant& params, const QString& functionName, Block block)
+{
+    const QString key = BusinessEnvelope::keyText();
+    const std::optional<QByteArray> body
+        = BusinessEnvelope::requestBody(BusinessEnvelope::dictionaryTOjsonString(params), key);
+    if (!body) {
+        // Nothing can be sent: answered as an unreadable reply, after the call returned.
+        QTimer::singleShot(0, session(), [block] {
+            if (block)
+                block(QVariant());
+        });
+        return;
+    }
+    QNetworkRequest request(QUrl(MainViewProvider::functionUrl(functionName)));
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    QNetworkReply* reply = session()->post(request, *body);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, block, key] {
+        reply->deleteLater();
+        const bool completed = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (!completed || !block)
+            return;
+        const std::optional<QVariantMap> readable = BusinessEnvelope::readReply(reply->readAll(), key);
+        block(readable ? readable->value(QStringLiteral("retData")) : QVariant());
+    });
+}
+
+QString GetUrlHelper::dictionaryTOjsonString(const QVariant& object)
+{
+    return BusinessEnvelope::dictionaryTOjsonString(object);
+}
+
+QVariant GetUrlHelper::dictionaryWithJsonString(const QString& text)
+{
+    return BusinessEnvelope::dictionaryWithJsonString(text);
+}
+
+QString GetUrlHelper::encryptUseDES(const QString& plainText, const QString& key)
+{
+    return BusinessEnvelope::encryptUseDES(plainText, key);
+}
+
+QString GetUrlHelper::decryptUseDES(const QString& cipherText, const QString& key)
+{
+    return BusinessEnvelope::decryptUseDES(cipherText, key);
+}
