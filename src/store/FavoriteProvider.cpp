@@ -97,7 +97,7 @@ bool FavoriteProvider::insertFavorite(const PoiInfo& poi, int type)
     return updateFavorite(list, type);
 }
 
-bool FavoriteProvider::insertBDFavorite(const PoiInfo& poi, int type)
+bool FavoriteProvider::insertBDFavorite(const MapPoiInfo& poi, int type)
 {
     return insertFavorite(PoiInfo::initWithBDPoi(poi), type);
 }

@@ -23,7 +23,7 @@ public:
     // the list is full; answers whether the store succeeded.
     [[nodiscard]] bool insertFavorite(const PoiInfo& poi, int type);
     // A copy of the place (its mark cleared), inserted.
-    [[nodiscard]] bool insertBDFavorite(const PoiInfo& poi, int type);
+    [[nodiscard]] bool insertBDFavorite(const MapPoiInfo& poi, int type);
     [[nodiscard]] bool updateFavorite(const QList<PoiInfo>& list, int type);
     [[nodiscard]] bool deleteAll(int type);
     [[nodiscard]] bool deleteFavorite(const PoiInfo& poi, int type);

@@ -18,10 +18,10 @@ QString decodeText(const QJsonObject& coder, const char* key)
 
 } // namespace
 
-PoiInfo PoiInfo::initWithBDPoi(const PoiInfo& poi)
+PoiInfo PoiInfo::initWithBDPoi(const MapPoiInfo& poi)
 {
-    PoiInfo copy = poi;
-    copy.mark = false;
+    PoiInfo copy;
+    static_cast<MapPoiInfo&>(copy) = poi;
     return copy;
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/mapkit/MapCityData.h"
+#include "platform/mapkit/MapPlanNode.h"
+#include "platform/mapkit/MapTransitRouteResult.h"
+
+#include <memory>
+#include <vector>
+
+// Plans transit trips over the city data: a ride on one line, or on two lines with one transfer, with
+// walks from the start to the boarding stop, between the two stops of a transfer and from the last stop
+// to the end; a plain walk when the two ends are close. Plans are ranked by their total time. What it
+// cannot find is written in docs/transit-planner.md.
+class MapTransitPlanner {
+public:
+    // Walking pace and limits (metres on the street grid), riding speeds, the average wait at a stop.
+    static constexpr double walkSpeed = 1.2; // m/s
+    static constexpr double maxAccessWalk = 1000; // start to boarding stop, alighting stop to end
+    static constexpr double maxTransferWalk = 500; // between the two stops of a transfer
+    static constexpr double maxWalkOnly = 1500; // a plan of walking alone
+    static constexpr double coincidentEnds = 10; // ends this close need no plan
+    static constexpr double busSpeed = 5.5; // m/s between stops, about 20 km/h
+    static constexpr double busDwell = 30; // s at every stop passed
+    static constexpr double railSpeed = 10.0;
+    static constexpr double railDwell = 40;
+    static constexpr double busWait = 300; // s: half the usual headway
+    static constexpr double railWait = 180;
+    static constexpr int maxPlans = 6;
+    // A plan with a transfer is offered only when it is at most this much slower than the best direct
+    // ride.
+    static constexpr double transferSlack = 900;
+
+    explicit MapTransitPlanner(std::shared_ptr<const MapCityData> city);
+
+    // The plans between two positions, fastest first; none when the ends coincide or no stop is within
+    // walking distance of one end.
+    MapTransitRouteResult plan(const MapPlanNode& from, const MapPlanNode& to) const;
+
+    // The title of a stop in plans and instructions: the station's name followed by "站".
+    static QString stopTitle(const QString& stationName);
+
+private:
+    struct Leg {
+        int line = -1;
+        int board = -1; // positions on the line
+        int alight = -1;
+    };
+    struct Candidate {
+        std::vector<Leg> legs;
+        double seconds = 0;
+    };
+
+    double rideSeconds(int line, int from, int to) const;
+    double waitSeconds(int line) const;
+    MapTransitRouteLinePtr buildRoute(const Candidate& candidate, const MapPlanNode& from, const MapPlanNode& to) const;
+
+    std::shared_ptr<const MapCityData> city;
+    // Per line: for each station index its position on the line, or -1.
+    std::vector<std::vector<int>> positionOnLine;
+    // Per line: time from the first station to each station, waits excluded.
+    std::vector<std::vector<double>> lineClock;
+    // Per station: stations within a transfer walk (the station itself first) with the walk in metres.
+    std::vector<std::vector<std::pair<int, double>>> transferNeighbours;
+};
