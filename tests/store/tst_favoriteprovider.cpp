@@ -192,6 +192,7 @@ private Q_SLOTS:
         line.name = QStringLiteral("113路(北站-南塔)");
         line.uid = QStringLiteral("0123456789abcdef01234567");
         line.postcode = QStringLiteral("76543210fedcba9876543210");
+        line.setIsMark(true); // a copy made for the store starts unmarked
         QVERIFY(store.insertBDFavorite(line, 1));
 
         PoiInfo place;
