@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+// One HTTP answer of velto-devserver.
+struct Reply {
+    int status = 200;
+    QByteArray contentType = "application/json; charset=utf-8";
+    QByteArray body;
+
+    static Reply json(const QJsonObject& object, int status = 200)
+    {
+        return Reply{ status, "application/json; charset=utf-8", QJsonDocument(object).toJson(QJsonDocument::Compact) };
+    }
+    static Reply html(const QByteArray& page, int status = 200)
+    {
+        return Reply{ status, "text/html; charset=utf-8", page };
+    }
+    static Reply text(const QByteArray& message, int status)
+    {
+        return Reply{ status, "text/plain; charset=utf-8", message };
+    }
+};
