@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// Named persistent pasteboards: small stores of typed items shared by every installation on the
+// machine that uses the same names. Each lives in a file in AppConfig::pasteboardDir(), a folder
+// outside the application's data root, so wiping the data root keeps them.
+class Pasteboard {
+public:
+    // The pasteboard of that name; when it does not exist, a new empty one if create is YES, else
+    // nullptr.
+    [[nodiscard]] static std::unique_ptr<Pasteboard> pasteboardWithName(const QString& name, bool create);
+    // Removes a pasteboard and its items.
+    static void removePasteboardWithName(const QString& name);
+
+    [[nodiscard]] QString name() const { return pasteboardName; }
+    // Every pasteboard kept here survives the process; the flag is kept for callers that ask.
+    void setPersistent(bool value) { persistent = value; }
+    [[nodiscard]] bool isPersistent() const { return persistent; }
+
+    // The item of a type; a null QByteArray when there is none or the store is unreadable.
+    [[nodiscard]] QByteArray dataForPasteboardType(const QString& type) const;
+    // Replaces the pasteboard's items with this one. Answers whether it was stored.
+    bool setData(const QByteArray& data, const QString& type);
+
+private:
+    explicit Pasteboard(QString name);
+    [[nodiscard]] static QString filePath(const QString& name);
+
+    QString pasteboardName;
+    bool persistent = true;
+};
