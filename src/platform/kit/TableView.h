@@ -1,0 +1,132 @@
+#pragma once
+
+#include "platform/kit/TableViewCell.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QScrollArea>
+
+class TableView;
+
+// A row address: section and row within it.
+struct IndexPath {
+    int section = 0;
+    int row = 0;
+    bool operator==(const IndexPath&) const = default;
+};
+
+// Where a table gets its rows.
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(TableView* tableView)
+    {
+        Q_UNUSED(tableView)
+        return 1;
+    }
+    virtual int numberOfRowsInSection(TableView* tableView, int section) = 0;
+    // A cell for the row: one taken back with dequeueReusableCellWithIdentifier, or a new one.
+    virtual TableViewCell* cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) = 0;
+};
+
+// What a table asks about its look and tells about taps and scrolling. Every operation is optional.
+class TableViewDelegate {
+public:
+    virtual ~TableViewDelegate() = default;
+    // A negative height means "the table's rowHeight".
+    virtual double heightForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+    {
+        Q_UNUSED(tableView)
+        Q_UNUSED(indexPath)
+        return -1;
+    }
+    virtual double heightForHeaderInSection(TableView* tableView, int section)
+    {
+        Q_UNUSED(tableView)
+        Q_UNUSED(section)
+        return 0;
+    }
+    virtual double heightForFooterInSection(TableView* tableView, int section)
+    {
+        Q_UNUSED(tableView)
+        Q_UNUSED(section)
+        return 0;
+    }
+    // The table takes the view; nullptr for none.
+    virtual QWidget* viewForHeaderInSection(TableView* tableView, int section)
+    {
+        Q_UNUSED(tableView)
+        Q_UNUSED(section)
+        return nullptr;
+    }
+    virtual void didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+    {
+        Q_UNUSED(tableView)
+        Q_UNUSED(indexPath)
+    }
+    virtual void scrollViewDidScroll(TableView* tableView) { Q_UNUSED(tableView) }
+};
+
+// A plain-style table: sections of rows, one under the other, each section with an optional header
+// and footer. Rows are cells from the data source, placed at full width; a tap (press and release
+// on one row without dragging) selects the row and tells the delegate. The content scrolls with
+// the wheel and by dragging; no scroll bars and no separators are drawn, and the background is
+// clear. Cells handed back at a reload are kept for reuse under their identifier.
+class TableView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TableView(const QRect& frame, QWidget* parent = nullptr);
+    ~TableView() override;
+
+    void setDataSource(TableViewDataSource* source) { dataSource = source; }
+    void setDelegate(TableViewDelegate* value) { delegate = value; }
+    void setRowHeight(double height) { rowHeight = height; }
+
+    void reloadData();
+    [[nodiscard]] TableViewCell* dequeueReusableCellWithIdentifier(const QString& identifier);
+
+    [[nodiscard]] int numberOfSections() const { return int(sections.size()); }
+    [[nodiscard]] int numberOfRowsInSection(int section) const;
+    // The cell shown for the row, or nullptr.
+    [[nodiscard]] TableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const;
+    // In the content's coordinates.
+    [[nodiscard]] QRect rectForRowAtIndexPath(const IndexPath& indexPath) const;
+    [[nodiscard]] QList<TableViewCell*> visibleCells() const;
+
+    void selectRowAtIndexPath(const IndexPath& indexPath);
+    void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
+
+    [[nodiscard]] QPointF contentOffset() const;
+    void setContentOffset(const QPointF& offset, bool animated = false);
+    [[nodiscard]] double contentHeight() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Section {
+        QPointer<QWidget> header;
+        QList<QPointer<TableViewCell>> cells;
+        QList<QRect> rowRects;
+    };
+    [[nodiscard]] IndexPath indexPathAt(const QPoint& viewportPoint, bool* found) const;
+    void layoutWidths();
+
+    TableViewDataSource* dataSource = nullptr;
+    TableViewDelegate* delegate = nullptr;
+    double rowHeight = 44;
+    QWidget* content;
+    QList<Section> sections;
+    QMultiHash<QString, QPointer<TableViewCell>> reusable;
+    // Pointer tracking of a tap or a drag.
+    bool pressing = false;
+    bool dragging = false;
+    QPoint pressPoint;
+    int pressScroll = 0;
+    QPointer<TableViewCell> pressedCell;
+};
