@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // Where the application keeps its files and which configuration values it runs with.
@@ -21,7 +22,12 @@ public:
     // The value of a key: velto.ini's when the file has it, else the compiled default, else an
     // invalid QVariant.
     static QVariant value(const QString& key);
-    static QString text(const QString& key) { return value(key).toString(); }
+    // A value with commas reads back from the INI file as a list; as text it is joined again.
+    static QString text(const QString& key)
+    {
+        const QVariant v = value(key);
+        return v.metaType().id() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+    }
     static double number(const QString& key) { return value(key).toDouble(); }
 
     // Base addresses, each ending in "/".
