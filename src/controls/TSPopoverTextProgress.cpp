@@ -1,11 +1,11 @@
 #include "controls/TSPopoverTextProgress.h"
 
+#include "platform/kit/TapGestureRecognizer.h"
 #include "util/Fonts.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -71,7 +71,8 @@ void TSPopoverTextProgress::defalutInit()
     connect(overlay, &QPushButton::clicked, this, &TSPopoverTextProgress::dismiss);
     _overlayView = overlay;
 
-    // 4. A tap on the pop-up itself closes it too (mouse handlers below).
+    // 4. A tap on the pop-up itself closes it too.
+    new TapGestureRecognizer(this, [this](GestureRecognizer*) { dismiss(); });
 }
 
 QWidget* TSPopoverTextProgress::overlayView() const
@@ -191,19 +192,4 @@ void TSPopoverTextProgress::setScale(double scale)
     const double w = baseGeometry.width() * scale;
     const double h = baseGeometry.height() * scale;
     setGeometry(QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h).toRect());
-}
-
-void TSPopoverTextProgress::mousePressEvent(QMouseEvent* event)
-{
-    tapStarted = true;
-    event->accept();
-}
-
-void TSPopoverTextProgress::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool tapped = tapStarted && rect().contains(event->position().toPoint());
-    tapStarted = false;
-    event->accept();
-    if (tapped)
-        dismiss();
 }

@@ -36,10 +36,6 @@ public:
 
     static constexpr int autoDismissMs = 6000;
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     static QWidget* keyWindow();
     void animate(double scale, double popupAlpha, double overlayAlpha, std::function<void()> finished);
@@ -50,5 +46,4 @@ private:
     QPointer<QLabel> _indicatorLabel;
     QRect baseGeometry;
     QPointer<QParallelAnimationGroup> running;
-    bool tapStarted = false;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The usage-analytics client: page views and user actions, reported from the main thread. Nothing
+// is sent anywhere; every call is appended as one line to analytics.log in the data root, and no
+// call reports a result or an error back.
+//
+// A line is "<local time ISO 8601>\t<call>\t<argument>", the calls being configure, version, start,
+// pageBegin, pageEnd, event and endEvent. The application key is never written out.
+class AnalyticsClient {
+public:
+    // Launch: the application key, the report policy and the channel (null for none).
+    static void configure(const QString& appKey, int reportPolicy, const QString& channelId);
+    static void setAppVersion(const QString& version);
+    static void start();
+
+    // A screen's page view, begun when it appears and ended when it disappears.
+    static void beginLogPageView(const QString& pageName);
+    static void endLogPageView(const QString& pageName);
+    // A user action.
+    static void event(const QString& eventId);
+    // The end of an event that was never begun (the map screen reports its actions this way).
+    static void endEvent(const QString& eventId);
+
+    // Where the lines go: AppConfig::dataRoot()/analytics.log.
+    static QString logFilePath();
+};
