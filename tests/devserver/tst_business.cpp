@@ -217,6 +217,34 @@ private Q_SLOTS:
         QCOMPARE(BusinessEnvelope::readReply(answer, BusinessEnvelope::keyText())->value("result").toInt(), 0);
     }
 
+    void oldRegistrationFormWithEncryptedFields()
+    {
+        // "bus/register" on the bus-data side: fields in 3DES-CBC under the MD5 of the device id and
+        // the server's host name, Base64, percent-encoded.
+        const QString imei = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+        const QByteArray key = md5Upper(imei + QStringLiteral("127.0.0.1")).left(24).toLatin1();
+        auto field = [&key](const QString& plain) {
+            return QUrl::toPercentEncoding(
+                QString::fromLatin1(DesCipher::tripleDesCbcEncrypt(plain.toUtf8(), key, "93851274").value().toBase64()));
+        };
+        const QString phone = QStringLiteral("13800000005");
+        const QByteArray ask = "phone=" + field(phone) + "&version=2.0&imei=" + imei.toLatin1();
+        QCOMPARE(QJsonDocument::fromJson(server.post("bus/register", ask, "application/x-www-form-urlencoded"))
+                     .object().value("status").toInt(), 200);
+        const QString code = server.verificationCode(phone);
+        QCOMPARE(code.size(), 6);
+        const QByteArray form = "phone=" + field(phone) + "&pwd=" + field("pw5") + "&code=" + code.toLatin1()
+            + "&version=2.0&imei=" + imei.toLatin1();
+        QCOMPARE(QJsonDocument::fromJson(server.post("bus/register", form, "application/x-www-form-urlencoded"))
+                     .object().value("status").toInt(), 200);
+        QCOMPARE(autoLogin(phone, "pw5").value("result").toInt(), 1);
+
+        // The same fields under another device's key do not decrypt.
+        const QJsonObject refused = QJsonDocument::fromJson(server.post(
+            "bus/register", "phone=" + field(phone) + "&version=2.0&imei=other", "application/x-www-form-urlencoded")).object();
+        QCOMPARE(refused.value("status").toInt(), 400);
+    }
+
     void paymentPagesCarryTheLinksTheAppCatches()
     {
         int status = 0;

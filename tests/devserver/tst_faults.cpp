@@ -94,6 +94,30 @@ private Q_SLOTS:
         QCOMPARE(status, 200);
     }
 
+    void oneConnectionCarriesManyRequests()
+    {
+        // The application's client keeps its connection open between requests; a fault answer must
+        // not spoil the next one on the same connection.
+        QNetworkAccessManager manager;
+        auto fetch = [&](const QString& path) {
+            QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(server.baseUrl() + path)));
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            if (!reply->isFinished())
+                loop.exec();
+            const QByteArray body = reply->readAll();
+            reply->deleteLater();
+            return body;
+        };
+        QVERIFY(isJson(fetch(kSummary)));
+        QVERIFY(server.setFault(QStringLiteral("notjson"), kSummary));
+        QVERIFY(!isJson(fetch(kSummary)));
+        QVERIFY(isJson(fetch(QStringLiteral("bus/notice/check?_en=1&time=0,0"))));
+        QVERIFY(server.setFault(QStringLiteral("none")));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(isJson(fetch(kSummary)));
+    }
+
     void unknownModeRefused()
     {
         QVERIFY(!server.setFault(QStringLiteral("sometimes")));
