@@ -85,6 +85,8 @@ void BusDataPoller::onProviderResponse(const NetRequestPtr& task, qint64 respons
     if (responseCode == 0) {
         const auto* body = std::any_cast<QByteArray>(&result);
         deliver(task, body ? *body : QByteArray());
+    } else {
+        deliverFailure(task);
     }
     if (self)
         reTryTrack(task->url);

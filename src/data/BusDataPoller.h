@@ -47,6 +47,8 @@ protected:
     // Answers whether the delegate is present (without one the chain ends).
     virtual bool hasDelegate() const = 0;
     virtual void deliver(const NetRequestPtr& task, const QByteArray& body) = 0;
+    // A failed answer (code 1) of the current address; nothing by default.
+    virtual void deliverFailure(const NetRequestPtr& task) { Q_UNUSED(task); }
 
     std::unique_ptr<Provider> netProvider;
     QString taskUrl;

@@ -53,4 +53,12 @@ void BuslistTrackProvider::deliver(const NetRequestPtr& task, const QByteArray& 
     Q_UNUSED(task);
     if (const auto lines = ResultParse::parseStationBus(body))
         delegate->onBusListTrackResult(*lines);
+    else
+        delegate->onBusListTrackFailed();
+}
+
+void BuslistTrackProvider::deliverFailure(const NetRequestPtr& task)
+{
+    Q_UNUSED(task);
+    delegate->onBusListTrackFailed();
 }

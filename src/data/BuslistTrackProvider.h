@@ -10,6 +10,9 @@ class BuslistTrackDelegate {
 public:
     virtual ~BuslistTrackDelegate() = default;
     virtual void onBusListTrackResult(const QList<BusInfo>& lines) { Q_UNUSED(lines); }
+    // An answer of the polled station failed (offline, transport, or no usable rows); polling goes
+    // on. Lets a screen end a busy state that waits for the answer.
+    virtual void onBusListTrackFailed() { }
 };
 
 // Polls the lines passing one station, 20 seconds after each answer. Each request carries a
@@ -36,6 +39,7 @@ protected:
     void startRequestNet(const QString& url) override;
     bool hasDelegate() const override { return delegate != nullptr; }
     void deliver(const NetRequestPtr& task, const QByteArray& body) override;
+    void deliverFailure(const NetRequestPtr& task) override;
 
 private:
     BuslistTrackDelegate* delegate = nullptr;

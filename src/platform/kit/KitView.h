@@ -16,6 +16,8 @@ public:
     [[nodiscard]] QColor backgroundColor() const { return color; }
     void setCornerRadius(double radius);
     [[nodiscard]] double cornerRadius() const { return radius; }
+    // A line of that width (0: none) along the inside of the edges, over the fill.
+    void setBorder(double width, const QColor& color);
     void setFillSuspended(bool suspended);
     [[nodiscard]] bool isFillSuspended() const { return suspended; }
 
@@ -25,5 +27,7 @@ protected:
 private:
     QColor color = Qt::transparent;
     double radius = 0;
+    double borderWidth = 0;
+    QColor borderColor;
     bool suspended = false;
 };

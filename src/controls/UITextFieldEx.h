@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QRect>
+
+// A text field whose text can keep inner margins: with padding on, the text (and the text being
+// edited) sits inside the bounds moved in by top, right, bottom and left.
+class UITextFieldEx : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit UITextFieldEx(QWidget* parent = nullptr);
+
+    // The enable flag, then top, right, bottom and left.
+    void setPadding(bool enable, float top, float right, float bottom, float left);
+
+    [[nodiscard]] QRect textRectForBounds(const QRect& bounds) const;
+    [[nodiscard]] QRect editingRectForBounds(const QRect& bounds) const { return textRectForBounds(bounds); }
+
+    bool isEnablePadding = false;
+    float paddingTop = 0;
+    float paddingRight = 0;
+    float paddingBottom = 0;
+    float paddingLeft = 0;
+};
