@@ -31,6 +31,7 @@ const QHash<QString, QVariant>& defaults()
         { QStringLiteral("city/name"), QStringLiteral("沈阳") },
         { QStringLiteral("city/centerLat"), 41.725297 },
         { QStringLiteral("city/centerLng"), 123.476675 },
+        { QStringLiteral("location/source"), QStringLiteral("walk") },
         { QStringLiteral("device/screenWidth"), 320 },
         { QStringLiteral("device/screenHeight"), 568 },
         { QStringLiteral("device/systemVersion"), QStringLiteral("8.0") },
