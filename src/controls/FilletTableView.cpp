@@ -1,0 +1,6 @@
+#include "controls/FilletTableView.h"
+
+FilletTableView::FilletTableView(const QRect& frame, QWidget* parent)
+    : TableView(frame, parent)
+{
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+class QNetworkAccessManager;
+
+// An image view that loads its image from a web address, once: the bytes are fetched, decoded off
+// the main thread and shown. A failed fetch or an answer that is no image leaves the view as it was;
+// there is no second try.
+class NetUIImageView : public QLabel {
+    Q_OBJECT
+public:
+    explicit NetUIImageView(const QRect& frame = QRect(), QWidget* parent = nullptr);
+
+    // Does nothing when a load was already started, whatever became of it.
+    void setImageUrl(const QString& url);
+
+    bool isLoadDone() const { return _isLoadDone; }
+    QImage image() const { return shown; }
+
+private:
+    void decode(const QByteArray& bytes);
+
+    bool _isLoadDone = false;
+    QImage shown;
+    QNetworkAccessManager* manager = nullptr;
+    QPointer<QFutureWatcher<QImage>> watcher;
+};
