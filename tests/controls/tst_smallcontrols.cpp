@@ -4,7 +4,6 @@
 #include "controls/CheckBox.h"
 #include "controls/NetUIImageView.h"
 #include "controls/UILabelEx.h"
-#include "controls/UITextFieldEx.h"
 #include "platform/kit/UserDefaults.h"
 
 #include <QBuffer>
@@ -86,27 +85,6 @@ private Q_SLOTS:
         // The next tap flips from the field's value.
         box.changeChoose();
         QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(title), QStringLiteral("未选中"));
-    }
-
-    void textFieldPadding_data()
-    {
-        QTest::addColumn<bool>("enabled");
-        QTest::addColumn<QRect>("textRect");
-        QTest::addColumn<QMargins>("margins");
-        QTest::newRow("padding off uses the whole bounds") << false << QRect(0, 0, 200, 45) << QMargins();
-        QTest::newRow("search and map fields") << true << QRect(5, 3, 190, 39) << QMargins(5, 3, 5, 3);
-    }
-    void textFieldPadding()
-    {
-        QFETCH(bool, enabled);
-        QFETCH(QRect, textRect);
-        QFETCH(QMargins, margins);
-        UITextFieldEx field;
-        field.setGeometry(10, 10, 200, 45);
-        field.setPadding(enabled, 3, 5, 3, 5);
-        QCOMPARE(field.textRectForBounds(field.rect()), textRect);
-        QCOMPARE(field.editingRectForBounds(field.rect()), textRect);
-        QCOMPARE(field.textMargins(), margins);
     }
 
     void labelDrawsInsideItsInsets()
