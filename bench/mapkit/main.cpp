@@ -116,13 +116,31 @@ int main(int argc, char** argv)
     map.updateLocationData(user);
 
     QImage target(map.size(), QImage::Format_ARGB32_Premultiplied);
-    map.render(&target); // warm: views made, base drawn
-    std::vector<double> repaints, moved;
-    for (int run = 0; run < 41; ++run) {
-        clock.restart();
-        map.render(&target);
-        repaints.push_back(clock.nsecsElapsed() / 1e6);
-    }
+    auto repaint = [&target](MapView& view, int runs) {
+        view.render(&target); // warm: views made, base drawn
+        std::vector<double> times;
+        QElapsedTimer timer;
+        for (int run = 0; run < runs; ++run) {
+            timer.start();
+            view.render(&target);
+            times.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        return median(times);
+    };
+    // The parts on their own: the cached base alone, then with the polyline.
+    MapView bare(QRect(0, 0, 320, 568));
+    bare.setCenterCoordinate(city->center);
+    bare.setZoomLevel(14);
+    std::printf("map_repaint_base_ms: %.2f ms\n", repaint(bare, 41));
+    MapView withLine(QRect(0, 0, 320, 568));
+    withLine.setDelegate(&table);
+    withLine.setCenterCoordinate(city->center);
+    withLine.setZoomLevel(14);
+    withLine.addOverlay(map.overlays().first());
+    std::printf("map_repaint_polyline_only_ms: %.2f ms\n", repaint(withLine, 41));
+
+    const double fullRepaint = repaint(map, 41);
+    std::vector<double> moved;
     for (int run = 0; run < 41; ++run) {
         map.setCenterCoordinate({ city->center.latitude + 0.0002 * (run % 2), city->center.longitude });
         clock.restart();
@@ -130,7 +148,7 @@ int main(int argc, char** argv)
         moved.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::printf("map_repaint_panned_ms: %.2f ms\n", median(moved));
-    std::printf("map_repaint_ms: %.2f ms\n", median(repaints));
+    std::printf("map_repaint_ms: %.2f ms\n", fullRepaint);
     std::printf("transit_search_ms: %.3f ms\n", median(searches));
     return 0;
 }

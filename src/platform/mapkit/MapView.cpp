@@ -501,7 +501,6 @@ void MapView::paintOverlays(QPainter& painter)
     const double scale = pixelsPerMapPoint();
     const QRectF visible(toMapPoint(QPointF(-20, -20)).x, toMapPoint(QPointF(-20, -20)).y, (width() + 40) / scale,
         (height() + 40) / scale);
-    QPolygonF line;
     for (const MapOverlayPtr& overlay : overlayList) {
         auto view = std::dynamic_pointer_cast<MapPolylineView>(overlayViewFor(overlay));
         if (!view || !view->polyline || view->polyline->pointCount() < 2)
@@ -509,17 +508,44 @@ void MapView::paintOverlays(QPainter& painter)
         if (!view->polyline->boundingMapRect().adjusted(-1, -1, 1, 1).intersects(visible))
             continue;
         const QList<MapPoint>& points = view->polyline->points();
-        line.resize(points.size());
+        // Only the runs of the line that cross the view are stroked, and in them points closer than two
+        // pixels to the last one kept are left out: they change nothing a rider can see but cost
+        // stroking time.
         const double dx = width() / 2.0 - center.x * scale;
         const double dy = height() / 2.0 - center.y * scale;
-        for (qsizetype i = 0; i < points.size(); ++i)
-            line[i] = QPointF(points[i].x * scale + dx, points[i].y * scale + dy);
-        painter.setPen(QPen(view->strokeColor, view->lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolyline(line);
-        if (view->fillColor.alpha() > 0) {
-            painter.setPen(
-                QPen(view->fillColor, std::max(1.0, view->lineWidth / 3), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPolyline(line);
+        const double margin = view->lineWidth + 2;
+        const QRectF clip = QRectF(rect()).adjusted(-margin, -margin, margin, margin);
+        QList<QPolygonF> runs;
+        QPointF previous;
+        bool previousInside = false;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const QPointF at(points[i].x * scale + dx, points[i].y * scale + dy);
+            const bool inside = clip.contains(at);
+            const bool segmentVisible
+                = i > 0 && (inside || previousInside || QRectF(previous, at).normalized().intersects(clip));
+            if (segmentVisible) {
+                if (runs.isEmpty() || runs.last().isEmpty())
+                    runs.append(QPolygonF { previous });
+                QPolygonF& run = runs.last();
+                if ((at - run.last()).manhattanLength() >= 2.0 || i + 1 == points.size() || !inside)
+                    run.append(at);
+            } else if (!runs.isEmpty() && !runs.last().isEmpty()) {
+                runs.append(QPolygonF());
+            }
+            previous = at;
+            previousInside = inside;
+        }
+        const QPen stroke(view->strokeColor, view->lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        const QPen core(view->fillColor, std::max(1.0, view->lineWidth / 3), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        for (const QPolygonF& run : std::as_const(runs)) {
+            if (run.size() < 2)
+                continue;
+            painter.setPen(stroke);
+            painter.drawPolyline(run);
+            if (view->fillColor.alpha() > 0) {
+                painter.setPen(core);
+                painter.drawPolyline(run);
+            }
         }
     }
 }
@@ -556,7 +582,9 @@ void MapView::paintMarkers(QPainter& painter)
             return;
         const MapAnnotationViewPtr view = viewForAnnotation(annotation);
         if (view && !view->image.isNull()) {
-            painter.drawImage(view->frameAt(at), view->image);
+            // On whole pixels the image is copied, not resampled.
+            const QRectF frame = view->frameAt(at);
+            painter.drawImage(QPointF(std::round(frame.left()), std::round(frame.top())), view->image);
             return;
         }
         if (view)
