@@ -77,17 +77,49 @@ int main(int argc, char** argv)
         MapRouteSearch::find(city, option, result);
         searches.push_back(clock.nsecsElapsed() / 1e6);
     }
-    std::printf("transit_trip: %s -> %s, %.0f m apart, %d plans\n", qPrintable(from.name), qPrintable(to.name),
+    std::fprintf(stderr, "farthest stations: %s -> %s, %.0f m apart, %d plans\n", qPrintable(from.name), qPrintable(to.name),
         farthest, int(result.routes.size()));
     for (const auto& route : std::as_const(result.routes)) {
         QStringList rides;
         for (const auto& step : route->steps)
             if (step->vehicleInfo)
                 rides << step->vehicleInfo->title;
-        std::printf("transit_plan: %s, %d min, %d m\n", qPrintable(rides.join("→")),
+        std::fprintf(stderr, "  plan: %s, %d min, %d m\n", qPrintable(rides.join("→")),
             route->duration.totalSeconds() / 60, route->distance);
     }
     std::printf("transit_search_first_ms: %.2f ms\n", firstMs);
+
+    // How many trips between two stations the planner can plan (it stops at one transfer).
+    int pairs = 0, planned = 0;
+    double farthestPlanned = 0;
+    MapRouteSearch::TransitOption longest;
+    for (const auto& start : city->stations)
+        for (const auto& end : city->stations) {
+            if (start.uid == end.uid)
+                continue;
+            ++pairs;
+            MapTransitRouteResult trip;
+            const MapRouteSearch::TransitOption tripOption { city->city, { start.pt, start.name, city->city },
+                { end.pt, end.name, city->city } };
+            if (MapRouteSearch::find(city, tripOption, trip) != 0)
+                continue;
+            ++planned;
+            const double meters = MapGeometry::metersBetween(start.pt, end.pt);
+            if (meters > farthestPlanned) {
+                farthestPlanned = meters;
+                longest = tripOption;
+            }
+        }
+    std::printf("transit_station_pairs_planned: %.1f %%\n", 100.0 * planned / pairs);
+    std::vector<double> longestSearches;
+    for (int run = 0; run < 51; ++run) {
+        clock.restart();
+        MapRouteSearch::find(city, longest, result);
+        longestSearches.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::fprintf(stderr, "farthest stations with a plan: %s -> %s, %.0f m apart, %d plans\n",
+        qPrintable(longest.from.name), qPrintable(longest.to.name), farthestPlanned, int(result.routes.size()));
+    std::printf("transit_search_farthest_planned_ms: %.3f ms\n", median(longestSearches));
 
     // The map: a 2000-point polyline winding over the city and 150 markers.
     MapView map(QRect(0, 0, 320, 568));
