@@ -170,6 +170,41 @@ private Q_SLOTS:
         }
     }
 
+    // The same over the demo city, for a spread of trips; and a boarding stop's title with its last "站"
+    // trimmed (as the plan detail does before opening the real-time screen) is the station's own name.
+    void demoCityInstructionsNameTheStops()
+    {
+        const auto demo = MapCityData::fromFile(QStringLiteral(":/city/shenyang.json"));
+        QVERIFY(demo);
+        MapTransitPlanner planner(demo);
+        QSet<QString> stationNames;
+        for (const auto& station : demo->stations)
+            stationNames.insert(station.name);
+        int plans = 0;
+        const int count = int(demo->stations.size());
+        for (int i = 0; i < count; i += 7) {
+            for (int j = 3; j < count; j += 11) {
+                const auto& a = demo->stations[i];
+                const auto& b = demo->stations[j];
+                for (const auto& route : planner.plan({ a.pt, a.name, "沈阳" }, { b.pt, b.name, "沈阳" }).routes) {
+                    ++plans;
+                    for (int k = 0; k < route->steps.size(); ++k) {
+                        const auto& step = route->steps[k];
+                        const QString boarding = cut(step->instruction, QStringLiteral("上车"));
+                        QCOMPARE(boarding, step->vehicleInfo ? step->entrance->title : QString());
+                        const QString alighting = cut(step->instruction, QStringLiteral("下车"));
+                        if (k > 0 && !alighting.isNull())
+                            QCOMPARE(alighting, route->steps[k - 1]->exit->title);
+                        if (step->vehicleInfo)
+                            QVERIFY2(stationNames.contains(step->entrance->title.chopped(1)),
+                                qPrintable(step->entrance->title));
+                    }
+                }
+            }
+        }
+        QVERIFY(plans > 100);
+    }
+
     void walkingAloneWhenClose()
     {
         MapTransitPlanner planner(city);
