@@ -19,7 +19,8 @@ constexpr double dragThreshold = 6;
 constexpr double poiHitRadius = 12;
 constexpr double stationZoom = 13; // stations drawn from this zoom on
 constexpr double stationNameZoom = 15;
-constexpr double placeZoom = 13.5;
+constexpr double transferNameZoom = 13.5; // names of stations served by several lines
+constexpr double placeZoom = 13;
 
 const QColor groundColor(0xEEF0E8);
 const QColor streetCasing(0xD3D0C6);
@@ -488,7 +489,7 @@ void MapView::paintBase(QPainter& target)
             painter.setPen(QPen(stationBorder, 1.5));
             painter.setBrush(Qt::white);
             painter.drawEllipse(at, radius, radius);
-            if (zoom >= stationNameZoom)
+            if (zoom >= stationNameZoom || (zoom >= transferNameZoom && city->stations[i].lines.size() > 2))
                 placeLabel(at, city->stations[i].name, labelFont(10), stationText);
         }
     }
