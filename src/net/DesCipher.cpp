@@ -58,15 +58,15 @@ std::optional<QByteArray> run(const char* algorithm, bool encrypt, const QByteAr
 
 bool DesCipher::loadProviders()
 {
-    static bool available = false;
+    // Loaded for the life of the process and kept here, never unloaded.
+    static OSSL_PROVIDER* legacy = nullptr;
+    static OSSL_PROVIDER* standard = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        // Loaded for the life of the process, never unloaded.
-        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
-        available = legacy && standard;
+        legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        standard = OSSL_PROVIDER_load(nullptr, "default");
     });
-    return available;
+    return legacy && standard;
 }
 
 std::optional<QByteArray> DesCipher::desEcbEncrypt(const QByteArray& plain, const QByteArray& key)

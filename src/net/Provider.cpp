@@ -129,25 +129,10 @@ void Provider::getDataFromNet(const NetRequestPtr& task, const QString& postData
         answer(task, 1, {});
         return;
     }
-    taskArray.insert(reply, OpenTask { task, QByteArray() });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onResponseHeader(reply); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onBodyData(reply); });
+    // The reply keeps this request's body apart from every other until it finishes; redirects are
+    // followed inside, so only the final response's body arrives.
+    taskArray.insert(reply, task);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
-}
-
-void Provider::onResponseHeader(QNetworkReply* reply)
-{
-    // A new response (after a redirect, say) starts its body afresh.
-    auto it = taskArray.find(reply);
-    if (it != taskArray.end())
-        it->receivedData.clear();
-}
-
-void Provider::onBodyData(QNetworkReply* reply)
-{
-    auto it = taskArray.find(reply);
-    if (it != taskArray.end() && reply->isOpen())
-        it->receivedData.append(reply->readAll());
 }
 
 void Provider::onFinished(QNetworkReply* reply)
@@ -156,18 +141,20 @@ void Provider::onFinished(QNetworkReply* reply)
     auto it = taskArray.find(reply);
     if (it == taskArray.end())
         return;
-    if (reply->isOpen())
-        it->receivedData.append(reply->readAll());
-    OpenTask open = std::move(*it);
+    const NetRequestPtr task = *it;
     taskArray.erase(it);
 
     if (isTransportFailure(reply)) {
         qWarning().noquote() << "-----------------didFailWithError------------------";
         qWarning().noquote() << QStringLiteral("-----------%1").arg(reply->errorString());
-        answer(open.task, 1, {});
+        answer(task, 1, {});
         return;
     }
-    answer(open.task, 0, std::any(std::move(open.receivedData)));
+    // This request's own receive buffer: the whole body, empty when none came.
+    QByteArray receivedData = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (receivedData.isNull())
+        receivedData = QByteArray("");
+    answer(task, 0, std::any(std::move(receivedData)));
 }
 
 void Provider::answer(const NetRequestPtr& task, qint64 responseCode, const std::any& result)

@@ -49,17 +49,11 @@ public:
     void doResponseErr() { }
 
 private:
-    struct OpenTask {
-        NetRequestPtr task;
-        QByteArray receivedData;
-    };
-
-    void onResponseHeader(QNetworkReply* reply);
-    void onBodyData(QNetworkReply* reply);
     void onFinished(QNetworkReply* reply);
     void answer(const NetRequestPtr& task, qint64 responseCode, const std::any& result);
 
-    QHash<QNetworkReply*, OpenTask> taskArray;
+    // Open requests, each with its own receive buffer (its reply).
+    QHash<QNetworkReply*, NetRequestPtr> taskArray;
     ProviderDelegate* delegate = nullptr;
     std::weak_ptr<void> delegateLife;
     int timeoutMs = 60000;

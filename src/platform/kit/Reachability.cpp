@@ -10,8 +10,10 @@ class SystemReachability : public Reachability {
 public:
     int currentReachabilityStatus() const override
     {
-        if (!QNetworkInformation::instance())
-            QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+        // Loading looks through the plugins: try once, not on every request.
+        static const bool loaded = QNetworkInformation::instance()
+            || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+        Q_UNUSED(loaded);
         const QNetworkInformation* info = QNetworkInformation::instance();
         if (info && info->reachability() == QNetworkInformation::Reachability::Disconnected)
             return NotReachable;

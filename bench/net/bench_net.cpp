@@ -1,0 +1,196 @@
+// One real-time poll cycle (request on loopback, parse, delegate call) against velto-devserver, side
+// by side with a bare QNetworkAccessManager GET of the same address, and the parse of each answer
+// kind alone. Medians over interleaved runs in one process.
+#include "app/AppConfig.h"
+#include "data/RealbusTrackProvider.h"
+#include "data/ResultParse.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Starts velto-devserver on a free port; answers its base address, or an empty text.
+QString startDevServer(QProcess& process, const QString& cityPath)
+{
+#ifdef VELTO_DEVSERVER
+    process.start(QStringLiteral(VELTO_DEVSERVER),
+        { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--city"),
+            cityPath, QStringLiteral("--clock"),
+            QStringLiteral("43200"), QStringLiteral("--speed"), QStringLiteral("0") });
+    static const QRegularExpression listening(QStringLiteral("listening 127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000 && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(200);
+        out += process.readAllStandardOutput();
+        const auto match = listening.match(QString::fromUtf8(out));
+        if (match.hasMatch())
+            return QStringLiteral("http://127.0.0.1:%1/").arg(match.captured(1));
+    }
+#else
+    Q_UNUSED(process);
+    Q_UNUSED(cityPath);
+#endif
+    return QString();
+}
+
+class Cycle : public RealbusTrackDelegate {
+public:
+    void onRealBusTrackResult(const RealbusResult& result) override
+    {
+        buses = int(result.buss.size());
+        loop.quit();
+    }
+    QEventLoop loop;
+    int buses = 0;
+};
+
+QByteArray fetch(QNetworkAccessManager& manager, const QString& url)
+{
+    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+double parseMicros(const std::function<void()>& parse)
+{
+    std::vector<double> batches;
+    for (int batch = 0; batch < 15; ++batch) {
+        constexpr int rounds = 400;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < rounds; ++i)
+            parse();
+        batches.push_back(double(clock.nsecsElapsed()) / 1000.0 / rounds);
+    }
+    return median(batches);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The demo city, compiled in, handed to the server as a file.
+    QTemporaryDir scratch;
+    const QString cityPath = scratch.path() + QStringLiteral("/shenyang.json");
+    QFile::copy(QStringLiteral(":/city/shenyang.json"), cityPath);
+    QProcess server;
+    const QString base = startDevServer(server, cityPath);
+    if (base.isEmpty()) {
+        std::fprintf(stderr, "velto-devserver did not start\n");
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("VELTO_HOME"))
+        qputenv("VELTO_HOME", (scratch.path() + QStringLiteral("/home")).toUtf8());
+    AppConfig::reload();
+    {
+        QFile ini(AppConfig::dataRoot() + QStringLiteral("/velto.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[servers]\nbusDataBase=" + base.toUtf8() + "\n");
+    }
+    AppConfig::reload();
+
+    // The first line of the demo city and its last station.
+    QFile cityFile(cityPath);
+    cityFile.open(QIODevice::ReadOnly);
+    const QJsonObject line = QJsonDocument::fromJson(cityFile.readAll()).object().value("lines").toArray().first().toObject();
+    const QString lineUid = line.value("uid").toString();
+    const QString stationUid = line.value("stations").toArray().last().toString();
+
+    Cycle cycle;
+    RealbusTrackProvider poller;
+    poller.setTrackInterval(3600 * 1000); // the benchmark asks each cycle itself
+    poller.setDelegate(&cycle);
+    poller.setBusUid(lineUid);
+    poller.setStationUid(stationUid);
+    const QString url = poller.getUrl();
+    QNetworkAccessManager bare;
+
+    const auto pollOnce = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        poller.stopTrackBusline();
+        poller.startTrackBusline();
+        cycle.loop.exec();
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    const auto bareOnce = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkRequest request { QUrl(url) };
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        QNetworkReply* reply = bare.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return body.isEmpty() ? -1.0 : double(clock.nsecsElapsed()) / 1e6;
+    };
+
+    for (int i = 0; i < 20; ++i) { // warm both connections
+        pollOnce();
+        bareOnce();
+    }
+    std::vector<double> polls;
+    std::vector<double> gets;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 2 == 0) {
+            polls.push_back(pollOnce());
+            gets.push_back(bareOnce());
+        } else {
+            gets.push_back(bareOnce());
+            polls.push_back(pollOnce());
+        }
+    }
+    const double pollMs = median(polls);
+    const double getMs = median(gets);
+
+    const QByteArray realbusBody = fetch(bare, url);
+    const QByteArray poisBody = fetch(bare, base + QStringLiteral("bus/station/nearby?_en=1&mc=123.476675,41.725297&range=1200"));
+    const QByteArray stationBusBody = fetch(bare, base + QStringLiteral("bus/station/pass?_en=1&pageNum=1&sid=") + stationUid);
+    const double realbusUs = parseMicros([&] { (void)ResultParse::parseBusTrack(realbusBody); });
+    const double poisUs = parseMicros([&] { (void)ResultParse::parsePois(poisBody); });
+    const double stationBusUs = parseMicros([&] { (void)ResultParse::parseStationBus(stationBusBody); });
+
+    std::printf("buses_per_answer: %d buses\n", cycle.buses);
+    std::printf("poll_cycle_ms: %.3f ms\n", pollMs);
+    std::printf("bare_get_ms: %.3f ms\n", getMs);
+    std::printf("parse_realbus_us: %.2f us\n", realbusUs);
+    std::printf("parse_pois_us: %.2f us\n", poisUs);
+    std::printf("parse_stationbus_us: %.2f us\n", stationBusUs);
+    std::printf("client_overhead_ratio: %.3f ratio\n", getMs > 0 ? pollMs / getMs : 0.0);
+
+    server.terminate();
+    server.waitForFinished(3000);
+    return 0;
+}

@@ -1,0 +1,23 @@
+// The business envelope's decoder on arbitrary answers: the outer JSON, Base64, DES and the reply
+// JSON. Half of the inputs are wrapped as a valid cipher so the inner steps are reached too.
+#include "net/BusinessEnvelope.h"
+#include "net/DesCipher.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString key = QStringLiteral("kpt-transfer-routine");
+    const QByteArray input = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+    (void)BusinessEnvelope::readReply(input, key);
+    (void)BusinessEnvelope::decryptUseDES(QString::fromLatin1(input), key);
+    if (size > 0 && data[0] % 2 == 0) {
+        const auto cipher = DesCipher::desEcbEncrypt(input.mid(1), key.toUtf8());
+        if (cipher)
+            (void)BusinessEnvelope::readReply("{\"interResult\":\"" + cipher->toBase64() + "\"}", key);
+    }
+    return 0;
+}
