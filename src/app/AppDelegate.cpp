@@ -1,0 +1,252 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppConfig.h"
+#include "app/GuideViewController.h"
+#include "app/ViewController.h"
+#include "platform/alipay/AlipaySDK.h"
+#include "platform/kit/AppState.h"
+#include "platform/kit/KitWindow.h"
+#include "platform/kit/LocalNotificationCenter.h"
+#include "platform/kit/MainScreen.h"
+#include "platform/kit/NavigationController.h"
+#include "platform/kit/NotificationCenter.h"
+#include "platform/kit/UserDefaults.h"
+#include "platform/share/ShareSheet.h"
+#include "screens/bus/MainViewController.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+QString AppDelegate::updateListPath = QStringLiteral(":/UpDate List.json");
+std::function<bool(const QString& accessKey)> AppDelegate::mapKitStarter;
+
+namespace {
+QPointer<AppDelegate>& sharedSlot()
+{
+    static QPointer<AppDelegate> delegate;
+    return delegate;
+}
+
+QString setting(const char* key)
+{
+    return AppConfig::text(QString::fromLatin1(key));
+}
+} // namespace
+
+AppDelegate::AppDelegate()
+{
+    sharedSlot() = this;
+    connect(&AppState::shared(), &AppState::willEnterForeground, this, &AppDelegate::applicationWillEnterForeground);
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (sharedSlot() == this)
+        sharedSlot() = nullptr;
+}
+
+AppDelegate* AppDelegate::shared()
+{
+    return sharedSlot();
+}
+
+QString AppDelegate::guideVersion()
+{
+    QFile file(updateListPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QJsonObject list = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonValue munber = list.value(QStringLiteral("munber"));
+    return munber.isString() ? munber.toString() : QString();
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
+{
+    Q_UNUSED(launchOptions)
+    // 1. The map kit, started with its access key; a refusal is only logged.
+    if (mapKitStarter && !mapKitStarter(setting("keys/mapAccessKey")))
+        qInfo("manager start failed!");
+
+    // 2. The sharing sheet.
+    ShareSheet& share = ShareSheet::shared();
+    share.setAppKey(setting("keys/analyticsKey"));
+    share.hiddenPlatforms({ QStringLiteral("QQ"), QStringLiteral("Qzone"), QStringLiteral("WechatSession"),
+        QStringLiteral("WechatTimeline") });
+    share.setWXAppId(setting("keys/weChatAppId"), setting("keys/weChatAppSecret"),
+        setting("site/home") + QStringLiteral("/download"));
+    share.setQQAppId(setting("keys/qqAppId"), setting("keys/qqAppKey"), setting("site/home"));
+
+    // 3. WeChat registration.
+    WXApi::registerApp(setting("keys/weChatAppId"));
+
+    // 4. The usage-analytics client is configured and started here once it lands.
+
+    // 5. Status bar style: the later value stands.
+    AppState::shared().setStatusBarStyle(1);
+    AppState::shared().setStatusBarStyle(2);
+
+    // 6. The window.
+    ownedWindow = std::make_unique<KitWindow>();
+    window = ownedWindow.get();
+    window->makeKeyAndVisible();
+
+    // 7. Guide or main.
+    const QString munber = guideVersion();
+    auto& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.boolForKey(QStringLiteral("notFirstLaunch"))) {
+        // A missing "munber" never equals the stored version, so the guide comes every time.
+        if (!munber.isNull() && defaults.stringForKey(QStringLiteral("Version")) == munber) {
+            goIntoMainView();
+            qInfo("程序不是第一次打开");
+        } else {
+            goIntoGuideView();
+        }
+    } else {
+        defaults.setBool(true, QStringLiteral("notFirstLaunch"));
+        defaults.synchronize();
+        goIntoGuideView();
+    }
+
+    // 8. The launch record is sent here once the device identifier lands .
+    return true;
+}
+
+void AppDelegate::goIntoGuideView()
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    // Stored before the guide is seen: leaving during the guide does not bring it back.
+    defaults.setObject(guideVersion(), QStringLiteral("Version"));
+    defaults.synchronize();
+    if (window)
+        window->setRootViewController(new GuideViewController);
+}
+
+void AppDelegate::goIntoMainView()
+{
+    if (viewController || !window)
+        return;
+    auto* home = new MainViewController;
+    auto* nav = new NavigationController(home);
+    auto* root = new ViewController(nav);
+    viewController = root;
+    window->setRootViewController(root);
+    // Location permission is a system matter on the desktop: nothing is asked.
+}
+
+bool AppDelegate::handleURL(const QUrl& url)
+{
+    const QString weChatPay = setting("keys/weChatAppId") + QStringLiteral("://pay");
+    if (url.toString().contains(weChatPay))
+        return WXApi::handleOpenURL(url, this);
+    if (url.host() == QStringLiteral("safepay")) {
+        AlipaySDK::processOrderWithPaymentResult(url, [](const QVariantMap& resultDic) {
+            qInfo().noquote() << QStringLiteral("result = %1")
+                                     .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(resultDic))
+                                             .toJson(QJsonDocument::Compact)));
+            if (auto text = alipayResultText(resultDic.value(QStringLiteral("resultStatus")).toInt()))
+                NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("weixin_pay_result"), *text);
+        });
+    }
+    return true;
+}
+
+bool AppDelegate::openURL(const QUrl& url, const QVariantMap& options)
+{
+    Q_UNUSED(options)
+    return handleURL(url);
+}
+
+bool AppDelegate::handleOpenURL(const QUrl& url)
+{
+    return handleURL(url);
+}
+
+bool AppDelegate::openURL(const QUrl& url, const QString& sourceApplication, const QVariant& annotation)
+{
+    Q_UNUSED(sourceApplication)
+    Q_UNUSED(annotation)
+    return handleURL(url);
+}
+
+std::optional<QString> AppDelegate::alipayResultText(int resultStatus)
+{
+    switch (resultStatus) {
+    case 9000:
+        return QStringLiteral("支付成功");
+    case 8000:
+        return QStringLiteral("正在处理中");
+    case 4000:
+        return QStringLiteral("订单支付失败");
+    case 6001:
+        return QStringLiteral("用户中途取消");
+    case 6002:
+        return QStringLiteral("网络连接出错");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> AppDelegate::weChatPayResultText(int errCode)
+{
+    switch (errCode) {
+    case 0:
+        return QStringLiteral("支付成功");
+    case -1:
+        return QStringLiteral("失败");
+    case -2:
+        return QStringLiteral("用户点击取消并返回");
+    case -3:
+        return QStringLiteral("发送失败");
+    case -4:
+        return QStringLiteral("授权失败");
+    case -5:
+        return QStringLiteral("微信不支持");
+    default:
+        return std::nullopt;
+    }
+}
+
+void AppDelegate::onResp(const BaseResp& resp)
+{
+    const auto* pay = dynamic_cast<const PayResp*>(&resp);
+    if (!pay)
+        return;
+    switch (pay->errCode) {
+    case 0:
+        qInfo("支付成功");
+        break;
+    case -1:
+        qInfo("支付结果: 失败!");
+        break;
+    case -3:
+        qInfo("发送失败");
+        break;
+    case -4:
+        qInfo("授权失败");
+        break;
+    case -5:
+        qInfo("微信不支持");
+        break;
+    default:
+        break;
+    }
+    if (auto text = weChatPayResultText(pay->errCode))
+        NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("weixin_pay_result"), *text);
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    LocalNotificationCenter::shared().cancelAllLocalNotifications();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    qInfo("app将要终止");
+    auto& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.stringForKey(QStringLiteral("自动登录")) == QStringLiteral("选中"))
+        return;
+    defaults.removeObjectForKey(QStringLiteral("key_current_user_name"));
+    defaults.removeObjectForKey(QStringLiteral("userPhone"));
+    defaults.synchronize();
+}

@@ -1,0 +1,184 @@
+#include "app/BaseViewController.h"
+
+#include "app/AppDelegate.h"
+#include "app/ViewController.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/MainScreen.h"
+#include "platform/kit/NavigationBar.h"
+#include "platform/kit/NavigationController.h"
+#include "platform/kit/NavigationItem.h"
+
+#include <QLabel>
+
+BaseViewController::BaseViewController(QWidget* parent)
+    : KitViewController(parent)
+{
+}
+
+BaseViewController::~BaseViewController() = default;
+
+void BaseViewController::onProviderResponse(const NetRequestPtr&, qint64, const std::any&) { }
+void BaseViewController::onProviderTrackResponse(const NetRequestPtr&, qint64, const std::any&) { }
+void BaseViewController::setFilter(const FilterObjPtr&, qint64) { }
+void BaseViewController::onRestart(const FilterObjPtr&, qint64) { }
+void BaseViewController::onLocationChanged(const std::any&) { }
+void BaseViewController::onActiveReceive(const std::any&) { }
+void BaseViewController::onSummaryReceive(const std::shared_ptr<SummaryInfo>&) { }
+void BaseViewController::onNoticeReceive(bool) { }
+void BaseViewController::onFinishAlarmReceive(const QString&, const QString&) { }
+
+double BaseViewController::getTopOffsetY() const
+{
+    if (mustHiddenTitleBar())
+        return 0;
+    return MainScreen::systemVersion() >= 7 ? 64 : 44;
+}
+
+void BaseViewController::viewDidLoad()
+{
+    // The content area is the view less the title bar; the container places it below the bar.
+    const double t = getTopOffsetY();
+    resize(width(), qRound(height() - t));
+    myWidth = width();
+    myHeight = height();
+    KitViewController::viewDidLoad();
+    setViewAttribute();
+}
+
+void BaseViewController::viewWillAppear(bool animated)
+{
+    Q_UNUSED(animated)
+    KitViewController::viewWillAppear(true);
+    setNavigationBarBG();
+}
+
+void BaseViewController::setNavigationBarBG()
+{
+    if (NavigationController* nav = navigationController())
+        nav->navigationBar()->setBackgroundImage(KitImage::named(QStringLiteral("titlebar_bg3.png")));
+}
+
+void BaseViewController::setViewAttribute()
+{
+    NavigationBar* bar = navigationController() ? navigationController()->navigationBar() : nullptr;
+    if (bar)
+        bar->setTintColor(Qt::black);
+    const qint64 i = getMyViewPosition();
+    auto setBackground = [this](const QBrush& brush) {
+        QPalette palette = this->palette();
+        palette.setBrush(QPalette::Window, brush);
+        setPalette(palette);
+        setAutoFillBackground(true);
+    };
+    if (i == 6 || (i >= 18 && i <= 24) || (i >= 32 && i <= 35)) {
+        setBackground(Qt::white);
+    } else if (i == 2 || i == 4 || i == 5 || i == 7 || i == 8 || i == 9 || i == 16 || i == 17 || i == 25
+        || i == 273) {
+        if (ViewController* root = getMyViewController())
+            setBackground(root->getPageBgColor());
+    } else if (i == 1) {
+        auto* title = new QLabel(QStringLiteral("Orvanta"));
+        title->setObjectName(QStringLiteral("homeTitle"));
+        title->resize(200, 44);
+        QFont font(QStringLiteral("Helvetica"));
+        font.setBold(true);
+        font.setPixelSize(qMax(1, qRound(homeTitleFontSize(MainScreen::width()))));
+        title->setFont(font);
+        title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        title->setAlignment(Qt::AlignCenter);
+        navigationItem()->setTitleView(title);
+        setBackground(Qt::white);
+    }
+    if (bar)
+        bar->setBarStyle(1);
+}
+
+double BaseViewController::homeTitleFontSize(double screenWidth)
+{
+    return (screenWidth / 320.0 - 0.12) * 18;
+}
+
+ViewController* BaseViewController::getMyViewController() const
+{
+    AppDelegate* app = AppDelegate::shared();
+    return app ? app->viewController.data() : nullptr;
+}
+
+QWidget* BaseViewController::getCellSeparatorWithCellHeight(double height, double width)
+{
+    // Half a point is one pixel's line on this screen: the cell's last pixel row.
+    auto* line = new QWidget;
+    line->setGeometry(0, qCeil(height) - 1, qRound(width), 1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+    line->setPalette(palette);
+    line->setAutoFillBackground(true);
+    return line;
+}
+
+void BaseViewController::goBack()
+{
+    if (ViewController* root = getMyViewController())
+        root->goBack();
+}
+
+void BaseViewController::showProgress(const QString& text)
+{
+    if (ViewController* root = getMyViewController())
+        root->showProgress(text);
+}
+
+void BaseViewController::hideProgress()
+{
+    if (ViewController* root = getMyViewController())
+        root->hideProgress();
+}
+
+void BaseViewController::showDialog(const QString& text)
+{
+    if (ViewController* root = getMyViewController())
+        root->showDialog(text);
+}
+
+void BaseViewController::showDialog(const QString& text, bool isAlert, AlertViewDelegate* delegate)
+{
+    if (ViewController* root = getMyViewController())
+        root->showDialog(text, isAlert, delegate);
+}
+
+void BaseViewController::showDialog(const QString& text, bool isAlert, AlertViewDelegate* delegate,
+    const QString& okText, const QString& cancelText)
+{
+    if (ViewController* root = getMyViewController())
+        root->showDialog(text, isAlert, delegate, okText, cancelText);
+}
+
+bool BaseViewController::isLogin()
+{
+    ViewController* root = getMyViewController();
+    return root && root->isLogin();
+}
+
+void BaseViewController::loginOut()
+{
+    if (ViewController* root = getMyViewController())
+        root->loginOut();
+}
+
+std::shared_ptr<UserInfo> BaseViewController::getUserInfo()
+{
+    ViewController* root = getMyViewController();
+    return root ? root->getUserInfo() : nullptr;
+}
+
+std::any BaseViewController::getMyLocation()
+{
+    ViewController* root = getMyViewController();
+    return root ? root->getMyLocation() : std::any();
+}
+
+bool BaseViewController::checkNetStatus()
+{
+    ViewController* root = getMyViewController();
+    return root && root->checkNetStatus();
+}

@@ -1,0 +1,104 @@
+#include "app/GuideViewController.h"
+
+#include "app/AppDelegate.h"
+#include "platform/kit/KitButton.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/MainScreen.h"
+#include "platform/kit/PageControl.h"
+#include "platform/kit/UserDefaults.h"
+
+#include <QLabel>
+#include <QTimer>
+
+GuideViewController::GuideViewController(QWidget* parent)
+    : KitViewController(parent)
+{
+}
+
+ScrollView* GuideViewController::myscrollview()
+{
+    if (!scrollView) {
+        scrollView = new ScrollView(this);
+        scrollView->setGeometry(MainScreen::bounds());
+    }
+    return scrollView;
+}
+
+void GuideViewController::viewDidLoad()
+{
+    KitViewController::viewDidLoad();
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(QStringLiteral("选中"), QStringLiteral("保存密码"));
+    defaults.setObject(QStringLiteral("选中"), QStringLiteral("自动登录"));
+    defaults.synchronize();
+
+    imageArray = { QStringLiteral("引导页-01(480-800)"), QStringLiteral("引导页-02(480-800)"),
+        QStringLiteral("引导页-IOS-新-03") };
+    const double W = MainScreen::width();
+    const double H = MainScreen::height();
+
+    ScrollView* scroll = myscrollview();
+    scroll->setContentSize(QSizeF(W * imageArray.size(), H));
+    scroll->setPagingEnabled(true);
+    scroll->setBounces(false);
+    scroll->setShowsHorizontalScrollIndicator(false);
+    scroll->setDelegate(this);
+
+    pagecontrol = new PageControl(this);
+    pagecontrol->setGeometry(QRectF(W / 2 - 50, H - 50, 100, 30).toRect());
+    pagecontrol->setNumberOfPages(imageArray.size());
+    pagecontrol->raise();
+
+    createUIimageview();
+}
+
+void GuideViewController::createUIimageview()
+{
+    const double W = MainScreen::width();
+    const double H = MainScreen::height();
+    for (qsizetype i = 0; i < imageArray.size(); ++i) {
+        imageView = new QLabel(myscrollview()->contentView());
+        imageView->setGeometry(QRectF(i * W, 0, W, H).toRect());
+        imageView->setScaledContents(true);
+        imageView->setPixmap(KitImage::named(imageArray.at(i)).toPixmap());
+        if (i == imageArray.size() - 1) {
+            lastButton = new KitButton(QRectF(90, H - 90, W - 180, W / 12).toRect(), imageView);
+            lastButton->setBackgroundImage(KitImage::named(QStringLiteral("btn1")));
+            lastButton->setTitleColor(Qt::red);
+            connect(lastButton, &QAbstractButton::clicked, this, &GuideViewController::buttonClick);
+        }
+        imageView->show();
+    }
+}
+
+void GuideViewController::scrollViewDidEndDecelerating(ScrollView* scroll)
+{
+    point = scroll->contentOffset();
+    if (scroll->width() > 0)
+        pagecontrol->setCurrentPage(static_cast<qint64>(point.x() / scroll->width()));
+}
+
+void GuideViewController::buttonClick()
+{
+    if (leaving)
+        return;
+    leaving = true;
+    // The guide fades out at once; the main view then takes the window.
+    setWindowOpacity(0);
+    QTimer::singleShot(0, this, []() {
+        if (AppDelegate* app = AppDelegate::shared())
+            app->goIntoMainView();
+    });
+}
+
+void GuideViewController::viewWillAppear(bool animated)
+{
+    KitViewController::viewWillAppear(animated);
+    // Analytics page begin "功能介绍" once the analytics client lands.
+}
+
+void GuideViewController::viewWillDisappear(bool animated)
+{
+    KitViewController::viewWillDisappear(animated);
+    // Analytics page end "功能介绍" once the analytics client lands.
+}

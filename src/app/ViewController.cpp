@@ -1,0 +1,463 @@
+#include "app/ViewController.h"
+
+#include "app/BaseViewController.h"
+#include "app/Configs.h"
+#include "app/UserInfo.h"
+#include "platform/kit/ActivityIndicatorView.h"
+#include "platform/kit/AlertView.h"
+#include "app/AppConfig.h"
+#include "platform/kit/AppState.h"
+#include "platform/kit/KitButton.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/MAnimation.h"
+#include "platform/kit/MainScreen.h"
+#include "platform/kit/NavigationController.h"
+#include "platform/kit/NavigationItem.h"
+#include "platform/kit/NotificationCenter.h"
+#include "platform/kit/Reachability.h"
+#include "platform/kit/StorePage.h"
+#include "platform/kit/SystemSound.h"
+#include "platform/kit/UserDefaults.h"
+
+#include <QFontMetrics>
+
+ViewController::ViewController(KitViewController* rootViewController, QWidget* parent)
+    : KitViewController(parent)
+    , mainController(rootViewController)
+{
+}
+
+ViewController::~ViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ViewController::viewDidLoad()
+{
+    KitViewController::viewDidLoad();
+    setMainViewController(mainController);
+    const KitImage pattern = KitImage::named(QStringLiteral("bg_page_img"));
+    _bgColor = pattern.isNull() ? QBrush(QColor(0xEE, 0xEE, 0xEE)) : QBrush(pattern.toPixmap());
+    _userInfo = UserInfo::fromUserDefaults();
+    // _userProvider, the location service (started at once), the summary poller and the alarm's
+    // poller are made here as their parts land.
+    _mylat = 0;
+    _mylng = 0;
+    alarmSound = SystemSound::create(QStringLiteral("alarm"), QStringLiteral("wav"));
+}
+
+void ViewController::viewWillAppear(bool animated)
+{
+    KitViewController::viewWillAppear(animated);
+    _userInfo = UserInfo::fromUserDefaults();
+    auto& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    center.addObserver(this, QStringLiteral("Notification"), [this](const QVariant& object) { Notification(object); });
+    if (mainController)
+        mainController->viewWillAppear(animated);
+}
+
+void ViewController::viewWillDisappear(bool animated)
+{
+    if (mainController)
+        mainController->viewWillDisappear(animated);
+    KitViewController::viewWillDisappear(animated);
+}
+
+// Containment
+
+void ViewController::setMainViewController(KitViewController* controller)
+{
+    if (mainController && mainController != controller && mainController->parentWidget() == this) {
+        mainController->hide();
+        mainController->setParent(nullptr);
+    }
+    mainController = controller;
+    if (!controller)
+        return;
+    controller->setParent(this);
+    controller->setGeometry(rect());
+    controller->show();
+    controller->lower();
+}
+
+QList<KitViewController*> ViewController::getControllers() const
+{
+    if (auto* nav = qobject_cast<NavigationController*>(mainController.data()))
+        return nav->viewControllers();
+    return {};
+}
+
+// Navigation
+
+void ViewController::showPage(BaseViewController* opener, BaseViewController* screen)
+{
+    showPage(opener, screen, nullptr);
+}
+
+void ViewController::showPage(BaseViewController* opener, BaseViewController* screen, const FilterObjPtr& filter)
+{
+    if (!screen)
+        return;
+    const qint64 flag = opener ? opener->getMyViewPosition() : 0;
+    screen->setFromFlag(flag);
+    // The filter comes first, so the title bar may depend on it.
+    screen->setFilter(filter, flag);
+    setTitleBarButton(screen);
+    pushViewController(screen, true);
+}
+
+void ViewController::pushViewController(KitViewController* screen, bool animated)
+{
+    pushViewController(screen, animated, 0);
+}
+
+void ViewController::pushViewController(KitViewController* screen, bool animated, unsigned animationType)
+{
+    // The contained controller is a navigation controller (no tab bar exists in this application).
+    auto* nav = qobject_cast<NavigationController*>(mainController.data());
+    if (!nav || !screen)
+        return;
+    if (auto animation = MAnimation::getAnimation(animationType)) {
+        nav->addAnimation(animation, QStringLiteral("animation"));
+        nav->pushViewController(screen, false);
+    } else {
+        nav->pushViewController(screen, animated);
+    }
+}
+
+void ViewController::goBack()
+{
+    back(nullptr);
+}
+
+void ViewController::back(QObject* sender)
+{
+    Q_UNUSED(sender)
+    if (auto* nav = qobject_cast<NavigationController*>(mainController.data()))
+        nav->popViewControllerAnimated(true);
+}
+
+void ViewController::showPrevious(BaseViewController* opener, qint64 pos, const FilterObjPtr& filter)
+{
+    const auto stack = getControllers();
+    if (stack.size() < 2) {
+        back(nullptr);
+        return;
+    }
+    // From just below the top down to the first screen; the top screen is never the target.
+    BaseViewController* target = nullptr;
+    for (qsizetype index = stack.size() - 2; index >= 0; --index) {
+        auto* screen = qobject_cast<BaseViewController*>(stack.at(index));
+        if (screen && screen->getMyViewPosition() == pos) {
+            target = screen;
+            break;
+        }
+    }
+    // No such screen below the top: nothing happens (the callers only name screens on the stack).
+    if (!target)
+        return;
+    target->onRestart(filter, opener ? opener->getMyViewPosition() : 0);
+    doPrevious(target);
+}
+
+void ViewController::doPrevious(KitViewController* screen)
+{
+    if (auto* nav = qobject_cast<NavigationController*>(mainController.data()))
+        nav->popToViewController(screen, true);
+}
+
+BaseViewController* ViewController::getPageObjByPos(qint64 pos) const
+{
+    const auto stack = getControllers();
+    for (qsizetype index = stack.size() - 1; index >= 0; --index) {
+        auto* screen = qobject_cast<BaseViewController*>(stack.at(index));
+        if (screen && screen->getMyViewPosition() == pos)
+            return screen;
+    }
+    return nullptr;
+}
+
+void ViewController::goBack(bool animated, unsigned animationType)
+{
+    auto* nav = qobject_cast<NavigationController*>(mainController.data());
+    if (!nav)
+        return;
+    if (auto animation = MAnimation::getAnimation(animationType)) {
+        nav->addAnimation(animation, QStringLiteral("animation"));
+        nav->popViewControllerAnimated(false);
+    } else {
+        nav->popViewControllerAnimated(animated);
+    }
+}
+
+void ViewController::goHome(bool animated, unsigned animationType)
+{
+    auto* nav = qobject_cast<NavigationController*>(mainController.data());
+    if (!nav)
+        return;
+    if (auto animation = MAnimation::getAnimation(animationType)) {
+        nav->addAnimation(animation, QStringLiteral("animation"));
+        nav->popToRootViewControllerAnimated(false);
+    } else {
+        nav->popToRootViewControllerAnimated(animated);
+    }
+}
+
+// Title bar
+
+namespace {
+QFont titleBarFont()
+{
+    QFont font(QStringLiteral("Helvetica"));
+    font.setBold(true);
+    font.setPixelSize(17);
+    return font;
+}
+} // namespace
+
+QSizeF ViewController::measureBackTitle(const QString& title, double maxWidth)
+{
+    if (title.isEmpty())
+        return QSizeF(0, 0);
+    const QFontMetricsF metrics(titleBarFont());
+    const double w = metrics.horizontalAdvance(title);
+    return QSizeF(qMin(qMax(0.0, maxWidth), std::ceil(w)), qMin(44.0, std::ceil(metrics.height())));
+}
+
+void ViewController::setTitleBarButton(BaseViewController* screen)
+{
+    if (!screen)
+        return;
+    QString title = screen->getBackTitle();
+    if (title.isNull())
+        title = Configs::getTitleByPos(screen->getMyViewPosition());
+    double rightWidth = 0;
+    if (QWidget* right = screen->getRightBarView()) {
+        screen->navigationItem()->setRightBarButtonItem(BarButtonItem::withCustomView(right));
+        rightWidth = right->width();
+    }
+    const QSizeF measured = measureBackTitle(title, width() - rightWidth - 40);
+
+    auto* backButton = new KitButton(QRect(0, 0, qRound(measured.width() + 30), 44));
+    backButton->setObjectName(QStringLiteral("backButton"));
+    backButton->setTitle(title);
+    backButton->setTitleColor(Qt::black);
+    backButton->setTitleColor(Qt::gray, KitButton::Highlighted);
+    backButton->setTitleShadowColor(Qt::lightGray, QPointF(0, 1));
+    backButton->setTitleFont(titleBarFont());
+    backButton->setContentHorizontalAlignment(KitButton::AlignLeft);
+    backButton->setTitleEdgeInsets(QMargins(15, 1, 0, 0));
+    backButton->setBackgroundImage(KitImage::named(QStringLiteral("btn_back_normal")).stretchableImage(30, 22));
+    connect(backButton, &QAbstractButton::clicked, this, [this]() { back(nullptr); });
+    screen->navigationItem()->setLeftBarButtonItem(BarButtonItem::withCustomView(backButton));
+}
+
+// Deliveries
+
+void ViewController::deliverToAll(const std::function<void(BaseViewController*)>& send) const
+{
+    QList<QPointer<BaseViewController>> screens;
+    for (KitViewController* controller : getControllers())
+        if (auto* screen = qobject_cast<BaseViewController*>(controller))
+            screens.append(screen);
+    for (const auto& screen : screens)
+        if (screen)
+            send(screen);
+}
+
+void ViewController::deliverToTop(const std::function<void(BaseViewController*)>& send) const
+{
+    const auto stack = getControllers();
+    if (stack.isEmpty())
+        return;
+    if (auto* screen = qobject_cast<BaseViewController*>(stack.last()))
+        send(screen);
+}
+
+// Messages and alerts
+
+void ViewController::showDialog(const QString& text)
+{
+    Q_UNUSED(text) // The two-second Toast is shown here once it lands.
+}
+
+void ViewController::showDialog(const QString& text, bool isAlert, AlertViewDelegate* delegate)
+{
+    showDialog(text, isAlert, delegate, QStringLiteral("确定"), QStringLiteral("取消"));
+}
+
+void ViewController::showDialog(const QString& text, bool isAlert, AlertViewDelegate* delegate,
+    const QString& okText, const QString& cancelText)
+{
+    if (!isAlert) {
+        showDialog(text);
+        return;
+    }
+    // The confirming text sits on the cancel button (index 0).
+    QStringList others;
+    if (!cancelText.isNull())
+        others.append(cancelText);
+    auto* alert = new AlertView(QString(), text, delegate, okText, others);
+    alert->show();
+}
+
+// Busy indicator
+
+void ViewController::showProgress(const QString& text)
+{
+    Q_UNUSED(text) // the indicator shows no text
+    showProgress();
+}
+
+void ViewController::showProgress()
+{
+    AppState::shared().setNetworkActivityIndicatorVisible(true);
+    if (!myIndicator) {
+        myIndicator = new ActivityIndicatorView(this);
+        myIndicator->setObjectName(QStringLiteral("myIndicator"));
+        myIndicator->resize(80, 80);
+        myIndicator->setBackgroundColor(QColor(0, 0, 0, 128));
+        myIndicator->setCornerRadius(6);
+    }
+    myIndicator->move((width() - 80) / 2, (height() - 80) / 2);
+    setUserInteractionEnabled(false);
+    myIndicator->startAnimating();
+}
+
+void ViewController::hideProgress()
+{
+    AppState::shared().setNetworkActivityIndicatorVisible(false);
+    setUserInteractionEnabled(true);
+    if (myIndicator)
+        myIndicator->stopAnimating();
+}
+
+// Network check
+
+bool ViewController::checkNetStatus()
+{
+    if (Reachability::reachabilityForInternetConnection().currentReachabilityStatus() != 0)
+        return true;
+    auto* alert = new AlertView(QStringLiteral("网络错误"), QStringLiteral("当前设备的网络状态不正常"), nullptr,
+        QStringLiteral("确定"));
+    alert->show();
+    return false;
+}
+
+// Login state
+
+bool ViewController::isLogin()
+{
+    return _userInfo && _userInfo->isLogin;
+}
+
+void ViewController::loginOut()
+{
+    if (_userInfo)
+        _userInfo->loginOut();
+}
+
+void ViewController::Notification(const QVariant& object)
+{
+    Q_UNUSED(object)
+    if (!_userInfo)
+        _userInfo = std::make_shared<UserInfo>();
+    _userInfo->reloadFromUserDefaults();
+}
+
+// Location
+
+void ViewController::didUpdateUserLocation(const std::any& userLocation, double latitude, double longitude)
+{
+    if (!userLocation.has_value())
+        return;
+    lastLocation = userLocation;
+    if (latitude == 0 || longitude == 0)
+        return;
+    if (latitude == _mylat && longitude == _mylng)
+        return;
+    _mylat = latitude;
+    _mylng = longitude;
+    deliverToTop([&userLocation](BaseViewController* screen) { screen->onLocationChanged(userLocation); });
+}
+
+// Usage summary
+
+void ViewController::startSummaryTrack()
+{
+    // _summaryTrackProvider->startTrackSummary() once the poller lands.
+}
+
+void ViewController::setSummaryBusUid(const QString& busUid)
+{
+    summaryBusUid = busUid;
+    startSummaryTrack();
+}
+
+void ViewController::stopSummaryTrack()
+{
+    // _summaryTrackProvider->stopTrackSummary() once the poller lands.
+}
+
+void ViewController::onSummaryTrackResult(const std::shared_ptr<SummaryInfo>& summary)
+{
+    deliverToAll([&summary](BaseViewController* screen) { screen->onSummaryReceive(summary); });
+}
+
+// New-bulletin check
+
+QString ViewController::noticeTimeText(qint64 lastNoticeTime)
+{
+    return QString::number(lastNoticeTime) + QLatin1Char(',') + QString::number(lastNoticeTime);
+}
+
+void ViewController::doCheckNotice()
+{
+    const qint64 t = UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("key_last_notice_time"));
+    const QString timeStr = noticeTimeText(t);
+    Q_UNUSED(timeStr) // _userProvider->checkNotice(11, timeStr) once the account client lands.
+}
+
+void ViewController::onNoticeResult(const NetRequestPtr& task, qint64 responseCode, bool hasNew)
+{
+    Q_UNUSED(task)
+    if (responseCode != 0)
+        return;
+    deliverToAll([hasNew](BaseViewController* screen) { screen->onNoticeReceive(hasNew); });
+}
+
+// Feedback
+
+void ViewController::submitSuggest(qint64 requestCode, const QString& suggest)
+{
+    Q_UNUSED(requestCode)
+    Q_UNUSED(suggest) // _userProvider->submitSuggest(code, imei, suggest) once the account client lands.
+}
+
+void ViewController::providerResponse(const NetRequestPtr& task, qint64 responseCode)
+{
+    deliverToTop([&task, responseCode](BaseViewController* screen) {
+        screen->onProviderResponse(task, responseCode, std::any());
+    });
+}
+
+// Store page
+
+void ViewController::showAppStore()
+{
+    const QString itemId = AppConfig::text(QStringLiteral("keys/storeItemId"));
+    if (MainScreen::systemVersion() < 6) {
+        StorePage::openUrl(StorePage::reviewUrl(itemId));
+        return;
+    }
+    showProgress();
+    QPointer<ViewController> self(this);
+    StorePage::loadProduct(itemId, [self](const QString& error) {
+        if (!self)
+            return;
+        self->hideProgress();
+        if (!error.isEmpty())
+            qWarning().noquote() << QStringLiteral("Error %1 with User Info %2.").arg(error, QStringLiteral("{}"));
+    });
+}

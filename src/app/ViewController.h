@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/FilterObj.h"
+#include "net/NetRequestObj.h"
+#include "platform/kit/KitViewController.h"
+
+#include <QBrush>
+#include <QPointer>
+#include <QSizeF>
+
+#include <any>
+#include <functional>
+#include <memory>
+
+class ActivityIndicatorView;
+class AlertViewDelegate;
+class BaseViewController;
+class KitButton;
+class SummaryInfo;
+class SystemSound;
+class UserInfo;
+
+// The root container: holds the navigation controller in which every screen lives and is the one
+// place that changes screens. It builds each screen's title bar, delivers the root's events to the
+// screens (to every screen on the stack, bottom first, or to the top one) and offers the screens
+// its services: dialogs, the busy indicator, the network check, the login state, the user's
+// position, the usage summary, the new-bulletin check, feedback and the store page.
+class ViewController : public KitViewController {
+    Q_OBJECT
+public:
+    // initWithRootViewController: keeps the controller; the view work waits for viewDidLoad.
+    explicit ViewController(KitViewController* rootViewController, QWidget* parent = nullptr);
+    ~ViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // Containment.
+    void setMainViewController(KitViewController* controller);
+    [[nodiscard]] KitViewController* mainViewController() const { return mainController; }
+    [[nodiscard]] QList<KitViewController*> getControllers() const;
+    [[nodiscard]] QBrush getPageBgColor() const { return _bgColor; }
+
+    // Navigation.
+    void showPage(BaseViewController* opener, BaseViewController* screen);
+    void showPage(BaseViewController* opener, BaseViewController* screen, const FilterObjPtr& filter);
+    void pushViewController(KitViewController* screen, bool animated);
+    void pushViewController(KitViewController* screen, bool animated, unsigned animationType);
+    void goBack();
+    void back(QObject* sender);
+    void showPrevious(BaseViewController* opener, qint64 pos, const FilterObjPtr& filter);
+    void doPrevious(KitViewController* screen);
+    [[nodiscard]] BaseViewController* getPageObjByPos(qint64 pos) const;
+    void goBack(bool animated, unsigned animationType);
+    void goHome(bool animated, unsigned animationType);
+
+    // Title bar.
+    void setTitleBarButton(BaseViewController* screen);
+    // The back title's size in the title-bar font, within a width of maxWidth and a height of 44.
+    [[nodiscard]] static QSizeF measureBackTitle(const QString& title, double maxWidth);
+
+    // Deliveries: to every screen on the stack, bottom first (the stack is read once, before the
+    // first delivery), or to the top screen only.
+    void deliverToAll(const std::function<void(BaseViewController*)>& send) const;
+    void deliverToTop(const std::function<void(BaseViewController*)>& send) const;
+
+    // Messages and alerts.
+    void showDialog(const QString& text);
+    void showDialog(const QString& text, bool isAlert, AlertViewDelegate* delegate);
+    void showDialog(const QString& text, bool isAlert, AlertViewDelegate* delegate, const QString& okText,
+        const QString& cancelText);
+
+    // Busy indicator: calls are not counted; one hideProgress ends any number of showProgress.
+    void showProgress(const QString& text);
+    void showProgress();
+    void hideProgress();
+    [[nodiscard]] ActivityIndicatorView* progressIndicator() const { return myIndicator; }
+
+    bool checkNetStatus();
+
+    // Login state.
+    bool isLogin();
+    void loginOut();
+    std::shared_ptr<UserInfo> getUserInfo() { return _userInfo; }
+    void Notification(const QVariant& object);
+
+    // Location: the filter in front of the screens' onLocationChanged. A nil location, a latitude
+    // or longitude of 0 (no fix yet), or the position already passed on, is not passed on.
+    std::any getMyLocation() const { return lastLocation; }
+    void didUpdateUserLocation(const std::any& userLocation, double latitude, double longitude);
+
+    // Usage summary.
+    void startSummaryTrack();
+    void setSummaryBusUid(const QString& busUid);
+    void stopSummaryTrack();
+    void onSummaryTrackResult(const std::shared_ptr<SummaryInfo>& summary);
+
+    // New-bulletin check.
+    void doCheckNotice();
+    // "%lld,%lld" with the stored time twice.
+    [[nodiscard]] static QString noticeTimeText(qint64 lastNoticeTime);
+    void onNoticeResult(const NetRequestPtr& task, qint64 responseCode, bool hasNew);
+
+    // Feedback.
+    void submitSuggest(qint64 requestCode, const QString& suggest);
+    // The account client's answers that concern a screen go to the top screen with no result.
+    void providerResponse(const NetRequestPtr& task, qint64 responseCode);
+
+    // Store page.
+    void showAppStore();
+
+private:
+    QPointer<KitViewController> mainController;
+    ActivityIndicatorView* myIndicator = nullptr;
+    QBrush _bgColor;
+    std::shared_ptr<UserInfo> _userInfo;
+    double _mylat = 0;
+    double _mylng = 0;
+    std::any lastLocation;
+    QString summaryBusUid;
+    // The arrival alarm's sound ("alarm.wav"), made when the view loads; null without the file.
+    std::unique_ptr<SystemSound> alarmSound;
+    // Hook points filled as their parts land:
+    //  _userProvider (account and device client): doCheckNotice, submitSuggest and the relays;
+    //  _summaryTrackProvider (usage-summary poller): start/stop/setSummaryBusUid;
+    //  _locationService (map kit): its updates call didUpdateUserLocation;
+    //  _alarmInfo and _realbusTrackProvider (arrival alarm).
+};

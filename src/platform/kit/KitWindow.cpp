@@ -1,0 +1,88 @@
+#include "platform/kit/KitWindow.h"
+
+#include "platform/kit/KitViewController.h"
+#include "platform/kit/MainScreen.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+QPointer<KitWindow>& keySlot()
+{
+    static QPointer<KitWindow> key;
+    return key;
+}
+} // namespace
+
+KitWindow::KitWindow(QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedSize(MainScreen::size());
+    setWindowTitle(QStringLiteral("Velto"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+}
+
+KitWindow::~KitWindow() = default;
+
+void KitWindow::setRootViewController(KitViewController* controller)
+{
+    if (controller == root)
+        return;
+    QPointer<KitViewController> old = root;
+    root = controller;
+    rootPaintSeen = false;
+    if (old) {
+        old->viewWillDisappear(false);
+        old->hide();
+        old->viewDidDisappear(false);
+        old->deleteLater();
+    }
+    if (!controller)
+        return;
+    controller->setParent(this);
+    controller->setGeometry(rect());
+    // Watches the paints of the controller and all it holds until the first one is seen.
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+    controller->loadViewIfNeeded();
+    controller->viewWillAppear(false);
+    controller->show();
+    controller->viewDidAppear(false);
+}
+
+void KitWindow::makeKeyAndVisible()
+{
+    keySlot() = this;
+    show();
+}
+
+KitWindow* KitWindow::keyWindow()
+{
+    return keySlot();
+}
+
+void KitWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (root)
+        root->setGeometry(rect());
+}
+
+bool KitWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !rootPaintSeen && root && watched->isWidgetType()
+        && (watched == root || root->isAncestorOf(static_cast<QWidget*>(watched)))) {
+        rootPaintSeen = true;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // The children paint in the same pass; tell once that pass is over.
+        QTimer::singleShot(0, this, [this, painted = root]() {
+            if (painted && painted == root)
+                Q_EMIT rootPainted(painted);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}

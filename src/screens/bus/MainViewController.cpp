@@ -1,0 +1,114 @@
+#include "screens/bus/MainViewController.h"
+
+#include "app/ViewController.h"
+#include "platform/kit/AlertView.h"
+#include "platform/kit/KitButton.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+KitButton* trialButton(const QString& title, QWidget* parent)
+{
+    auto* button = new KitButton(parent);
+    button->setTitle(title);
+    button->setTitleColor(Qt::white);
+    button->setTitleColor(QColor(0xDD, 0xDD, 0xDD), KitButton::Highlighted);
+    button->setBackgroundColor(QColor(0x45, 0x8B, 0x00));
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(16);
+    button->setTitleFont(font);
+    button->setFixedHeight(40);
+    return button;
+}
+
+// A trial screen with the id it is given: it opens another, returns home, and tries the dialogs.
+class TrialScreen : public BaseViewController {
+public:
+    explicit TrialScreen(qint64 pos)
+        : pos(pos)
+    {
+    }
+    qint64 getMyViewPosition() const override { return pos; }
+    void viewDidLoad() override
+    {
+        BaseViewController::viewDidLoad();
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 20, 20, 20);
+        column->setSpacing(12);
+        connect(addButton(column, QStringLiteral("打开下一页")), &QAbstractButton::clicked, this, [this]() {
+            if (ViewController* root = getMyViewController())
+                root->showPage(this, new TrialScreen(pos == 23 ? 22 : 23));
+        });
+        connect(addButton(column, QStringLiteral("回到首页")), &QAbstractButton::clicked, this, [this]() {
+            if (ViewController* root = getMyViewController())
+                root->showPrevious(this, 1, nullptr);
+        });
+        connect(addButton(column, QStringLiteral("提示")), &QAbstractButton::clicked, this,
+            [this]() { showDialog(QStringLiteral("这是一条两秒钟的提示")); });
+        column->addStretch();
+    }
+
+private:
+    KitButton* addButton(QVBoxLayout* column, const QString& title)
+    {
+        KitButton* button = trialButton(title, this);
+        column->addWidget(button);
+        return button;
+    }
+    qint64 pos;
+};
+
+} // namespace
+
+MainViewController::MainViewController(QWidget* parent)
+    : BaseViewController(parent)
+{
+}
+
+void MainViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    auto* note = new QLabel(QStringLiteral("临时首页"), this);
+    note->setAlignment(Qt::AlignCenter);
+    column->addWidget(note);
+
+    auto add = [this, column](const QString& title, std::function<void()> action) {
+        KitButton* button = trialButton(title, this);
+        connect(button, &QAbstractButton::clicked, this, std::move(action));
+        column->addWidget(button);
+    };
+    add(QStringLiteral("打开“关于”"), [this]() {
+        if (ViewController* root = getMyViewController())
+            root->showPage(this, new TrialScreen(23));
+    });
+    add(QStringLiteral("打开“公告栏”"), [this]() {
+        if (ViewController* root = getMyViewController())
+            root->showPage(this, new TrialScreen(17));
+    });
+    add(QStringLiteral("提示"), [this]() { showDialog(QStringLiteral("这是一条两秒钟的提示")); });
+    add(QStringLiteral("对话框"), [this]() {
+        showDialog(QStringLiteral("设置到站提醒？"), true, nullptr, QStringLiteral("设置提醒"),
+            QStringLiteral("取消设置"));
+    });
+    add(QStringLiteral("忙碌两秒"), [this]() {
+        showProgress(QStringLiteral("正在搜索中..."));
+        QTimer::singleShot(2000, this, [this]() { hideProgress(); });
+    });
+    add(QStringLiteral("网络检查"), [this]() { checkNetStatus(); });
+    status = new QLabel(this);
+    status->setAlignment(Qt::AlignCenter);
+    column->addWidget(status);
+    column->addStretch();
+}
+
+void MainViewController::onRestart(const FilterObjPtr& filter, qint64 flag)
+{
+    Q_UNUSED(filter)
+    status->setText(QStringLiteral("返回自 %1").arg(flag));
+}

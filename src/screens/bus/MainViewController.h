@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/BaseViewController.h"
+
+class QLabel;
+
+// TEMPORARY home screen (id 1) until the real one is built: a few buttons that open trial
+// screens, so navigation, title bars, messages, alerts and the busy indicator can be tried by hand.
+class MainViewController : public BaseViewController {
+    Q_OBJECT
+public:
+    explicit MainViewController(QWidget* parent = nullptr);
+
+    [[nodiscard]] qint64 getMyViewPosition() const override { return 1; }
+    void viewDidLoad() override;
+    void onRestart(const FilterObjPtr& filter, qint64 flag) override;
+
+    [[nodiscard]] QLabel* statusLabel() const { return status; }
+
+private:
+    QLabel* status = nullptr;
+};

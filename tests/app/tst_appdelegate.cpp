@@ -1,0 +1,167 @@
+#include "RootHarness.h"
+
+#include "app/AppDelegate.h"
+#include "app/GuideViewController.h"
+#include "app/ViewController.h"
+#include "platform/kit/AppState.h"
+#include "platform/kit/KitWindow.h"
+#include "platform/kit/LocalNotificationCenter.h"
+#include "platform/kit/NotificationCenter.h"
+#include "platform/kit/UserDefaults.h"
+
+#include <QFile>
+#include <QtTest>
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { AppDelegate::updateListPath = QStringLiteral(":/UpDate List.json"); }
+
+    void guideOrMain_data()
+    {
+        QTest::addColumn<QVariant>("notFirstLaunch"); // invalid: absent
+        QTest::addColumn<QString>("storedVersion"); // null: absent
+        QTest::addColumn<QString>("munber"); // null: no "UpDate List" at all
+        QTest::addColumn<bool>("guide");
+
+        QTest::newRow("first launch") << QVariant() << QString() << QStringLiteral("2.1") << true;
+        QTest::newRow("second launch, same version") << QVariant(true) << QStringLiteral("2.1") << QStringLiteral("2.1")
+                                                     << false;
+        QTest::newRow("new bundle version") << QVariant(true) << QStringLiteral("2.0") << QStringLiteral("2.1") << true;
+        QTest::newRow("launched before, no version stored") << QVariant(true) << QString() << QStringLiteral("2.1")
+                                                            << true;
+        QTest::newRow("no UpDate List") << QVariant(true) << QStringLiteral("2.1") << QString() << true;
+        QTest::newRow("notFirstLaunch stored as NO") << QVariant(false) << QStringLiteral("2.1")
+                                                     << QStringLiteral("2.1") << true;
+    }
+
+    void guideOrMain()
+    {
+        QFETCH(QVariant, notFirstLaunch);
+        QFETCH(QString, storedVersion);
+        QFETCH(QString, munber);
+        QFETCH(bool, guide);
+        TestHome home;
+        const QString listPath = home.path() + QStringLiteral("/UpDate List.json");
+        if (!munber.isNull()) {
+            QFile list(listPath);
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write(QStringLiteral("{\"munber\": \"%1\"}").arg(munber).toUtf8());
+        }
+        AppDelegate::updateListPath = listPath;
+        auto& defaults = UserDefaults::standardUserDefaults();
+        if (notFirstLaunch.isValid())
+            defaults.setBool(notFirstLaunch.toBool(), QStringLiteral("notFirstLaunch"));
+        defaults.setObject(storedVersion, QStringLiteral("Version"));
+        defaults.setObject(QStringLiteral("未选中"), QStringLiteral("自动登录"));
+
+        AppDelegate app;
+        QVERIFY(app.didFinishLaunchingWithOptions({}));
+        QVERIFY(defaults.boolForKey(QStringLiteral("notFirstLaunch")));
+        if (guide) {
+            QVERIFY(qobject_cast<GuideViewController*>(app.window->rootViewController()));
+            QVERIFY(!app.viewController);
+            // The version is stored before the guide is seen; a missing one removes it.
+            QCOMPARE(defaults.stringForKey(QStringLiteral("Version")), munber);
+            QCOMPARE(defaults.contains(QStringLiteral("Version")), !munber.isNull());
+            // The guide turns both login check boxes on.
+            QCOMPARE(defaults.stringForKey(QStringLiteral("自动登录")), QStringLiteral("选中"));
+            QCOMPARE(defaults.stringForKey(QStringLiteral("保存密码")), QStringLiteral("选中"));
+        } else {
+            QVERIFY(app.viewController);
+            QCOMPARE(app.window->rootViewController(), app.viewController.data());
+            QCOMPARE(app.viewController->getControllers().size(), 1);
+            QCOMPARE(defaults.stringForKey(QStringLiteral("自动登录")), QStringLiteral("未选中"));
+        }
+    }
+
+    void terminationKeepsLoginOnlyWithAutomaticLogin_data()
+    {
+        QTest::addColumn<QString>("automaticLogin");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("选中") << QStringLiteral("选中") << true;
+        QTest::newRow("未选中") << QStringLiteral("未选中") << false;
+        QTest::newRow("absent") << QString() << false;
+        QTest::newRow("empty text") << QStringLiteral("") << false;
+    }
+
+    void terminationKeepsLoginOnlyWithAutomaticLogin()
+    {
+        QFETCH(QString, automaticLogin);
+        QFETCH(bool, kept);
+        RootHarness app;
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObject(automaticLogin, QStringLiteral("自动登录"));
+        defaults.setObject(QStringLiteral("13800000000"), QStringLiteral("key_current_user_name"));
+        defaults.setObject(QStringLiteral("13800000000"), QStringLiteral("userPhone"));
+        app.app().applicationWillTerminate();
+        // As the next process reads them.
+        app.home.reloadAll();
+        auto& next = UserDefaults::standardUserDefaults();
+        QCOMPARE(next.contains(QStringLiteral("key_current_user_name")), kept);
+        QCOMPARE(next.contains(QStringLiteral("userPhone")), kept);
+    }
+
+    void paymentResults_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("posted"); // null: nothing posted
+        const QString wx = QStringLiteral("wx3f9a2c71b8e05d64://pay/");
+        QTest::newRow("WeChat paid") << wx + QStringLiteral("?ret=0&returnKey=k") << true << QStringLiteral("支付成功");
+        QTest::newRow("WeChat failed") << wx + QStringLiteral("?ret=-1") << true << QStringLiteral("失败");
+        QTest::newRow("WeChat cancelled") << wx + QStringLiteral("?ret=-2") << true << QStringLiteral("用户点击取消并返回");
+        QTest::newRow("WeChat not sent") << wx + QStringLiteral("?ret=-3") << true << QStringLiteral("发送失败");
+        QTest::newRow("WeChat refused") << wx + QStringLiteral("?ret=-4") << true << QStringLiteral("授权失败");
+        QTest::newRow("WeChat unsupported") << wx + QStringLiteral("?ret=-5") << true << QStringLiteral("微信不支持");
+        QTest::newRow("WeChat -6 posts nothing") << wx + QStringLiteral("?ret=-6") << true << QString();
+        QTest::newRow("Alipay paid") << QStringLiteral("velto://safepay/?resultStatus=9000&memo=") << true
+                                     << QStringLiteral("支付成功");
+        QTest::newRow("Alipay pending") << QStringLiteral("velto://safepay/?resultStatus=8000") << true
+                                        << QStringLiteral("正在处理中");
+        QTest::newRow("Alipay failed") << QStringLiteral("velto://safepay/?resultStatus=4000") << true
+                                       << QStringLiteral("订单支付失败");
+        QTest::newRow("Alipay cancelled") << QStringLiteral("velto://safepay/?resultStatus=6001") << true
+                                          << QStringLiteral("用户中途取消");
+        QTest::newRow("Alipay network") << QStringLiteral("velto://safepay/?resultStatus=6002") << true
+                                        << QStringLiteral("网络连接出错");
+        QTest::newRow("Alipay 6004 posts nothing") << QStringLiteral("velto://safepay/?resultStatus=6004") << true
+                                                   << QString();
+        QTest::newRow("WeChat text wins over the safepay host")
+            << QStringLiteral("velto://safepay/?resultStatus=9000&from=wx3f9a2c71b8e05d64://pay") << false << QString();
+        QTest::newRow("neither service") << QStringLiteral("velto://elsewhere/?resultStatus=9000") << true << QString();
+    }
+
+    void paymentResults()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, answer);
+        QFETCH(QString, posted);
+        RootHarness app;
+        QStringList texts;
+        QObject context;
+        NotificationCenter::defaultCenter().addObserver(&context, QStringLiteral("weixin_pay_result"),
+            [&texts](const QVariant& object) { texts.append(object.toString()); });
+        // The three entries answer alike.
+        QCOMPARE(app.app().openURL(QUrl(url), QVariantMap()), answer);
+        QCOMPARE(app.app().handleOpenURL(QUrl(url)), answer);
+        QCOMPARE(app.app().openURL(QUrl(url), QStringLiteral("com.tencent.xin"), QVariant()), answer);
+        QCOMPARE(texts, posted.isNull() ? QStringList() : QStringList({ posted, posted, posted }));
+    }
+
+    void foregroundCancelsLocalNotifications()
+    {
+        RootHarness app;
+        auto& notifications = LocalNotificationCenter::shared();
+        AppState::shared().setApplicationState(AppState::Background);
+        LocalNotification alarm;
+        alarm.alertBody = QStringLiteral("206路-北陵公园");
+        notifications.presentLocalNotificationNow(alarm);
+        QCOMPARE(notifications.localNotifications().size(), 1);
+        AppState::shared().setApplicationState(AppState::Active);
+        QVERIFY(notifications.localNotifications().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_appdelegate.moc"

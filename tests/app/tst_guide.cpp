@@ -1,0 +1,90 @@
+#include "RootHarness.h"
+
+#include "app/AppDelegate.h"
+#include "app/GuideViewController.h"
+#include "app/ViewController.h"
+#include "platform/kit/KitButton.h"
+#include "platform/kit/KitWindow.h"
+#include "platform/kit/PageControl.h"
+#include "platform/kit/ScrollView.h"
+#include "platform/kit/UserDefaults.h"
+
+#include <QLabel>
+#include <QtTest>
+
+class TestGuide : public QObject {
+    Q_OBJECT
+private:
+    static void drag(QWidget* view, int dx)
+    {
+        const QPoint start(200, 300);
+        QTest::mousePress(view, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(view, start + QPoint(dx * step / 5, 0), 40);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, start + QPoint(dx, 0), 40);
+    }
+
+private Q_SLOTS:
+    void swipingMovesThePageDots_data()
+    {
+        QTest::addColumn<QList<int>>("drags");
+        QTest::addColumn<int>("page");
+        QTest::newRow("one page left") << QList<int>({ -200 }) << 1;
+        QTest::newRow("to the third page") << QList<int>({ -200, -200 }) << 2;
+        QTest::newRow("past the last page stays there") << QList<int>({ -200, -200, -200 }) << 2;
+        QTest::newRow("a short drag comes back") << QList<int>({ -40 }) << 0;
+        QTest::newRow("forth and back") << QList<int>({ -200, 200 }) << 0;
+    }
+
+    void swipingMovesThePageDots()
+    {
+        QFETCH(QList<int>, drags);
+        QFETCH(int, page);
+        RootHarness app(RootHarness::FirstLaunch);
+        auto* guide = qobject_cast<GuideViewController*>(app.window()->rootViewController());
+        QVERIFY(guide);
+        QCOMPARE(guide->pageControl()->numberOfPages(), 3);
+        QCOMPARE(guide->pageControl()->geometry(), QRect(110, 518, 100, 30));
+        int rests = 0;
+        struct Counter : ScrollViewDelegate {
+            GuideViewController* guide;
+            int* rests;
+            void scrollViewDidEndDecelerating(ScrollView* view) override
+            {
+                guide->scrollViewDidEndDecelerating(view);
+                ++*rests;
+            }
+        } counter;
+        counter.guide = guide;
+        counter.rests = &rests;
+        guide->myscrollview()->setDelegate(&counter);
+        for (int dx : drags) {
+            const int before = rests;
+            drag(guide->myscrollview(), dx);
+            QTRY_COMPARE(rests, before + 1);
+        }
+        QTRY_COMPARE(guide->myscrollview()->contentOffset(), QPointF(page * 320, 0));
+        QTRY_COMPARE(guide->pageControl()->currentPage(), page);
+    }
+
+    void lastPageButtonLeadsIntoTheApplication()
+    {
+        RootHarness app(RootHarness::FirstLaunch);
+        auto* guide = qobject_cast<GuideViewController*>(app.window()->rootViewController());
+        KitButton* button = guide->button();
+        QVERIFY(button);
+        // Only the last page carries a button: 90 from the left, 90 above the bottom, W/12 high.
+        QCOMPARE(button->parentWidget()->x(), 640);
+        QCOMPARE(button->geometry(), QRect(90, 478, 140, 27));
+        QCOMPARE(guide->findChildren<KitButton*>().size(), 1);
+        QVERIFY(!app.app().viewController);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(app.app().viewController);
+        QCOMPARE(app.window()->rootViewController(), app.app().viewController.data());
+        QCOMPARE(app.app().viewController->getControllers().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestGuide)
+#include "tst_guide.moc"

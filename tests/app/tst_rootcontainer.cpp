@@ -1,0 +1,456 @@
+#include "RootHarness.h"
+
+#include "app/AppDelegate.h"
+#include "app/BaseViewController.h"
+#include "app/Configs.h"
+#include "app/UserInfo.h"
+#include "app/ViewController.h"
+#include "platform/kit/ActivityIndicatorView.h"
+#include "platform/kit/AlertView.h"
+#include "platform/kit/AppState.h"
+#include "platform/kit/KitButton.h"
+#include "platform/kit/KitWindow.h"
+#include "platform/kit/NavigationBar.h"
+#include "platform/kit/NavigationController.h"
+#include "platform/kit/NavigationItem.h"
+#include "platform/kit/NotificationCenter.h"
+#include "platform/kit/Reachability.h"
+#include "platform/kit/UserDefaults.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QStringList deliveryLog;
+
+// A screen that records what the root container tells it.
+class ProbeScreen : public BaseViewController {
+public:
+    explicit ProbeScreen(qint64 pos, QString backTitle = QString(), int rightWidth = 0)
+        : pos(pos)
+        , backTitle(std::move(backTitle))
+        , rightWidth(rightWidth)
+    {
+    }
+    qint64 getMyViewPosition() const override { return pos; }
+    QString getBackTitle() override { return backTitle; }
+    QWidget* getRightBarView() override
+    {
+        if (rightWidth == 0)
+            return nullptr;
+        auto* view = new QWidget;
+        view->resize(rightWidth, 30);
+        return view;
+    }
+    void setFilter(const FilterObjPtr& filter, qint64 flag) override
+    {
+        filterCalls++;
+        lastFilter = filter;
+        lastFlag = flag;
+    }
+    void onRestart(const FilterObjPtr& filter, qint64 flag) override
+    {
+        restarts++;
+        lastFilter = filter;
+        lastFlag = flag;
+    }
+    void onNoticeReceive(bool hasNew) override
+    {
+        deliveryLog.append(QStringLiteral("%1:%2").arg(pos).arg(hasNew));
+    }
+    void onLocationChanged(const std::any&) override { locations++; }
+    void onProviderResponse(const NetRequestPtr& task, qint64 code, const std::any& result) override
+    {
+        deliveryLog.append(QStringLiteral("response %1 %2 %3").arg(pos).arg(task->requestCode).arg(code));
+        Q_UNUSED(result)
+    }
+
+    qint64 pos;
+    QString backTitle;
+    int rightWidth;
+    int filterCalls = 0;
+    int restarts = 0;
+    int locations = 0;
+    FilterObjPtr lastFilter;
+    qint64 lastFlag = -1;
+};
+
+class RecordingDelegate : public AlertViewDelegate {
+public:
+    void clickedButtonAtIndex(AlertView*, qint64 index) override { clicked.append(index); }
+    void willDismissWithButtonIndex(AlertView*, qint64 index) override { dismissed.append(index); }
+    QList<qint64> clicked;
+    QList<qint64> dismissed;
+};
+
+QList<qint64> stackIds(ViewController* root)
+{
+    QList<qint64> ids;
+    for (KitViewController* controller : root->getControllers())
+        ids.append(qobject_cast<BaseViewController*>(controller)->getMyViewPosition());
+    return ids;
+}
+
+KitButton* backButtonOf(BaseViewController* screen)
+{
+    return qobject_cast<KitButton*>(screen->navigationItem()->leftBarButtonView());
+}
+
+} // namespace
+
+class TestRootContainer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        deliveryLog.clear();
+        qDeleteAll(AlertView::visibleAlerts());
+    }
+
+    void showPageFromHomeHandsOverAndLaysOut()
+    {
+        RootHarness app;
+        BaseViewController* home = app.top();
+        QCOMPARE(home->getMyViewPosition(), 1);
+        auto* screen = new ProbeScreen(17);
+        auto filter = std::make_shared<FilterObj>();
+        filter->mKey = QStringLiteral("北陵公园");
+        app.root()->showPage(home, screen, filter);
+        app.settle();
+
+        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 17 }));
+        QCOMPARE(screen->getFromFlag(), 1);
+        QCOMPARE(screen->filterCalls, 1);
+        QCOMPARE(screen->lastFlag, 1);
+        QCOMPARE(screen->lastFilter, filter);
+        // Below the 64-point title bar, the rest of the 568-point window.
+        QCOMPARE(screen->geometry(), QRect(0, 64, 320, 504));
+        QCOMPARE(screen->getMyHeight(), 504.0);
+        QVERIFY(screen->isVisible());
+        QVERIFY(!home->isVisible());
+        QCOMPARE(backButtonOf(screen)->title(), QStringLiteral("公告栏"));
+
+        // The back button returns; the screen is deleted once off screen.
+        QPointer<ProbeScreen> gone(screen);
+        QTest::mouseClick(backButtonOf(screen), Qt::LeftButton);
+        app.settle();
+        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1 }));
+        QVERIFY(gone.isNull());
+        QVERIFY(home->isVisible());
+    }
+
+    void showPageWithoutFilterFromHome()
+    {
+        RootHarness app;
+        auto* screen = new ProbeScreen(19);
+        app.root()->showPage(app.top(), screen);
+        QCOMPARE(screen->lastFlag, 1);
+        QVERIFY(!screen->lastFilter);
+    }
+
+    void backTitleIsMeasured_data()
+    {
+        QTest::addColumn<QString>("backTitle");
+        QTest::addColumn<qint64>("pos");
+        QTest::addColumn<int>("rightWidth");
+        QTest::addColumn<bool>("cut");
+
+        QTest::newRow("title from the id table") << QString() << qint64(17) << 0 << false;
+        QTest::newRow("own title") << QStringLiteral("206路(北行)") << qint64(7) << 0 << false;
+        QTest::newRow("no title at all") << QString() << qint64(7) << 0 << false;
+        QTest::newRow("long title beside a 100-wide right view")
+            << QStringLiteral("这是一个非常非常长的标题，长到标题栏里根本放不下它") << qint64(7) << 100 << true;
+    }
+
+    void backTitleIsMeasured()
+    {
+        QFETCH(QString, backTitle);
+        QFETCH(qint64, pos);
+        QFETCH(int, rightWidth);
+        QFETCH(bool, cut);
+        RootHarness app;
+        auto* screen = new ProbeScreen(pos, backTitle, rightWidth);
+        app.root()->showPage(app.top(), screen);
+        app.settle();
+
+        const QString title = backTitle.isNull() ? Configs::getTitleByPos(pos) : backTitle;
+        const double room = 320 - rightWidth - 40;
+        const QSizeF measured = ViewController::measureBackTitle(title, room);
+        KitButton* back = backButtonOf(screen);
+        QVERIFY(back);
+        QCOMPARE(back->title(), title);
+        QCOMPARE(back->width(), qRound(measured.width() + 30));
+        QVERIFY(measured.width() <= room);
+        if (cut) {
+            QCOMPARE(measured.width(), room);
+            QVERIFY(back->displayedTitle().endsWith(QChar(0x2026)));
+        } else {
+            QCOMPARE(back->displayedTitle(), title);
+        }
+        // The button sits at the left edge pulled in by the -10 spacer.
+        QCOMPARE(back->x(), NavigationBar::sideMargin - 10);
+        if (rightWidth) {
+            QWidget* right = screen->navigationItem()->rightBarButtonView();
+            // The -5 spacer pulls the right view towards the edge.
+            QCOMPARE(right->geometry().right() + 1, 320 - NavigationBar::sideMargin + 5);
+        }
+    }
+
+    void showPreviousReturnsBelowTheTop_data()
+    {
+        QTest::addColumn<QList<qint64>>("pushed");
+        QTest::addColumn<qint64>("wanted");
+        QTest::addColumn<QList<qint64>>("stackAfter");
+        QTest::addColumn<int>("restartedIndex"); // index in the stack of the screen that got onRestart
+
+        QTest::newRow("stack of one pops nothing") << QList<qint64>() << qint64(1) << QList<qint64>({ 1 }) << -1;
+        QTest::newRow("back to the opener") << QList<qint64>({ 7, 19 }) << qint64(7) << QList<qint64>({ 1, 7 }) << 1;
+        QTest::newRow("back past two screens") << QList<qint64>({ 7, 19, 50 }) << qint64(7)
+                                               << QList<qint64>({ 1, 7 }) << 1;
+        QTest::newRow("the top's own id returns to the one below")
+            << QList<qint64>({ 7, 7 }) << qint64(7) << QList<qint64>({ 1, 7 }) << 1;
+        QTest::newRow("home at the bottom") << QList<qint64>({ 9, 19 }) << qint64(1) << QList<qint64>({ 1 }) << 0;
+        QTest::newRow("id not on the stack changes nothing")
+            << QList<qint64>({ 7, 19 }) << qint64(3) << QList<qint64>({ 1, 7, 19 }) << -1;
+    }
+
+    void showPreviousReturnsBelowTheTop()
+    {
+        QFETCH(QList<qint64>, pushed);
+        QFETCH(qint64, wanted);
+        QFETCH(QList<qint64>, stackAfter);
+        QFETCH(int, restartedIndex);
+        RootHarness app;
+        QList<ProbeScreen*> screens;
+        for (qint64 pos : pushed) {
+            screens.append(new ProbeScreen(pos));
+            app.root()->showPage(app.top(), screens.last());
+            app.settle();
+        }
+        auto filter = std::make_shared<FilterObj>();
+        app.root()->showPrevious(app.top(), wanted, filter);
+        app.settle();
+        QCOMPARE(stackIds(app.root()), stackAfter);
+        if (restartedIndex >= 1) {
+            ProbeScreen* target = screens.at(restartedIndex - 1);
+            QCOMPARE(target->restarts, 1);
+            QCOMPARE(target->lastFilter, filter);
+            QCOMPARE(target->lastFlag, pushed.last());
+        }
+        for (int index = 0; index < screens.size(); ++index)
+            if (index != restartedIndex - 1 && index < stackAfter.size() - 1)
+                QCOMPARE(screens.at(index)->restarts, 0);
+    }
+
+    void getPageObjByPosAnswersTheUpperOne()
+    {
+        RootHarness app;
+        auto* lower = new ProbeScreen(7);
+        auto* upper = new ProbeScreen(7);
+        app.root()->showPage(app.top(), lower);
+        app.root()->showPage(lower, new ProbeScreen(19));
+        app.root()->showPage(app.top(), upper);
+        app.settle();
+        QCOMPARE(app.root()->getPageObjByPos(7), upper);
+        QCOMPARE(app.root()->getPageObjByPos(1), app.root()->getControllers().first());
+        QVERIFY(!app.root()->getPageObjByPos(3));
+    }
+
+    void deliveriesGoBottomFirstOrToTheTop()
+    {
+        RootHarness app;
+        app.root()->showPage(app.top(), new ProbeScreen(9));
+        app.root()->showPage(app.top(), new ProbeScreen(16));
+        app.settle();
+
+        // The home screen is at the bottom; it records nothing, the two probes do, bottom first.
+        app.root()->onNoticeResult(nullptr, 0, true);
+        QCOMPARE(deliveryLog, QStringList({ QStringLiteral("9:1"), QStringLiteral("16:1") }));
+        deliveryLog.clear();
+        app.root()->onNoticeResult(nullptr, 1, true);
+        QVERIFY(deliveryLog.isEmpty());
+
+        auto task = std::make_shared<NetRequestObj>();
+        task->requestCode = 9;
+        app.root()->providerResponse(task, 1);
+        QCOMPARE(deliveryLog, QStringList({ QStringLiteral("response 16 9 1") }));
+    }
+
+    void locationFilter_data()
+    {
+        QTest::addColumn<QList<QPointF>>("fixes"); // (lat, lng); NaN stands for a nil location
+        QTest::addColumn<int>("passedOn");
+        const double nil = qQNaN();
+        QTest::newRow("no fix yet: latitude 0") << QList<QPointF>({ { 0, 123.4 } }) << 0;
+        QTest::newRow("longitude 0") << QList<QPointF>({ { 41.7, 0 } }) << 0;
+        QTest::newRow("nil location") << QList<QPointF>({ { nil, nil } }) << 0;
+        QTest::newRow("first real fix") << QList<QPointF>({ { 0, 0 }, { 41.7, 123.4 } }) << 1;
+        QTest::newRow("same position twice") << QList<QPointF>({ { 41.7, 123.4 }, { 41.7, 123.4 } }) << 1;
+        QTest::newRow("moving") << QList<QPointF>({ { 41.7, 123.4 }, { 41.7, 123.5 }, { 41.8, 123.5 } }) << 3;
+    }
+
+    void locationFilter()
+    {
+        QFETCH(QList<QPointF>, fixes);
+        QFETCH(int, passedOn);
+        RootHarness app;
+        auto* below = new ProbeScreen(9);
+        auto* top = new ProbeScreen(8);
+        app.root()->showPage(app.top(), below);
+        app.root()->showPage(below, top);
+        for (const QPointF& fix : fixes) {
+            const std::any location = std::isnan(fix.x()) ? std::any() : std::any(fix);
+            app.root()->didUpdateUserLocation(location, std::isnan(fix.x()) ? 0 : fix.x(), std::isnan(fix.y()) ? 0 : fix.y());
+        }
+        QCOMPARE(top->locations, passedOn);
+        QCOMPARE(below->locations, 0);
+    }
+
+    void dialogVariants_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<QString>("okText");
+        QTest::addColumn<QString>("cancelText");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("default texts") << false << QString() << QString()
+                                       << QStringList({ QStringLiteral("确定"), QStringLiteral("取消") });
+        QTest::newRow("alarm dialog") << true << QStringLiteral("设置提醒") << QStringLiteral("取消设置")
+                                      << QStringList({ QStringLiteral("设置提醒"), QStringLiteral("取消设置") });
+        QTest::newRow("no dismiss text") << true << QStringLiteral("知道了") << QString()
+                                         << QStringList({ QStringLiteral("知道了") });
+    }
+
+    void dialogVariants()
+    {
+        QFETCH(bool, custom);
+        QFETCH(QString, okText);
+        QFETCH(QString, cancelText);
+        QFETCH(QStringList, buttons);
+        RootHarness app;
+        RecordingDelegate delegate;
+        auto* screen = new ProbeScreen(7);
+        app.root()->showPage(app.top(), screen);
+        if (custom)
+            screen->showDialog(QStringLiteral("设置到站提醒？"), true, &delegate, okText, cancelText);
+        else
+            screen->showDialog(QStringLiteral("设置到站提醒？"), true, &delegate);
+        QCOMPARE(AlertView::visibleAlerts().size(), 1);
+        AlertView* alert = AlertView::visibleAlerts().first();
+        QVERIFY(alert->title().isEmpty());
+        QCOMPARE(alert->message(), QStringLiteral("设置到站提醒？"));
+        QCOMPARE(alert->cancelButtonIndex(), 0);
+        QCOMPARE(alert->numberOfButtons(), buttons.size());
+        for (int index = 0; index < buttons.size(); ++index)
+            QCOMPARE(alert->buttonTitleAtIndex(index), buttons.at(index));
+
+        // The confirming text is index 0: a click there tells the delegate 0.
+        QTest::mouseClick(alert->buttonAtIndex(0), Qt::LeftButton);
+        QCOMPARE(delegate.clicked, QList<qint64>({ 0 }));
+        QCOMPARE(delegate.dismissed, QList<qint64>({ 0 }));
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+    }
+
+    void dialogWithoutAlertShowsNoAlert()
+    {
+        RootHarness app;
+        RecordingDelegate delegate;
+        app.root()->showDialog(QStringLiteral("没有搜索到相关信息！"), false, &delegate);
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QVERIFY(delegate.clicked.isEmpty());
+    }
+
+    void busyIndicatorBlocksTouchesUntilOneHide()
+    {
+        RootHarness app;
+        QWindow* window = app.window()->windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* probe = new ProbeScreen(9);
+        app.root()->showPage(app.top(), probe);
+        app.settle();
+        auto* button = new QPushButton(QStringLiteral("tap"), probe);
+        button->setGeometry(10, 10, 100, 40);
+        button->show();
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
+        const QPoint inWindow = button->mapTo(app.window(), button->rect().center());
+
+        app.root()->showProgress(QStringLiteral("正在搜索中..."));
+        app.root()->showProgress();
+        ActivityIndicatorView* indicator = app.root()->progressIndicator();
+        QVERIFY(indicator->isVisible() && indicator->isAnimating());
+        QCOMPARE(indicator->geometry(), QRect(120, 244, 80, 80));
+        QVERIFY(AppState::shared().networkActivityIndicatorVisible());
+        QTest::mouseClick(window, Qt::LeftButton, {}, inWindow);
+        QCOMPARE(clicks.count(), 0);
+
+        app.root()->hideProgress();
+        QVERIFY(!indicator->isVisible());
+        QVERIFY(!AppState::shared().networkActivityIndicatorVisible());
+        QTest::mouseClick(window, Qt::LeftButton, {}, inWindow);
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void checkNetStatus()
+    {
+        RootHarness app;
+        FixedReachability offline(0);
+        Reachability::setShared(&offline);
+        QVERIFY(!app.root()->checkNetStatus());
+        QCOMPARE(AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(AlertView::visibleAlerts().first()->title(), QStringLiteral("网络错误"));
+        QCOMPARE(AlertView::visibleAlerts().first()->message(), QStringLiteral("当前设备的网络状态不正常"));
+        QCOMPARE(AlertView::visibleAlerts().first()->buttonTitleAtIndex(0), QStringLiteral("确定"));
+        QCOMPARE(AlertView::visibleAlerts().first()->numberOfButtons(), 1);
+        qDeleteAll(AlertView::visibleAlerts());
+        FixedReachability online(Reachability::ReachableViaWiFi);
+        Reachability::setShared(&online);
+        QVERIFY(app.root()->checkNetStatus());
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        Reachability::setShared(nullptr);
+    }
+
+    void loginState_data()
+    {
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("userPhone");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("both keys") << QStringLiteral("13800000000") << QStringLiteral("13800000000") << true;
+        QTest::newRow("no userPhone") << QStringLiteral("13800000000") << QString() << false;
+        QTest::newRow("no user name") << QString() << QStringLiteral("13800000000") << false;
+        QTest::newRow("neither") << QString() << QString() << false;
+    }
+
+    void loginState()
+    {
+        QFETCH(QString, userName);
+        QFETCH(QString, userPhone);
+        QFETCH(bool, loggedIn);
+        RootHarness app;
+        QVERIFY(!app.root()->isLogin());
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObject(userName, QStringLiteral("key_current_user_name"));
+        defaults.setObject(userPhone, QStringLiteral("userPhone"));
+        // A login elsewhere is announced with "Notification".
+        NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("Notification"));
+        QCOMPARE(app.root()->isLogin(), loggedIn);
+        QCOMPARE(app.top()->isLogin(), loggedIn);
+        QCOMPARE(app.root()->getUserInfo()->userId, userName);
+
+        app.root()->getUserInfo()->guid = QStringLiteral("g-1");
+        app.top()->loginOut();
+        QVERIFY(!app.root()->isLogin());
+        QVERIFY(app.root()->getUserInfo()->userId.isNull());
+        QCOMPARE(app.root()->getUserInfo()->guid, QStringLiteral("g-1"));
+        QVERIFY(!defaults.contains(QStringLiteral("key_current_user_name")));
+        QVERIFY(!defaults.contains(QStringLiteral("userPhone")));
+    }
+
+    void noticeTimeText()
+    {
+        QCOMPARE(ViewController::noticeTimeText(0), QStringLiteral("0,0"));
+        QCOMPARE(ViewController::noticeTimeText(1700000000123LL), QStringLiteral("1700000000123,1700000000123"));
+    }
+};
+
+QTEST_MAIN(TestRootContainer)
+#include "tst_rootcontainer.moc"

@@ -1,0 +1,57 @@
+#include "RootHarness.h"
+
+#include "app/AppDelegate.h"
+#include "app/BaseViewController.h"
+#include "app/ViewController.h"
+#include "platform/kit/KitWindow.h"
+#include "platform/kit/NavigationController.h"
+#include "platform/kit/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+RootHarness::RootHarness(Launch launch)
+{
+    if (launch == SecondLaunch) {
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setBool(true, QStringLiteral("notFirstLaunch"));
+        defaults.setObject(AppDelegate::guideVersion(), QStringLiteral("Version"));
+        defaults.synchronize();
+    }
+    delegate = std::make_unique<AppDelegate>();
+    delegate->didFinishLaunchingWithOptions({});
+    settle();
+}
+
+RootHarness::~RootHarness()
+{
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+KitWindow* RootHarness::window() const
+{
+    return delegate->window;
+}
+
+ViewController* RootHarness::root() const
+{
+    return delegate->viewController;
+}
+
+BaseViewController* RootHarness::top() const
+{
+    if (!root())
+        return nullptr;
+    const auto stack = root()->getControllers();
+    return stack.isEmpty() ? nullptr : qobject_cast<BaseViewController*>(stack.last());
+}
+
+void RootHarness::settle()
+{
+    if (root())
+        if (auto* nav = qobject_cast<NavigationController*>(root()->mainViewController()))
+            nav->finishTransition();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TestHome.h"
+
+#include <memory>
+
+class AppDelegate;
+class BaseViewController;
+class KitWindow;
+class ViewController;
+
+// The application started in a fresh data root: as a second launch (the main view at once) or as
+// a first launch (the guide pages). Screens are opened through root() as the application opens them.
+class RootHarness {
+public:
+    enum Launch { SecondLaunch, FirstLaunch };
+    explicit RootHarness(Launch launch = SecondLaunch);
+    ~RootHarness();
+
+    AppDelegate& app() { return *delegate; }
+    KitWindow* window() const;
+    ViewController* root() const;
+    BaseViewController* top() const;
+    // Ends running page slides and handles pending events (deferred deletes included).
+    void settle();
+
+    TestHome home;
+
+private:
+    std::unique_ptr<AppDelegate> delegate;
+};
