@@ -2,8 +2,11 @@
 
 #include "app/AppConfig.h"
 #include "app/GuideViewController.h"
+#include "app/UserInfo.h"
 #include "app/ViewController.h"
+#include "net/MainViewProvider.h"
 #include "platform/alipay/AlipaySDK.h"
+#include "platform/analytics/AnalyticsClient.h"
 #include "platform/kit/AppState.h"
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/LocalNotificationCenter.h"
@@ -11,15 +14,18 @@
 #include "platform/kit/NavigationController.h"
 #include "platform/kit/NotificationCenter.h"
 #include "platform/kit/UserDefaults.h"
+#include "platform/mapkit/MapManager.h"
 #include "platform/share/ShareSheet.h"
 #include "screens/bus/MainViewController.h"
+#include "store/MQuellor.h"
+#include "util/Tools.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 QString AppDelegate::updateListPath = QStringLiteral(":/UpDate List.json");
-std::function<bool(const QString& accessKey)> AppDelegate::mapKitStarter;
 
 namespace {
 QPointer<AppDelegate>& sharedSlot()
@@ -42,6 +48,8 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
+    if (_mainViewProvider)
+        _mainViewProvider->setDelegate(nullptr);
     if (sharedSlot() == this)
         sharedSlot() = nullptr;
 }
@@ -65,7 +73,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
 {
     Q_UNUSED(launchOptions)
     // 1. The map kit, started with its access key; a refusal is only logged.
-    if (mapKitStarter && !mapKitStarter(setting("keys/mapAccessKey")))
+    _mapManager = std::make_unique<MapManager>();
+    if (!_mapManager->start(setting("keys/mapAccessKey")))
         qInfo("manager start failed!");
 
     // 2. The sharing sheet.
@@ -80,7 +89,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     // 3. WeChat registration.
     WXApi::registerApp(setting("keys/weChatAppId"));
 
-    // 4. The usage-analytics client is configured and started here once it lands.
+    // 4. Usage analytics: report policy 1, no channel, the short version.
+    AnalyticsClient::configure(setting("keys/analyticsKey"), 1, QString());
+    AnalyticsClient::setAppVersion(QStringLiteral(VELTO_VERSION));
+    AnalyticsClient::start();
 
     // 5. Status bar style: the later value stands.
     AppState::shared().setStatusBarStyle(1);
@@ -108,7 +120,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
         goIntoGuideView();
     }
 
-    // 8. The launch record is sent here once the device identifier lands .
+    // 8. The launch record, whichever view came first; its reply is ignored.
+    _mainViewProvider = std::make_unique<MainViewProvider>();
+    _mainViewProvider->setDelegate(this);
+    _mainViewProvider->requestInformationWithInterParam(launchRecordParams(), std::make_shared<UserInfo>(),
+        QStringLiteral("recordUnAssociatorInfoAndOpenFlow"));
     return true;
 }
 
@@ -249,4 +265,18 @@ void AppDelegate::applicationWillTerminate()
     defaults.removeObjectForKey(QStringLiteral("key_current_user_name"));
     defaults.removeObjectForKey(QStringLiteral("userPhone"));
     defaults.synchronize();
+}
+
+QString AppDelegate::launchRecordParams()
+{
+    QVariantMap params;
+    params.insert(QStringLiteral("imei"), MQuellor::getQuellor());
+    params.insert(QStringLiteral("version"), QStringLiteral(VELTO_VERSION));
+    params.insert(QStringLiteral("model"), Tools::deviceString());
+    return MainViewProvider::dictionaryTOjsonString(params);
+}
+
+void AppDelegate::recordUnAssociatorInfoAndOpenFlow(const QVariant& data)
+{
+    Q_UNUSED(data)
 }

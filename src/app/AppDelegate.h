@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/MainViewProviderDelegate.h"
 #include "platform/wechat/WXApi.h"
 
 #include <QObject>
@@ -13,6 +14,8 @@
 #include <optional>
 
 class KitWindow;
+class MainViewProvider;
+class MapManager;
 class ViewController;
 
 // The application delegate: starts the outside components in a fixed order, builds the window,
@@ -20,7 +23,7 @@ class ViewController;
 // opened, turns returning payment URLs into the "weixin_pay_result" notification, clears the
 // stored login on termination unless automatic login is on, and clears the local notifications
 // when the application comes back to the front.
-class AppDelegate : public QObject, public WXApiDelegate {
+class AppDelegate : public QObject, public WXApiDelegate, public MainViewProviderDelegate {
     Q_OBJECT
 public:
     AppDelegate();
@@ -54,13 +57,17 @@ public:
     // Where "UpDate List" is read from (tests point it at a fixture).
     static QString updateListPath;
 
-    // Hook: starts the map kit with its access key; null until the map kit is wired in.
-    static std::function<bool(const QString& accessKey)> mapKitStarter;
+    // The launch record's parameters as JSON text: the device identifier, the version, the model.
+    static QString launchRecordParams();
+    // The reply to the launch record: ignored.
+    void recordUnAssociatorInfoAndOpenFlow(const QVariant& data) override;
 
     KitWindow* window = nullptr;
     QPointer<ViewController> viewController;
 
 private:
     bool handleURL(const QUrl& url);
+    std::unique_ptr<MapManager> _mapManager;
+    std::unique_ptr<MainViewProvider> _mainViewProvider;
     std::unique_ptr<KitWindow> ownedWindow;
 };

@@ -23,7 +23,7 @@ void BaseViewController::setFilter(const FilterObjPtr&, qint64) { }
 void BaseViewController::onRestart(const FilterObjPtr&, qint64) { }
 void BaseViewController::onLocationChanged(const std::any&) { }
 void BaseViewController::onActiveReceive(const std::any&) { }
-void BaseViewController::onSummaryReceive(const std::shared_ptr<SummaryInfo>&) { }
+void BaseViewController::onSummaryReceive(const SummaryInfo&) { }
 void BaseViewController::onNoticeReceive(bool) { }
 void BaseViewController::onFinishAlarmReceive(const QString&, const QString&) { }
 

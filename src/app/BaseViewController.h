@@ -43,7 +43,7 @@ public:
     // The map kit's user-location object.
     virtual void onLocationChanged(const std::any& userLocation);
     virtual void onActiveReceive(const std::any& banners);
-    virtual void onSummaryReceive(const std::shared_ptr<SummaryInfo>& summary);
+    virtual void onSummaryReceive(const SummaryInfo& summary);
     virtual void onNoticeReceive(bool hasNew);
     virtual void onFinishAlarmReceive(const QString& busUid, const QString& stationUid);
 

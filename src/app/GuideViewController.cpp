@@ -1,6 +1,7 @@
 #include "app/GuideViewController.h"
 
 #include "app/AppDelegate.h"
+#include "platform/analytics/AnalyticsClient.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/MainScreen.h"
@@ -94,11 +95,11 @@ void GuideViewController::buttonClick()
 void GuideViewController::viewWillAppear(bool animated)
 {
     KitViewController::viewWillAppear(animated);
-    // Analytics page begin "功能介绍" once the analytics client lands.
+    AnalyticsClient::beginLogPageView(QStringLiteral("功能介绍"));
 }
 
 void GuideViewController::viewWillDisappear(bool animated)
 {
     KitViewController::viewWillDisappear(animated);
-    // Analytics page end "功能介绍" once the analytics client lands.
+    AnalyticsClient::endLogPageView(QStringLiteral("功能介绍"));
 }

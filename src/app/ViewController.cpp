@@ -3,6 +3,7 @@
 #include "app/BaseViewController.h"
 #include "app/Configs.h"
 #include "app/UserInfo.h"
+#include "controls/Toast.h"
 #include "platform/kit/ActivityIndicatorView.h"
 #include "platform/kit/AlertView.h"
 #include "app/AppConfig.h"
@@ -279,7 +280,7 @@ void ViewController::deliverToTop(const std::function<void(BaseViewController*)>
 
 void ViewController::showDialog(const QString& text)
 {
-    Q_UNUSED(text) // The two-second Toast is shown here once it lands.
+    Toast::makeText(text, 2000, this)->show();
 }
 
 void ViewController::showDialog(const QString& text, bool isAlert, AlertViewDelegate* delegate)
@@ -400,7 +401,7 @@ void ViewController::stopSummaryTrack()
     // _summaryTrackProvider->stopTrackSummary() once the poller lands.
 }
 
-void ViewController::onSummaryTrackResult(const std::shared_ptr<SummaryInfo>& summary)
+void ViewController::onSummaryTrackResult(const SummaryInfo& summary)
 {
     deliverToAll([&summary](BaseViewController* screen) { screen->onSummaryReceive(summary); });
 }

@@ -94,7 +94,7 @@ public:
     void startSummaryTrack();
     void setSummaryBusUid(const QString& busUid);
     void stopSummaryTrack();
-    void onSummaryTrackResult(const std::shared_ptr<SummaryInfo>& summary);
+    void onSummaryTrackResult(const SummaryInfo& summary);
 
     // New-bulletin check.
     void doCheckNotice();

@@ -1,3 +1,4 @@
+#include "LoopbackHttpServer.h"
 #include "RootHarness.h"
 
 #include "app/AppDelegate.h"
@@ -8,8 +9,12 @@
 #include "platform/kit/LocalNotificationCenter.h"
 #include "platform/kit/NotificationCenter.h"
 #include "platform/kit/UserDefaults.h"
+#include "net/BusinessEnvelope.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestAppDelegate : public QObject {
@@ -147,6 +152,36 @@ private Q_SLOTS:
         QCOMPARE(app.app().handleOpenURL(QUrl(url)), answer);
         QCOMPARE(app.app().openURL(QUrl(url), QStringLiteral("com.tencent.xin"), QVariant()), answer);
         QCOMPARE(texts, posted.isNull() ? QStringList() : QStringList({ posted, posted, posted }));
+    }
+
+    void launchRecordIsSentOnEveryLaunch_data()
+    {
+        QTest::addColumn<bool>("firstLaunch");
+        QTest::newRow("guide first") << true;
+        QTest::newRow("main view first") << false;
+    }
+
+    void launchRecordIsSentOnEveryLaunch()
+    {
+        QFETCH(bool, firstLaunch);
+        LoopbackHttpServer server;
+        LoopbackHttpServer::Reply reply;
+        reply.body = "{}";
+        server.setReply(reply);
+        const QByteArray ini = "[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\nbusinessBase="
+            + server.baseUrl().toUtf8() + "\n[device]\nmodel=iPhone7,2\n";
+        RootHarness app(firstLaunch ? RootHarness::FirstLaunch : RootHarness::SecondLaunch, ini);
+        QTRY_COMPARE(server.requests.size(), 1);
+        const auto& request = server.requests.first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QVERIFY(request.target.endsWith("/recordUnAssociatorInfoAndOpenFlow.json"));
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QString plain = BusinessEnvelope::decryptUseDES(body.value(QStringLiteral("interParams")).toString(),
+            BusinessEnvelope::keyText());
+        const QJsonObject params = QJsonDocument::fromJson(plain.toUtf8()).object();
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(params.value(QStringLiteral("imei")).toString()).hasMatch());
+        QCOMPARE(params.value(QStringLiteral("version")).toString(), QStringLiteral(VELTO_VERSION));
+        QVERIFY(!params.value(QStringLiteral("model")).toString().isEmpty());
     }
 
     void foregroundCancelsLocalNotifications()

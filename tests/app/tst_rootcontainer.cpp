@@ -5,6 +5,7 @@
 #include "app/Configs.h"
 #include "app/UserInfo.h"
 #include "app/ViewController.h"
+#include "controls/Toast.h"
 #include "platform/kit/ActivityIndicatorView.h"
 #include "platform/kit/AlertView.h"
 #include "platform/kit/AppState.h"
@@ -17,6 +18,7 @@
 #include "platform/kit/Reachability.h"
 #include "platform/kit/UserDefaults.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -358,6 +360,11 @@ private Q_SLOTS:
         app.root()->showDialog(QStringLiteral("没有搜索到相关信息！"), false, &delegate);
         QVERIFY(AlertView::visibleAlerts().isEmpty());
         QVERIFY(delegate.clicked.isEmpty());
+        // A two-second message over the root container instead.
+        const auto toasts = app.root()->findChildren<Toast*>();
+        QCOMPARE(toasts.size(), 1);
+        QTRY_VERIFY(toasts.first()->toastLabel());
+        QCOMPARE(toasts.first()->toastLabel()->text(), QStringLiteral("没有搜索到相关信息！"));
     }
 
     void busyIndicatorBlocksTouchesUntilOneHide()

@@ -10,8 +10,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-RootHarness::RootHarness(Launch launch)
+RootHarness::RootHarness(Launch launch, const QByteArray& iniText)
 {
+    // The launch record and any other request stay on the loopback: port 9 answers nothing.
+    home.writeConfig(iniText.isEmpty()
+            ? QByteArray("[servers]\nbusDataBase=http://127.0.0.1:9/\nbusinessBase=http://127.0.0.1:9/\n")
+            : iniText);
     if (launch == SecondLaunch) {
         auto& defaults = UserDefaults::standardUserDefaults();
         defaults.setBool(true, QStringLiteral("notFirstLaunch"));

@@ -2,6 +2,8 @@
 
 #include "TestHome.h"
 
+#include <QByteArray>
+
 #include <memory>
 
 class AppDelegate;
@@ -14,7 +16,8 @@ class ViewController;
 class RootHarness {
 public:
     enum Launch { SecondLaunch, FirstLaunch };
-    explicit RootHarness(Launch launch = SecondLaunch);
+    // iniText: the velto.ini to start with (by default both servers on an unused loopback port).
+    explicit RootHarness(Launch launch = SecondLaunch, const QByteArray& iniText = QByteArray());
     ~RootHarness();
 
     AppDelegate& app() { return *delegate; }
