@@ -7,6 +7,7 @@
 #include "platform/kit/NavigationBar.h"
 #include "platform/kit/NavigationController.h"
 #include "platform/kit/NavigationItem.h"
+#include "search/BDSearcher.h"
 
 #include <QLabel>
 
@@ -181,4 +182,11 @@ bool BaseViewController::checkNetStatus()
 {
     ViewController* root = getMyViewController();
     return root && root->checkNetStatus();
+}
+
+std::shared_ptr<SearcherInterface> BaseViewController::createMKSearcher()
+{
+    auto searcher = std::make_shared<BDSearcher>();
+    searcher->setProviderDelegate(this);
+    return searcher;
 }

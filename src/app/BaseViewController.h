@@ -10,6 +10,7 @@
 #include <memory>
 
 class AlertViewDelegate;
+class SearcherInterface;
 class SummaryInfo;
 class UserInfo;
 class ViewController;
@@ -78,6 +79,9 @@ public:
     std::shared_ptr<UserInfo> getUserInfo();
     std::any getMyLocation();
     bool checkNetStatus();
+    // A new map searcher answering this screen's onProviderResponse; it lives until its answers
+    // have come, whether or not the caller keeps it.
+    std::shared_ptr<SearcherInterface> createMKSearcher();
 
     QString phoneNum; // handed between the two password-recovery steps
 

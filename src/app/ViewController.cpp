@@ -19,6 +19,7 @@
 #include "platform/kit/StorePage.h"
 #include "platform/kit/SystemSound.h"
 #include "platform/kit/UserDefaults.h"
+#include "platform/mapkit/MapLocationService.h"
 
 #include <QFontMetrics>
 
@@ -30,6 +31,8 @@ ViewController::ViewController(KitViewController* rootViewController, QWidget* p
 
 ViewController::~ViewController()
 {
+    if (_locationService)
+        _locationService->setDelegate(nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -40,8 +43,9 @@ void ViewController::viewDidLoad()
     const KitImage pattern = KitImage::named(QStringLiteral("bg_page_img"));
     _bgColor = pattern.isNull() ? QBrush(QColor(0xEE, 0xEE, 0xEE)) : QBrush(pattern.toPixmap());
     _userInfo = UserInfo::fromUserDefaults();
-    // _userProvider, the location service (started at once), the summary poller and the alarm's
-    // poller are made here as their parts land.
+    // _userProvider, the summary poller and the alarm's poller are made here as their parts land.
+    _locationService = new MapLocationService(this);
+    _locationService->startUserLocationService();
     _mylat = 0;
     _mylng = 0;
     alarmSound = SystemSound::create(QStringLiteral("alarm"), QStringLiteral("wav"));
@@ -54,12 +58,16 @@ void ViewController::viewWillAppear(bool animated)
     auto& center = NotificationCenter::defaultCenter();
     center.removeObserver(this);
     center.addObserver(this, QStringLiteral("Notification"), [this](const QVariant& object) { Notification(object); });
+    if (_locationService)
+        _locationService->setDelegate(this);
     if (mainController)
         mainController->viewWillAppear(animated);
 }
 
 void ViewController::viewWillDisappear(bool animated)
 {
+    if (_locationService)
+        _locationService->setDelegate(nullptr);
     if (mainController)
         mainController->viewWillDisappear(animated);
     KitViewController::viewWillDisappear(animated);
@@ -381,6 +389,13 @@ void ViewController::didUpdateUserLocation(const std::any& userLocation, double 
     _mylat = latitude;
     _mylng = longitude;
     deliverToTop([&userLocation](BaseViewController* screen) { screen->onLocationChanged(userLocation); });
+}
+
+void ViewController::didUpdateUserLocation(const MapUserLocationPtr& userLocation)
+{
+    if (!userLocation)
+        return;
+    didUpdateUserLocation(std::any(userLocation), userLocation->coordinate.latitude, userLocation->coordinate.longitude);
 }
 
 // Usage summary

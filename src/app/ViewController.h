@@ -2,6 +2,7 @@
 
 #include "app/FilterObj.h"
 #include "net/NetRequestObj.h"
+#include "platform/mapkit/MapLocationServiceDelegate.h"
 #include "platform/kit/KitViewController.h"
 
 #include <QBrush>
@@ -16,6 +17,7 @@ class ActivityIndicatorView;
 class AlertViewDelegate;
 class BaseViewController;
 class KitButton;
+class MapLocationService;
 class SummaryInfo;
 class SystemSound;
 class UserInfo;
@@ -25,7 +27,7 @@ class UserInfo;
 // screens (to every screen on the stack, bottom first, or to the top one) and offers the screens
 // its services: dialogs, the busy indicator, the network check, the login state, the user's
 // position, the usage summary, the new-bulletin check, feedback and the store page.
-class ViewController : public KitViewController {
+class ViewController : public KitViewController, public MapLocationServiceDelegate {
     Q_OBJECT
 public:
     // initWithRootViewController: keeps the controller; the view work waits for viewDidLoad.
@@ -89,6 +91,9 @@ public:
     // or longitude of 0 (no fix yet), or the position already passed on, is not passed on.
     std::any getMyLocation() const { return lastLocation; }
     void didUpdateUserLocation(const std::any& userLocation, double latitude, double longitude);
+    // The location service's update: its user-location object goes through the filter above.
+    void didUpdateUserLocation(const MapUserLocationPtr& userLocation) override;
+    [[nodiscard]] MapLocationService* locationService() const { return _locationService; }
 
     // Usage summary.
     void startSummaryTrack();
@@ -118,12 +123,12 @@ private:
     double _mylat = 0;
     double _mylng = 0;
     std::any lastLocation;
+    MapLocationService* _locationService = nullptr; // started when the view loads, never stopped
     QString summaryBusUid;
     // The arrival alarm's sound ("alarm.wav"), made when the view loads; null without the file.
     std::unique_ptr<SystemSound> alarmSound;
     // Hook points filled as their parts land:
     //  _userProvider (account and device client): doCheckNotice, submitSuggest and the relays;
     //  _summaryTrackProvider (usage-summary poller): start/stop/setSummaryBusUid;
-    //  _locationService (map kit): its updates call didUpdateUserLocation;
     //  _alarmInfo and _realbusTrackProvider (arrival alarm).
 };
