@@ -157,6 +157,13 @@ std::shared_ptr<const MapCityData> MapCityData::fromJson(const QByteArray& json,
     return data;
 }
 
+bool MapCityData::sharedAvailable()
+{
+    if (sharedTried())
+        return sharedSlot() != nullptr;
+    return QFile::exists(QStringLiteral(":/city/shenyang.json"));
+}
+
 std::shared_ptr<const MapCityData> MapCityData::shared()
 {
     if (!sharedSlot() && !sharedTried()) {

@@ -52,6 +52,8 @@ public:
     // The city the application runs with: ":/city/shenyang.json", read on first use (null when it is
     // missing or damaged; the searches then find nothing). Tests set their own.
     static std::shared_ptr<const MapCityData> shared();
+    // Whether shared() has, or can read, the city data, without reading it (cheap at launch).
+    static bool sharedAvailable();
     static void setShared(std::shared_ptr<const MapCityData> data);
 
     int stationIndexByUid(const QString& uid) const { return stationByUid.value(uid, -1); }

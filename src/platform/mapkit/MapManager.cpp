@@ -14,6 +14,7 @@ bool MapManager::isAccessKey(const QString& key)
 
 bool MapManager::start(const QString& accessKey)
 {
-    started = isAccessKey(accessKey) && MapCityData::shared() != nullptr;
+    // The city data is read on the first search, not on the start-up path.
+    started = isAccessKey(accessKey) && MapCityData::sharedAvailable();
     return started;
 }
