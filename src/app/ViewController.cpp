@@ -4,6 +4,7 @@
 #include "app/Configs.h"
 #include "app/UserInfo.h"
 #include "controls/Toast.h"
+#include "store/MQuellor.h"
 #include "platform/kit/ActivityIndicatorView.h"
 #include "platform/kit/AlertView.h"
 #include "app/AppConfig.h"
@@ -43,7 +44,10 @@ void ViewController::viewDidLoad()
     const KitImage pattern = KitImage::named(QStringLiteral("bg_page_img"));
     _bgColor = pattern.isNull() ? QBrush(QColor(0xEE, 0xEE, 0xEE)) : QBrush(pattern.toPixmap());
     _userInfo = UserInfo::fromUserDefaults();
-    // _userProvider, the summary poller and the alarm's poller are made here as their parts land.
+    _userProvider = std::make_unique<UserProvider>();
+    _userProvider->setDelegate(this);
+    _summaryTrackProvider = std::make_unique<SummaryTrackProvider>();
+    _summaryTrackProvider->setDelegate(this);
     _locationService = new MapLocationService(this);
     _locationService->startUserLocationService();
     _mylat = 0;
@@ -402,18 +406,22 @@ void ViewController::didUpdateUserLocation(const MapUserLocationPtr& userLocatio
 
 void ViewController::startSummaryTrack()
 {
-    // _summaryTrackProvider->startTrackSummary() once the poller lands.
+    if (_summaryTrackProvider)
+        _summaryTrackProvider->startTrackSummary();
 }
 
 void ViewController::setSummaryBusUid(const QString& busUid)
 {
     summaryBusUid = busUid;
+    if (_summaryTrackProvider)
+        _summaryTrackProvider->setBusUid(busUid);
     startSummaryTrack();
 }
 
 void ViewController::stopSummaryTrack()
 {
-    // _summaryTrackProvider->stopTrackSummary() once the poller lands.
+    if (_summaryTrackProvider)
+        _summaryTrackProvider->stopTrackSummary();
 }
 
 void ViewController::onSummaryTrackResult(const SummaryInfo& summary)
@@ -432,7 +440,14 @@ void ViewController::doCheckNotice()
 {
     const qint64 t = UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("key_last_notice_time"));
     const QString timeStr = noticeTimeText(t);
-    Q_UNUSED(timeStr) // _userProvider->checkNotice(11, timeStr) once the account client lands.
+    if (_userProvider)
+        _userProvider->checkNotice(11, timeStr);
+}
+
+void ViewController::onNoticeResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result)
+{
+    const bool* hasNew = std::any_cast<bool>(&result);
+    onNoticeResult(task, responseCode, hasNew && *hasNew);
 }
 
 void ViewController::onNoticeResult(const NetRequestPtr& task, qint64 responseCode, bool hasNew)
@@ -447,8 +462,20 @@ void ViewController::onNoticeResult(const NetRequestPtr& task, qint64 responseCo
 
 void ViewController::submitSuggest(qint64 requestCode, const QString& suggest)
 {
-    Q_UNUSED(requestCode)
-    Q_UNUSED(suggest) // _userProvider->submitSuggest(code, imei, suggest) once the account client lands.
+    if (_userProvider)
+        _userProvider->submitSuggest(requestCode, MQuellor::getQuellor(), suggest);
+}
+
+void ViewController::onSuggestResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result)
+{
+    Q_UNUSED(result)
+    providerResponse(task, responseCode);
+}
+
+void ViewController::onGetSmsCodeResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result)
+{
+    Q_UNUSED(result)
+    providerResponse(task, responseCode);
 }
 
 void ViewController::providerResponse(const NetRequestPtr& task, qint64 responseCode)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/FilterObj.h"
+#include "data/SummaryTrackProvider.h"
+#include "data/UserProvider.h"
 #include "net/NetRequestObj.h"
 #include "platform/mapkit/MapLocationServiceDelegate.h"
 #include "platform/kit/KitViewController.h"
@@ -27,7 +29,8 @@ class UserInfo;
 // screens (to every screen on the stack, bottom first, or to the top one) and offers the screens
 // its services: dialogs, the busy indicator, the network check, the login state, the user's
 // position, the usage summary, the new-bulletin check, feedback and the store page.
-class ViewController : public KitViewController, public MapLocationServiceDelegate {
+class ViewController : public KitViewController, public MapLocationServiceDelegate, public SummaryTrackDelegate,
+                       public UserDelegate {
     Q_OBJECT
 public:
     // initWithRootViewController: keeps the controller; the view work waits for viewDidLoad.
@@ -99,18 +102,23 @@ public:
     void startSummaryTrack();
     void setSummaryBusUid(const QString& busUid);
     void stopSummaryTrack();
-    void onSummaryTrackResult(const SummaryInfo& summary);
+    void onSummaryTrackResult(const SummaryInfo& summary) override;
+    [[nodiscard]] SummaryTrackProvider* summaryTrackProvider() const { return _summaryTrackProvider.get(); }
 
     // New-bulletin check.
     void doCheckNotice();
     // "%lld,%lld" with the stored time twice.
     [[nodiscard]] static QString noticeTimeText(qint64 lastNoticeTime);
     void onNoticeResult(const NetRequestPtr& task, qint64 responseCode, bool hasNew);
+    void onNoticeResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result) override;
 
     // Feedback.
     void submitSuggest(qint64 requestCode, const QString& suggest);
     // The account client's answers that concern a screen go to the top screen with no result.
     void providerResponse(const NetRequestPtr& task, qint64 responseCode);
+    void onSuggestResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result) override;
+    void onGetSmsCodeResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result) override;
+    [[nodiscard]] UserProvider* userProvider() const { return _userProvider.get(); }
 
     // Store page.
     void showAppStore();
@@ -127,8 +135,9 @@ private:
     QString summaryBusUid;
     // The arrival alarm's sound ("alarm.wav"), made when the view loads; null without the file.
     std::unique_ptr<SystemSound> alarmSound;
+    // The account and device client and the usage-summary poller, made when the view loads.
+    std::unique_ptr<UserProvider> _userProvider;
+    std::unique_ptr<SummaryTrackProvider> _summaryTrackProvider;
     // Hook points filled as their parts land:
-    //  _userProvider (account and device client): doCheckNotice, submitSuggest and the relays;
-    //  _summaryTrackProvider (usage-summary poller): start/stop/setSummaryBusUid;
     //  _alarmInfo and _realbusTrackProvider (arrival alarm).
 };

@@ -1,6 +1,7 @@
 #include "screens/bus/MainViewController.h"
 
 #include "app/ViewController.h"
+#include "data/SummaryInfo.h"
 #include "platform/kit/AlertView.h"
 #include "platform/kit/KitButton.h"
 
@@ -104,6 +105,9 @@ void MainViewController::viewDidLoad()
     status = new QLabel(this);
     status->setAlignment(Qt::AlignCenter);
     column->addWidget(status);
+    summary = new QLabel(this);
+    summary->setAlignment(Qt::AlignCenter);
+    column->addWidget(summary);
     column->addStretch();
 }
 
@@ -111,4 +115,19 @@ void MainViewController::onRestart(const FilterObjPtr& filter, qint64 flag)
 {
     Q_UNUSED(filter)
     status->setText(QStringLiteral("返回自 %1").arg(flag));
+}
+
+void MainViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    // The usage summary runs from here on (a second start of the same summary changes nothing).
+    if (ViewController* root = getMyViewController())
+        root->startSummaryTrack();
+}
+
+void MainViewController::onSummaryReceive(const SummaryInfo& info)
+{
+    if (!summary)
+        return;
+    summary->setText(QStringLiteral("10分钟内共服务%1次查询，%2位用户在线").arg(info.allAccessNum).arg(info.activeNum));
 }

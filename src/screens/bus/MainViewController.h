@@ -14,9 +14,14 @@ public:
     [[nodiscard]] qint64 getMyViewPosition() const override { return 1; }
     void viewDidLoad() override;
     void onRestart(const FilterObjPtr& filter, qint64 flag) override;
+    void viewWillAppear(bool animated) override;
+    void onSummaryReceive(const SummaryInfo& summary) override;
 
     [[nodiscard]] QLabel* statusLabel() const { return status; }
+    [[nodiscard]] QLabel* summaryLabel() const { return summary; }
 
 private:
     QLabel* status = nullptr;
+    QLabel* summary = nullptr; // the usage summary from the root's poller
+
 };
