@@ -173,6 +173,11 @@ private Q_SLOTS:
         const QJsonArray moved = realtime(lid, sid, 10).value("lines").toArray()[0].toObject().value("list").toArray();
         QVERIFY(moved != before);
         QVERIFY(server.setClock(12 * 3600));
+        // Times and speeds that would overflow the schedule are refused and change nothing.
+        QVERIFY(!server.setClock(1e300));
+        QVERIFY(!server.setClock(10 * 3600, 1e12));
+        QVERIFY(!server.setClock(10 * 3600, -1));
+        QCOMPARE(parse(server.get(QStringLiteral("devserver/clock"))).value("t").toDouble(), 12 * 3600.0);
     }
 
     void realtimeRefusals_data()
