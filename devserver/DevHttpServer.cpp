@@ -147,8 +147,8 @@ Reply DevHttpServer::control(const QString& path, const QUrlQuery& query)
         bool okT = false, okSpeed = false;
         const double t = item("t").toDouble(&okT);
         const double speed = item("speed").toDouble(&okSpeed);
-        if ((query.hasQueryItem(QStringLiteral("t")) && (!okT || !std::isfinite(t)))
-            || (query.hasQueryItem(QStringLiteral("speed")) && (!okSpeed || speed < 0 || !std::isfinite(speed))))
+        if ((query.hasQueryItem(QStringLiteral("t")) && (!okT || !SimClock::validTime(t)))
+            || (query.hasQueryItem(QStringLiteral("speed")) && (!okSpeed || !SimClock::validSpeed(speed))))
             return Reply::json(QJsonObject{ { QStringLiteral("error"), QStringLiteral("bad t or speed") } }, 400);
         if (okT || okSpeed)
             clock.set(okT ? t : clock.now(), okSpeed ? speed : clock.speed());

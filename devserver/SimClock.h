@@ -12,6 +12,10 @@ public:
 
     double now() const;
     double speed() const { return factor; }
+    // The ranges set() takes: times within about 30 years of day 0, speeds from 0 to 10000.
+    static bool validTime(double seconds) { return seconds >= -1e9 && seconds <= 1e9; }
+    static bool validSpeed(double factor) { return factor >= 0 && factor <= 10000; }
+
     // Sets the current time and the speed factor from this moment on.
     void set(double seconds, double speedFactor);
 

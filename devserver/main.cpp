@@ -86,11 +86,11 @@ int main(int argc, char* argv[])
     SimClock clock;
     if (parser.isSet(clockOption) || parser.isSet(speedOption)) {
         const double start = parser.isSet(clockOption) ? parser.value(clockOption).toDouble(&ok) : clock.now();
-        if (!ok)
+        if (!ok || !SimClock::validTime(start))
             return failWith(QStringLiteral("--clock needs seconds after midnight"));
         const double speed = parser.value(speedOption).toDouble(&ok);
-        if (!ok || speed < 0)
-            return failWith(QStringLiteral("--speed needs a factor of 0 or more"));
+        if (!ok || !SimClock::validSpeed(speed))
+            return failWith(QStringLiteral("--speed needs a factor from 0 to 10000"));
         clock.set(start, speed);
     }
 

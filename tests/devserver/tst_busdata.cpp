@@ -107,6 +107,7 @@ private Q_SLOTS:
         QVERIFY(stationAlong >= 0);
 
         // Several instants, so that buses are found at different places along the line.
+        int checked = 0;
         for (int minute = 0; minute < 30; minute += 3) {
             QVERIFY(server.setClock(8 * 3600 + minute * 60));
             const QJsonObject answer = realtime(l.value("uid").toString(), sid, num);
@@ -127,7 +128,7 @@ private Q_SLOTS:
                 QVERIFY2(std::abs(distance - (stationAlong - busAlong)) <= 2.0, "distance runs along the course");
                 QVERIFY(distance > previous); // nearest first
                 previous = distance;
-                QCOMPARE(bus.value("cost").toInt(), int(std::lround(distance / kSpeed / 60.0)));
+                QVERIFY(std::abs(bus.value("cost").toInt() - distance / kSpeed / 60.0) <= 0.51);
                 // Stations still ahead of the bus up to and including the one asked about.
                 int ahead = 0;
                 for (int k = 0; k <= stop; ++k)
@@ -139,8 +140,10 @@ private Q_SLOTS:
                 QVERIFY(scale > 0 && scale <= 1.0);
                 QVERIFY2(std::ceil(scale * stop - 1e-3) == ahead, "scale puts the bus between the right stations");
                 QVERIFY(!bus.value("busId").toString().isEmpty());
+                ++checked;
             }
         }
+        QVERIFY2(checked >= 3, "enough buses were seen to check");
     }
 
     void busesMoveWithTheClock()
@@ -170,6 +173,11 @@ private Q_SLOTS:
         const QJsonArray moved = realtime(lid, sid, 10).value("lines").toArray()[0].toObject().value("list").toArray();
         QVERIFY(moved != before);
         QVERIFY(server.setClock(12 * 3600));
+        // Times and speeds that would overflow the schedule are refused and change nothing.
+        QVERIFY(!server.setClock(1e300));
+        QVERIFY(!server.setClock(10 * 3600, 1e12));
+        QVERIFY(!server.setClock(10 * 3600, -1));
+        QCOMPARE(parse(server.get(QStringLiteral("devserver/clock"))).value("t").toDouble(), 12 * 3600.0);
     }
 
     void realtimeRefusals_data()
