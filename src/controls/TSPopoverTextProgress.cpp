@@ -1,5 +1,6 @@
 #include "controls/TSPopoverTextProgress.h"
 
+#include "platform/kit/KitWindow.h"
 #include "platform/kit/TapGestureRecognizer.h"
 #include "util/Fonts.h"
 
@@ -87,6 +88,8 @@ void TSPopoverTextProgress::setIndicatorLabel(QLabel* label)
 
 QWidget* TSPopoverTextProgress::keyWindow()
 {
+    if (QWidget* window = KitWindow::keyWindow(); window && window->isVisible())
+        return window;
     if (QWidget* active = QApplication::activeWindow())
         return active;
     const QWidgetList windows = QApplication::topLevelWidgets();

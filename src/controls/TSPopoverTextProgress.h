@@ -22,8 +22,8 @@ public:
     ~TSPopoverTextProgress() override;
 
     void defalutInit();
-    // Shows the pop-up centred on the key window (the active window, else the last visible
-    // top-level window).
+    // Shows the pop-up centred on the key window (the application's key window, else the active
+    // window, else the last visible top-level window).
     void show();
     void dismiss();
     void fadeIn();

@@ -1,5 +1,7 @@
 #include "platform/kit/NavigationItem.h"
 
+#include "controls/Spacing.h"
+
 NavigationItem::NavigationItem(QObject* parent)
     : QObject(parent)
 {
@@ -32,18 +34,12 @@ void NavigationItem::setTitleView(QWidget* view)
 
 void NavigationItem::setLeftBarButtonItem(const BarButtonItem& item)
 {
-    QList<BarButtonItem> items { BarButtonItem::fixedSpace(leftSpacerWidth) };
-    if (item.customView())
-        items.append(item);
-    setLeftBarButtonItems(items);
+    setLeftBarButtonItems(Spacing::leftBarButtonItems(item));
 }
 
 void NavigationItem::setRightBarButtonItem(const BarButtonItem& item)
 {
-    QList<BarButtonItem> items { BarButtonItem::fixedSpace(rightSpacerWidth) };
-    if (item.customView())
-        items.append(item);
-    setRightBarButtonItems(items);
+    setRightBarButtonItems(Spacing::rightBarButtonItems(item));
 }
 
 void NavigationItem::setLeftBarButtonItems(const QList<BarButtonItem>& items)

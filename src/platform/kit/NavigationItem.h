@@ -11,13 +11,10 @@
 // The item views belong to the navigation item: they are deleted with it (that is, with the screen).
 //
 // Every navigation item of the application puts a fixed spacer before its single bar buttons:
-// -10 on the left and -5 on the right, pulling the buttons towards the edges of the bar.
+// -10 on the left and -5 on the right, pulling the buttons towards the edges of the bar (Spacing).
 class NavigationItem : public QObject {
     Q_OBJECT
 public:
-    static constexpr double leftSpacerWidth = -10.0;
-    static constexpr double rightSpacerWidth = -5.0;
-
     explicit NavigationItem(QObject* parent = nullptr);
     ~NavigationItem() override;
 
