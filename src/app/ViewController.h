@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/FilterObj.h"
+#include "data/RealbusTrackProvider.h"
+#include "platform/kit/AlertView.h"
 #include "net/NetRequestObj.h"
 #include "platform/mapkit/MapLocationServiceDelegate.h"
 #include "platform/kit/KitViewController.h"
@@ -14,6 +16,7 @@
 #include <memory>
 
 class ActivityIndicatorView;
+class AlarmInfo;
 class AlertViewDelegate;
 class BaseViewController;
 class KitButton;
@@ -27,7 +30,10 @@ class UserInfo;
 // screens (to every screen on the stack, bottom first, or to the top one) and offers the screens
 // its services: dialogs, the busy indicator, the network check, the login state, the user's
 // position, the usage summary, the new-bulletin check, feedback and the store page.
-class ViewController : public KitViewController, public MapLocationServiceDelegate {
+class ViewController : public KitViewController,
+                       public MapLocationServiceDelegate,
+                       public RealbusTrackDelegate,
+                       public AlertViewDelegate {
     Q_OBJECT
 public:
     // initWithRootViewController: keeps the controller; the view work waits for viewDidLoad.
@@ -115,6 +121,19 @@ public:
     // Store page.
     void showAppStore();
 
+    // Arrival alarm: one alarm, watched by a poller of its own; it fires once when the first bus of
+    // an answer for its line and station is within 1500 m, then every screen is told it is over.
+    void setBusAlarmInfo(const std::shared_ptr<AlarmInfo>& alarmInfo);
+    void onRealBusTrackResult(const RealbusResult& result) override;
+    void doFinishAlarmTrack(const QString& busUid, const QString& stationUid);
+    void willPresentAlertView(AlertView* alertView) override;
+    [[nodiscard]] std::shared_ptr<AlarmInfo> getBusAlarmInfo() const { return _alarmInfo; }
+    [[nodiscard]] RealbusTrackProvider* getAlarmTrackProvider() const { return _realbusTrackProvider.get(); }
+    [[nodiscard]] SystemSound* getAlarmSound() const { return alarmSound.get(); }
+    // The foreground alert's message and the notification's body for the bus that fired the alarm.
+    [[nodiscard]] static QString alarmAlertMessage(const AlarmInfo& alarm, const BusInfo& bus);
+    [[nodiscard]] static QString alarmNotificationBody(const AlarmInfo& alarm, const BusInfo& bus);
+
 private:
     QPointer<KitViewController> mainController;
     ActivityIndicatorView* myIndicator = nullptr;
@@ -127,8 +146,10 @@ private:
     QString summaryBusUid;
     // The arrival alarm's sound ("alarm.wav"), made when the view loads; null without the file.
     std::unique_ptr<SystemSound> alarmSound;
+    std::shared_ptr<AlarmInfo> _alarmInfo;
+    std::unique_ptr<RealbusTrackProvider> _realbusTrackProvider;
+    void fireAlarm(const AlarmInfo& alarm, const BusInfo& bus);
     // Hook points filled as their parts land:
     //  _userProvider (account and device client): doCheckNotice, submitSuggest and the relays;
     //  _summaryTrackProvider (usage-summary poller): start/stop/setSummaryBusUid;
-    //  _alarmInfo and _realbusTrackProvider (arrival alarm).
 };

@@ -14,9 +14,12 @@ public:
     [[nodiscard]] qint64 getMyViewPosition() const override { return 1; }
     void viewDidLoad() override;
     void onRestart(const FilterObjPtr& filter, qint64 flag) override;
+    // The line search behind the real-time bus button: opens the real-time bus screen.
+    void onProviderResponse(const NetRequestPtr& task, qint64 responseCode, const std::any& result) override;
 
     [[nodiscard]] QLabel* statusLabel() const { return status; }
 
 private:
     QLabel* status = nullptr;
+    QString pendingReverseUid;
 };
