@@ -66,10 +66,6 @@ public:
     // The home title's font size on a screen of that width: (width / 320 - 0.12) x 18.
     static double homeTitleFontSize(double screenWidth);
 
-    // A new map searcher (a BDSearcher) answering this screen; it keeps itself alive until its
-    // answer has come, so the caller may drop it.
-    std::shared_ptr<SearcherInterface> createMKSearcher();
-
     // Forwarders to the root container (nothing happens, and NO / nil is answered, without one).
     void goBack();
     void showProgress(const QString& text);

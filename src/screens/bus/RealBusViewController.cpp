@@ -602,12 +602,12 @@ void RealBusViewController::setDestData()
     times->setText(QStringLiteral("首班: %1   末班: %2").arg(busLineResult->startTime, busLineResult->endTime));
 }
 
-void RealBusViewController::onSummaryReceive(const std::shared_ptr<SummaryInfo>& summary)
+void RealBusViewController::onSummaryReceive(const SummaryInfo& summary)
 {
-    if (!summary || !summaryLabel)
+    if (!summaryLabel)
         return;
-    if (summary->busAccessNum != 0) {
-        summaryLabel->setText(QStringLiteral("10分钟内共有%1用户正在关注此线路").arg(summary->busAccessNum));
+    if (summary.busAccessNum != 0) {
+        summaryLabel->setText(QStringLiteral("10分钟内共有%1用户正在关注此线路").arg(summary.busAccessNum));
         summaryLabel->show();
         summaryLabel->raise();
     } else {

@@ -73,7 +73,7 @@ public:
     // The destination bar and the summary line.
     QWidget* createBusDestView();
     void setDestData();
-    void onSummaryReceive(const std::shared_ptr<SummaryInfo>& summary) override;
+    void onSummaryReceive(const SummaryInfo& summary) override;
 
     // Actions: the arrival alarm, the favourite line, the opposite direction and the map.
     void onStationLongPressed(GestureRecognizer* recognizer);
