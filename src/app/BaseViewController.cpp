@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ViewController.h"
+#include "search/BDSearcher.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/MainScreen.h"
 #include "platform/kit/NavigationBar.h"

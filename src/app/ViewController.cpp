@@ -5,6 +5,10 @@
 #include "app/UserInfo.h"
 #include "controls/Toast.h"
 #include "store/MQuellor.h"
+#include "data/AlarmInfo.h"
+#include "platform/kit/LocalNotificationCenter.h"
+#include "util/Tools.h"
+#include <QLabel>
 #include "platform/kit/ActivityIndicatorView.h"
 #include "platform/kit/AlertView.h"
 #include "app/AppConfig.h"
@@ -52,6 +56,9 @@ void ViewController::viewDidLoad()
     _locationService->startUserLocationService();
     _mylat = 0;
     _mylng = 0;
+    _realbusTrackProvider = std::make_unique<RealbusTrackProvider>();
+    _realbusTrackProvider->setDelegate(this);
+    _realbusTrackProvider->setBuslineNum(1);
     alarmSound = SystemSound::create(QStringLiteral("alarm"), QStringLiteral("wav"));
 }
 
@@ -503,4 +510,77 @@ void ViewController::showAppStore()
         if (!error.isEmpty())
             qWarning().noquote() << QStringLiteral("Error %1 with User Info %2.").arg(error, QStringLiteral("{}"));
     });
+}
+
+// Arrival alarm
+
+void ViewController::setBusAlarmInfo(const std::shared_ptr<AlarmInfo>& alarmInfo)
+{
+    _alarmInfo = alarmInfo;
+    if (!alarmInfo || !_realbusTrackProvider)
+        return;
+    _realbusTrackProvider->setBusUid(alarmInfo->busUid);
+    _realbusTrackProvider->setStationUid(alarmInfo->stationUid);
+    _realbusTrackProvider->startTrackBusline();
+}
+
+void ViewController::onRealBusTrackResult(const RealbusResult& result)
+{
+    if (!_alarmInfo || result.uid != _alarmInfo->busUid || result.sid != _alarmInfo->stationUid || result.buss.isEmpty())
+        return;
+    // Only the next bus counts, as the server ordered them.
+    const BusInfo& first = result.buss.first();
+    if (first.distance > 1500)
+        return;
+    const AlarmInfo alarm = *_alarmInfo;
+    fireAlarm(alarm, first);
+    doFinishAlarmTrack(result.uid, result.sid);
+}
+
+QString ViewController::alarmAlertMessage(const AlarmInfo& alarm, const BusInfo& bus)
+{
+    return QStringLiteral("线路:%1\n站点:%2\n剩余距离:约%3\n剩余时间:约%4分钟")
+        .arg(alarm.busName, alarm.stationName, Tools::formatKmStr(bus.distance), QString::number(bus.cost));
+}
+
+QString ViewController::alarmNotificationBody(const AlarmInfo& alarm, const BusInfo& bus)
+{
+    const qsizetype open = alarm.busName.indexOf(QLatin1Char('('));
+    const QString lineName = open < 0 ? alarm.busName : alarm.busName.left(open);
+    return QStringLiteral("%1-%2\n剩余距离:约%3, 剩余时间:约%4分钟")
+        .arg(lineName, alarm.stationName, Tools::formatKmStr(bus.distance), QString::number(bus.cost));
+}
+
+void ViewController::fireAlarm(const AlarmInfo& alarm, const BusInfo& bus)
+{
+    if (AppState::shared().applicationState() == AppState::Active) {
+        auto* alert = new AlertView(QStringLiteral("到站提醒"), alarmAlertMessage(alarm, bus), this, QStringLiteral("关闭"));
+        alert->show();
+        if (alarmSound)
+            alarmSound->play();
+        return;
+    }
+    LocalNotification notification;
+    notification.repeatInterval = 16; // a day
+    notification.fireDate = QDateTime::currentDateTime().addSecs(10);
+    notification.timeZone = QTimeZone::systemTimeZone();
+    notification.soundName = QStringLiteral("alarm.wav");
+    notification.alertBody = alarmNotificationBody(alarm, bus);
+    // Presented now: the fire date does not delay it.
+    LocalNotificationCenter::shared().presentLocalNotificationNow(notification);
+}
+
+void ViewController::doFinishAlarmTrack(const QString& busUid, const QString& stationUid)
+{
+    if (_realbusTrackProvider)
+        _realbusTrackProvider->finishTrackBusline(busUid, stationUid);
+    _alarmInfo.reset();
+    deliverToAll([&](BaseViewController* screen) { screen->onFinishAlarmReceive(busUid, stationUid); });
+}
+
+void ViewController::willPresentAlertView(AlertView* alertView)
+{
+    // The alarm's four lines line up on the left.
+    for (QLabel* label : alertView->labels())
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }

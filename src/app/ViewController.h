@@ -3,6 +3,8 @@
 #include "app/FilterObj.h"
 #include "data/SummaryTrackProvider.h"
 #include "data/UserProvider.h"
+#include "data/RealbusTrackProvider.h"
+#include "platform/kit/AlertView.h"
 #include "net/NetRequestObj.h"
 #include "platform/mapkit/MapLocationServiceDelegate.h"
 #include "platform/kit/KitViewController.h"
@@ -16,6 +18,7 @@
 #include <memory>
 
 class ActivityIndicatorView;
+class AlarmInfo;
 class AlertViewDelegate;
 class BaseViewController;
 class KitButton;
@@ -29,8 +32,12 @@ class UserInfo;
 // screens (to every screen on the stack, bottom first, or to the top one) and offers the screens
 // its services: dialogs, the busy indicator, the network check, the login state, the user's
 // position, the usage summary, the new-bulletin check, feedback and the store page.
-class ViewController : public KitViewController, public MapLocationServiceDelegate, public SummaryTrackDelegate,
-                       public UserDelegate {
+class ViewController : public KitViewController,
+                       public MapLocationServiceDelegate,
+                       public SummaryTrackDelegate,
+                       public UserDelegate,
+                       public RealbusTrackDelegate,
+                       public AlertViewDelegate {
     Q_OBJECT
 public:
     // initWithRootViewController: keeps the controller; the view work waits for viewDidLoad.
@@ -123,6 +130,19 @@ public:
     // Store page.
     void showAppStore();
 
+    // Arrival alarm: one alarm, watched by a poller of its own; it fires once when the first bus of
+    // an answer for its line and station is within 1500 m, then every screen is told it is over.
+    void setBusAlarmInfo(const std::shared_ptr<AlarmInfo>& alarmInfo);
+    void onRealBusTrackResult(const RealbusResult& result) override;
+    void doFinishAlarmTrack(const QString& busUid, const QString& stationUid);
+    void willPresentAlertView(AlertView* alertView) override;
+    [[nodiscard]] std::shared_ptr<AlarmInfo> getBusAlarmInfo() const { return _alarmInfo; }
+    [[nodiscard]] RealbusTrackProvider* getAlarmTrackProvider() const { return _realbusTrackProvider.get(); }
+    [[nodiscard]] SystemSound* getAlarmSound() const { return alarmSound.get(); }
+    // The foreground alert's message and the notification's body for the bus that fired the alarm.
+    [[nodiscard]] static QString alarmAlertMessage(const AlarmInfo& alarm, const BusInfo& bus);
+    [[nodiscard]] static QString alarmNotificationBody(const AlarmInfo& alarm, const BusInfo& bus);
+
 private:
     QPointer<KitViewController> mainController;
     ActivityIndicatorView* myIndicator = nullptr;
@@ -138,6 +158,8 @@ private:
     // The account and device client and the usage-summary poller, made when the view loads.
     std::unique_ptr<UserProvider> _userProvider;
     std::unique_ptr<SummaryTrackProvider> _summaryTrackProvider;
-    // Hook points filled as their parts land:
-    //  _alarmInfo and _realbusTrackProvider (arrival alarm).
+    // The arrival alarm: the watched bus and its poller.
+    std::shared_ptr<AlarmInfo> _alarmInfo;
+    std::unique_ptr<RealbusTrackProvider> _realbusTrackProvider;
+    void fireAlarm(const AlarmInfo& alarm, const BusInfo& bus);
 };

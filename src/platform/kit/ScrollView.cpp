@@ -13,7 +13,8 @@ void ScrollView::setContentSize(const QSizeF& size)
 {
     contentArea = size;
     content->resize(qMax(qCeil(size.width()), width()), qMax(qCeil(size.height()), height()));
-    applyOffset(clamped(offset));
+    // The offset stays where the program or the last drag put it.
+    applyOffset(offset);
 }
 
 QPointF ScrollView::clamped(const QPointF& point) const
@@ -33,7 +34,9 @@ void ScrollView::setContentOffset(const QPointF& target, bool animated)
 {
     if (settling)
         settling->stop();
-    const QPointF end = clamped(target);
+    // An offset set by the program is taken as it is, even beyond the content's edges (a short
+    // content can be shown at the bottom with a negative offset); only drags settle inside them.
+    const QPointF end = target;
     if (!animated) {
         applyOffset(end);
         return;

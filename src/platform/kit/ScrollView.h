@@ -19,7 +19,8 @@ public:
 // A view showing a part of a larger content area, dragged with the pointer. With paging on, a
 // drag comes to rest on a whole page (the view's width): a drag of more than a fifth of a page,
 // or a quick flick, moves one page that way; a shorter one returns. Without bouncing the content
-// never moves past its edges. Children go into contentView(), placed in content coordinates.
+// never moves past its edges under a drag; an offset set by the program is taken as it is.
+// Children go into contentView(), placed in content coordinates.
 class ScrollView : public QWidget {
     Q_OBJECT
 public:

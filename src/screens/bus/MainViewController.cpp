@@ -3,7 +3,12 @@
 #include "app/ViewController.h"
 #include "data/SummaryInfo.h"
 #include "platform/kit/AlertView.h"
+#include "app/AppConfig.h"
 #include "platform/kit/KitButton.h"
+#include "platform/mapkit/MapBusLineResult.h"
+#include "platform/mapkit/MapCityData.h"
+#include "screens/bus/RealBusViewController.h"
+#include "search/SearcherInterface.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -102,6 +107,16 @@ void MainViewController::viewDidLoad()
         QTimer::singleShot(2000, this, [this]() { hideProgress(); });
     });
     add(QStringLiteral("网络检查"), [this]() { checkNetStatus(); });
+    // Until the search screen exists: the city's first line, opened as the search screen opens it.
+    add(QStringLiteral("实时公交（首条线路）"), [this]() {
+        const auto city = MapCityData::shared();
+        if (!city || city->lines.isEmpty() || !checkNetStatus())
+            return;
+        pendingReverseUid = city->lines.first().pairUid;
+        showProgress(QStringLiteral("正在搜索中..."));
+        if (!createMKSearcher()->busLineSearch(0, AppConfig::text(QStringLiteral("city/name")), city->lines.first().uid))
+            hideProgress();
+    });
     status = new QLabel(this);
     status->setAlignment(Qt::AlignCenter);
     column->addWidget(status);
@@ -130,4 +145,21 @@ void MainViewController::onSummaryReceive(const SummaryInfo& info)
     if (!summary)
         return;
     summary->setText(QStringLiteral("10分钟内共服务%1次查询，%2位用户在线").arg(info.allAccessNum).arg(info.activeNum));
+}
+
+void MainViewController::onProviderResponse(const NetRequestPtr& task, qint64 responseCode, const std::any& result)
+{
+    Q_UNUSED(task)
+    hideProgress();
+    const auto* line = std::any_cast<std::shared_ptr<MapBusLineResult>>(&result);
+    if (responseCode != 0 || !line || !*line) {
+        showDialog(QStringLiteral("没有搜索到相关信息！"));
+        return;
+    }
+    auto filter = std::make_shared<FilterObj>();
+    filter->mFlag = getMyViewPosition();
+    filter->mTag = *line;
+    filter->mObjs = pendingReverseUid;
+    if (ViewController* root = getMyViewController())
+        root->showPage(this, new RealBusViewController, filter);
 }

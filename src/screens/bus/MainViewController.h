@@ -16,6 +16,8 @@ public:
     void onRestart(const FilterObjPtr& filter, qint64 flag) override;
     void viewWillAppear(bool animated) override;
     void onSummaryReceive(const SummaryInfo& summary) override;
+    // The line search behind the real-time bus button: opens the real-time bus screen.
+    void onProviderResponse(const NetRequestPtr& task, qint64 responseCode, const std::any& result) override;
 
     [[nodiscard]] QLabel* statusLabel() const { return status; }
     [[nodiscard]] QLabel* summaryLabel() const { return summary; }
@@ -24,4 +26,5 @@ private:
     QLabel* status = nullptr;
     QLabel* summary = nullptr; // the usage summary from the root's poller
 
+    QString pendingReverseUid;
 };
