@@ -1,4 +1,6 @@
 // Renders each screen built so far to build/screens/NAME.png, for people to look at.
+#include "LoopbackHttpServer.h"
+#include "controls/UITextFieldEx.h"
 #include "RootHarness.h"
 
 #include "app/AppDelegate.h"
@@ -6,7 +8,13 @@
 #include "app/GuideViewController.h"
 #include "app/ViewController.h"
 #include "platform/kit/KitWindow.h"
+#include "platform/kit/Reachability.h"
 #include "platform/kit/ScrollView.h"
+#include "platform/mapkit/MapUserLocation.h"
+#include "screens/bus/BusListViewController.h"
+#include "screens/bus/NearbyListViewController.h"
+#include "screens/bus/SearchViewController.h"
+#include "store/FavoriteProvider.h"
 
 #include <QDir>
 #include <QtTest>
@@ -75,6 +83,82 @@ private Q_SLOTS:
         app.root()->showProgress(QStringLiteral("正在搜索中..."));
         save(app.window(), QStringLiteral("busy"));
         app.root()->hideProgress();
+    }
+
+    void searchScreens()
+    {
+        FixedReachability online(1);
+        Reachability::setShared(&online);
+        RootHarness app;
+        LoopbackHttpServer server;
+        server.setReplier([](const LoopbackHttpServer::Request& request) {
+            const QString path = QUrl(QString::fromLatin1(request.target)).path();
+            LoopbackHttpServer::Reply reply;
+            if (path == QLatin1String("/bus/station"))
+                reply.body = "{\"status\":200,\"rows\":[{\"name\":\"北站\",\"uid\":\"a\",\"lineNames\":\"113路;20路;58路\"},"
+                             "{\"name\":\"北站路\",\"uid\":\"b\",\"lineNames\":\"113路\"}]}";
+            else if (path == QLatin1String("/bus/station/nearby"))
+                reply.body = "{\"status\":200,\"rows\":[{\"name\":\"市府广场\",\"uid\":\"a\",\"lineNames\":\"113路;20路\",\"distance\":320},"
+                             "{\"name\":\"青年大街市府路\",\"uid\":\"b\",\"lineNames\":\"\",\"distance\":1350}]}";
+            return reply;
+        });
+        app.home.writeConfig("[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\n");
+        FavoriteProvider favorites;
+        PoiInfo favorite;
+        favorite.name = QStringLiteral("113路(北站-南塔)");
+        favorite.uid = QStringLiteral("L113");
+        QVERIFY(favorites.insertFavorite(favorite, FavoriteProvider::Buslines));
+
+        app.root()->showPage(app.top(), new SearchViewController);
+        app.settle();
+        auto* search = qobject_cast<SearchViewController*>(app.top());
+        QVERIFY(search);
+        save(app.window(), QStringLiteral("search-lines"));
+        search->changeSearchTypeWithIndex(1);
+        search->finishSlide();
+        search->keywordField()->setText(QStringLiteral("北站"));
+        search->doSearch();
+        QTRY_COMPARE(search->getStations().size(), 2);
+        save(app.window(), QStringLiteral("search-stations"));
+
+        BusInfo near;
+        near.name = QStringLiteral("113路");
+        near.num = 2;
+        near.distance = 800;
+        near.cost = 3;
+        BusInfo far;
+        far.name = QStringLiteral("20路");
+        far.num = 11;
+        far.distance = 5400;
+        far.cost = 21;
+        BusInfo stopped;
+        stopped.name = QStringLiteral("58路");
+        stopped.numStr = QStringLiteral("已收车");
+        stopped.distanceStr = QStringLiteral("停止运行");
+        stopped.costStr = QStringLiteral("明天再看");
+        auto filter = std::make_shared<FilterObj>();
+        filter->mTag = QList<BusInfo> { near, far, stopped };
+        MapPoiInfo station;
+        station.name = QStringLiteral("北站");
+        station.uid = QStringLiteral("a");
+        filter->mObjs = station;
+        app.root()->showPage(app.top(), new BusListViewController, filter);
+        app.settle();
+        save(app.window(), QStringLiteral("buslist"));
+
+        app.root()->showPage(app.top(), new NearbyListViewController);
+        app.settle();
+        save(app.window(), QStringLiteral("nearby-waiting"));
+        auto location = std::make_shared<MapUserLocation>();
+        location->coordinate = { 41.725297, 123.476675 };
+        app.root()->didUpdateUserLocation(MapUserLocationPtr(location), 41.725297, 123.476675);
+        app.root()->showPage(app.top(), new NearbyListViewController);
+        app.settle();
+        auto* nearby = qobject_cast<NearbyListViewController*>(app.top());
+        QVERIFY(nearby);
+        QTRY_VERIFY(!nearby->stationTable()->isHidden());
+        save(app.window(), QStringLiteral("nearby"));
+        Reachability::setShared(nullptr);
     }
 };
 

@@ -9,6 +9,8 @@
 #include "platform/mapkit/MapCityData.h"
 #include "screens/bus/RealBusViewController.h"
 #include "search/SearcherInterface.h"
+#include "screens/bus/NearbyListViewController.h"
+#include "screens/bus/SearchViewController.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -96,6 +98,14 @@ void MainViewController::viewDidLoad()
     add(QStringLiteral("打开“公告栏”"), [this]() {
         if (ViewController* root = getMyViewController())
             root->showPage(this, new TrialScreen(17));
+    });
+    add(QStringLiteral("线路搜索"), [this]() {
+        if (ViewController* root = getMyViewController())
+            root->showPage(this, new SearchViewController);
+    });
+    add(QStringLiteral("到站查询"), [this]() {
+        if (ViewController* root = getMyViewController())
+            root->showPage(this, new NearbyListViewController);
     });
     add(QStringLiteral("提示"), [this]() { showDialog(QStringLiteral("这是一条两秒钟的提示")); });
     add(QStringLiteral("对话框"), [this]() {
