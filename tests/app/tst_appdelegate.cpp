@@ -171,8 +171,16 @@ private Q_SLOTS:
         const QByteArray ini = "[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\nbusinessBase="
             + server.baseUrl().toUtf8() + "\n[device]\nmodel=iPhone7,2\n";
         RootHarness app(firstLaunch ? RootHarness::FirstLaunch : RootHarness::SecondLaunch, ini);
-        QTRY_COMPARE(server.requests.size(), 1);
-        const auto& request = server.requests.first();
+        // The main view's own pollers talk to the same server; only the launch record counts here.
+        const auto launchRecords = [&server]() {
+            QList<LoopbackHttpServer::Request> found;
+            for (const auto& request : server.requests)
+                if (request.target.endsWith("/recordUnAssociatorInfoAndOpenFlow.json"))
+                    found.append(request);
+            return found;
+        };
+        QTRY_COMPARE(launchRecords().size(), 1);
+        const auto request = launchRecords().first();
         QCOMPARE(request.method, QByteArray("POST"));
         QVERIFY(request.target.endsWith("/recordUnAssociatorInfoAndOpenFlow.json"));
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();

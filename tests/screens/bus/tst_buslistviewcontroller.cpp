@@ -9,6 +9,7 @@
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/Reachability.h"
 #include "screens/bus/BusListViewController.h"
+#include "platform/mapkit/MapBusLineResult.h"
 #include "screens/bus/RealBusViewController.h"
 #include "store/FavoriteProvider.h"
 

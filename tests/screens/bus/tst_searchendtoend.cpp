@@ -9,6 +9,7 @@
 #include "platform/kit/KitButton.h"
 #include "platform/kit/Reachability.h"
 #include "screens/bus/BusListViewController.h"
+#include "platform/mapkit/MapBusLineResult.h"
 #include "screens/bus/RealBusViewController.h"
 #include "screens/bus/SearchViewController.h"
 

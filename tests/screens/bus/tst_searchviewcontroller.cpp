@@ -10,6 +10,7 @@
 #include "platform/kit/Reachability.h"
 #include "platform/kit/SegmentedControl.h"
 #include "screens/bus/BusListViewController.h"
+#include "platform/mapkit/MapBusLineResult.h"
 #include "screens/bus/RealBusViewController.h"
 #include "screens/bus/SearchViewController.h"
 #include "store/FavoriteProvider.h"
@@ -263,7 +264,7 @@ private Q_SLOTS:
         const CityLine line = firstCityLine();
         QVERIFY(realBus->getBusLineResult());
         QCOMPARE(realBus->getBusLineResult()->uid, line.uid);
-        QVERIFY(realBus->getCurStation().isNull()); // the line's last station
+        QCOMPARE(realBus->getCurStation(), realBus->getBusLineResult()->busStations.last().title); // no key: the last station
         QCOMPARE(realBus->getBusRid(), line.pairUid);
     }
 
