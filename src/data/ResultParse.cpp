@@ -139,6 +139,24 @@ std::optional<QJsonArray> nonEmptyList(const QJsonObject& object, const QString&
 
 const QString kRows = QStringLiteral("rows");
 
+// The records of an answer's "rows": one per object row (other rows are skipped), read by readRow;
+// none when the list is absent, empty or holds no object.
+template <typename Record, typename ReadRow>
+std::optional<QList<Record>> recordsOfRows(const QJsonObject& root, ReadRow readRow)
+{
+    const auto rows = nonEmptyList(root, kRows);
+    if (!rows)
+        return std::nullopt;
+    QList<Record> records;
+    for (const QJsonValue& item : *rows) {
+        if (item.isObject())
+            records.append(readRow(item.toObject()));
+    }
+    if (records.isEmpty())
+        return std::nullopt;
+    return records;
+}
+
 } // namespace
 
 std::optional<RealbusResult> ResultParse::parseBusTrack(const QByteArray& body)
@@ -180,25 +198,15 @@ std::optional<QList<MapPoiInfo>> ResultParse::parsePois(const QByteArray& body)
     const QJsonObject root = readObject(body);
     if (!statusOk(root))
         return std::nullopt;
-    const auto rows = nonEmptyList(root, kRows);
-    if (!rows)
-        return std::nullopt;
-    QList<MapPoiInfo> pois;
-    for (const QJsonValue& item : *rows) {
-        if (!item.isObject())
-            continue;
-        const QJsonObject row = item.toObject();
+    return recordsOfRows<MapPoiInfo>(root, [](const QJsonObject& row) {
         MapPoiInfo poi;
         poi.name = toText(row.value(QStringLiteral("name")));
         poi.uid = toText(row.value(QStringLiteral("uid")));
         poi.address = toText(row.value(QStringLiteral("lineNames")));
         poi.epoitype = toInt32(row.value(QStringLiteral("distance")));
         poi.postcode = toText(row.value(QStringLiteral("rid")));
-        pois.append(poi);
-    }
-    if (pois.isEmpty())
-        return std::nullopt;
-    return pois;
+        return poi;
+    });
 }
 
 std::optional<QList<BusInfo>> ResultParse::parseStationBus(const QByteArray& body)
@@ -206,14 +214,7 @@ std::optional<QList<BusInfo>> ResultParse::parseStationBus(const QByteArray& bod
     const QJsonObject root = readObject(body);
     if (!statusOk(root))
         return std::nullopt;
-    const auto rows = nonEmptyList(root, kRows);
-    if (!rows)
-        return std::nullopt;
-    QList<BusInfo> lines;
-    for (const QJsonValue& item : *rows) {
-        if (!item.isObject())
-            continue;
-        const QJsonObject row = item.toObject();
+    return recordsOfRows<BusInfo>(root, [](const QJsonObject& row) {
         BusInfo info;
         info.name = toText(row.value(QStringLiteral("name")));
         info.uid = toText(row.value(QStringLiteral("uid")));
@@ -227,11 +228,8 @@ std::optional<QList<BusInfo>> ResultParse::parseStationBus(const QByteArray& bod
         info.costStr = toText(detail.value(QStringLiteral("costStr")));
         info.distanceStr = toText(detail.value(QStringLiteral("distanceStr")));
         info.numStr = toText(detail.value(QStringLiteral("numStr")));
-        lines.append(info);
-    }
-    if (lines.isEmpty())
-        return std::nullopt;
-    return lines;
+        return info;
+    });
 }
 
 std::optional<QList<NoticeInfo>> ResultParse::parseNotices(const QByteArray& body)
@@ -245,14 +243,7 @@ std::optional<QList<NoticeInfo>> ResultParse::parseNotices(const QByteArray& bod
         defaults.setObject(root.value(timeStampKey).toVariant(), QStringLiteral("key_last_notice_time"));
         defaults.synchronize();
     }
-    const auto rows = nonEmptyList(root, kRows);
-    if (!rows)
-        return std::nullopt;
-    QList<NoticeInfo> notices;
-    for (const QJsonValue& item : *rows) {
-        if (!item.isObject())
-            continue;
-        const QJsonObject row = item.toObject();
+    return recordsOfRows<NoticeInfo>(root, [](const QJsonObject& row) {
         NoticeInfo notice;
         notice.uid = toText(row.value(QStringLiteral("id")));
         notice.title = toText(row.value(QStringLiteral("title")));
@@ -262,11 +253,8 @@ std::optional<QList<NoticeInfo>> ResultParse::parseNotices(const QByteArray& bod
         notice.image = toText(row.value(QStringLiteral("image")));
         notice.pubTime = toInt64(row.value(QStringLiteral("pubTime")));
         notice.summary = toText(row.value(QStringLiteral("summary")));
-        notices.append(notice);
-    }
-    if (notices.isEmpty())
-        return std::nullopt;
-    return notices;
+        return notice;
+    });
 }
 
 BaseResult ResultParse::parseStatus(const QByteArray& body)
