@@ -1,22 +1,37 @@
 // Renders each screen built so far to build/screens/NAME.png, for people to look at.
+#include "DevServer.h"
 #include "LoopbackHttpServer.h"
 #include "controls/UITextFieldEx.h"
 #include "RootHarness.h"
+#include "ScreenProbe.h"
 
 #include "app/AppDelegate.h"
 #include "app/BaseViewController.h"
 #include "app/GuideViewController.h"
 #include "app/ViewController.h"
+#include "platform/kit/AlertView.h"
+#include "platform/kit/KitButton.h"
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/Reachability.h"
 #include "platform/kit/ScrollView.h"
+#include "platform/kit/UnclippedView.h"
+#include "platform/kit/ViewTag.h"
+#include "platform/mapkit/MapBusLineSearch.h"
+#include "platform/mapkit/MapCityData.h"
+#include "platform/mapkit/MapView.h"
 #include "platform/mapkit/MapUserLocation.h"
 #include "screens/bus/BusListViewController.h"
+#include "screens/bus/MapViewController.h"
 #include "screens/bus/NearbyListViewController.h"
+#include "screens/bus/RealBusViewController.h"
 #include "screens/bus/SearchViewController.h"
 #include "store/FavoriteProvider.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -158,6 +173,75 @@ private Q_SLOTS:
         QVERIFY(nearby);
         QTRY_VERIFY(!nearby->stationTable()->isHidden());
         save(app.window(), QStringLiteral("nearby"));
+        Reachability::setShared(nullptr);
+    }
+
+    // A line of the demo city against velto-devserver at eight in the morning: the real-time
+    // screen with its buses and the alarm mark, a bus's pop-up, and the line on the map.
+    void realTimeAndMap()
+    {
+#ifndef VELTO_DEVSERVER
+        QSKIP("velto-devserver is not built");
+#endif
+        FixedReachability online(1);
+        Reachability::setShared(&online);
+        DevServer server;
+        QVERIFY(server.isRunning());
+        QVERIFY(server.setClock(8 * 3600));
+        RootHarness app;
+        app.home.writeConfig("[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\n");
+        ScreenProbe::logIn(QStringLiteral("13800000000"));
+        app.root()->Notification(QVariant());
+
+        auto line = std::make_shared<MapBusLineResult>();
+        QCOMPARE(MapBusLineSearch::find(MapCityData::shared().get(),
+                     { MapCityData::shared()->city, MapCityData::shared()->lines.first().uid }, *line),
+            0);
+        auto filter = std::make_shared<FilterObj>();
+        filter->mTag = line;
+        filter->mKey = line->busStations.at(line->busStations.size() - 4).title;
+        filter->mObjs = MapCityData::shared()->lines.first().pairUid;
+        app.root()->showPage(app.top(), new RealBusViewController, filter);
+        app.settle();
+        auto* screen = qobject_cast<RealBusViewController*>(app.top());
+        QVERIFY(screen);
+
+        // The alarm goes on a station near the chosen one whose next bus is still far away, so
+        // that the mark stays on the screen.
+        int alarmAt = -1;
+        for (int index = screen->getSelectedIndex() - 1; index > 0 && alarmAt < 0; --index) {
+            const QJsonObject answer = QJsonDocument::fromJson(server.get(QStringLiteral("bus/station/query?lid=%1&sid=%2&num=1")
+                    .arg(line->uid, RealBusViewController::stationIdOf(line->busStations.at(index).title)))).object();
+            const QJsonArray buses = answer.value(QStringLiteral("lines")).toArray().first().toObject().value(QStringLiteral("list")).toArray();
+            if (buses.isEmpty() || buses.first().toObject().value(QStringLiteral("distance")).toInt() > 1500)
+                alarmAt = index;
+        }
+        QVERIFY(alarmAt > 0);
+        auto* station = ViewTag::viewWithTag(screen->getStationContainerView(), alarmAt + 10000);
+        ScreenProbe::longPress(ViewTag::viewWithTag(station, alarmAt));
+        QCOMPARE(AlertView::visibleAlerts().size(), 1);
+        save(app.window(), QStringLiteral("realtime-alarm-dialog"));
+        AlertView::visibleAlerts().first()->dismissWithClickedButtonIndex(0, false);
+        const auto busViews = [screen] {
+            return screen->getRealBusContainerView()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        };
+        QTRY_VERIFY(!busViews().isEmpty());
+        QTest::qWait(400); // the alarm mark's widening
+        save(app.window(), QStringLiteral("realtime"));
+
+        ScreenProbe::tap(busViews().first());
+        QTRY_VERIFY(screen->mPopText() && screen->mPopText()->isVisible());
+        QTest::qWait(300); // the fade-in
+        save(app.window(), QStringLiteral("realtime-bus-popup"));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->mPopText() || !screen->mPopText()->isVisible(), 10000);
+
+        screen->showMap(nullptr);
+        app.settle();
+        auto* map = qobject_cast<MapViewController*>(app.top());
+        QVERIFY(map);
+        QTRY_VERIFY(map->firstAnno());
+        QTest::qWait(800); // the map's move to the line
+        save(app.window(), QStringLiteral("map-line"));
         Reachability::setShared(nullptr);
     }
 };

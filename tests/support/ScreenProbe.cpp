@@ -5,8 +5,10 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/kit/ActivityIndicatorView.h"
 #include "platform/kit/TableView.h"
+#include "platform/kit/UserDefaults.h"
 
 #include <QFile>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -45,4 +47,35 @@ void ScreenProbe::tapRow(TableView* table, const IndexPath& indexPath)
     const QRect row = table->rectForRowAtIndexPath(indexPath);
     const QPoint inViewport = row.center() - QPoint(0, table->verticalScrollBar()->value());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, inViewport);
+}
+
+namespace {
+void sendMouse(QWidget* widget, QEvent::Type type)
+{
+    const QPointF pos(5, 5);
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+} // namespace
+
+void ScreenProbe::tap(QWidget* widget)
+{
+    sendMouse(widget, QEvent::MouseButtonPress);
+    sendMouse(widget, QEvent::MouseButtonRelease);
+}
+
+void ScreenProbe::longPress(QWidget* widget)
+{
+    sendMouse(widget, QEvent::MouseButtonPress);
+    QTest::qWait(600);
+    sendMouse(widget, QEvent::MouseButtonRelease);
+}
+
+void ScreenProbe::logIn(const QString& phone)
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(phone, QStringLiteral("key_current_user_name"));
+    defaults.setObject(phone, QStringLiteral("userPhone"));
+    defaults.synchronize();
 }

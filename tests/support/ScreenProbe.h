@@ -11,7 +11,7 @@ class ViewController;
 struct IndexPath;
 
 // What a screen test reads off the running application: the toasts on screen, the busy state, the
-// analytics calls logged so far; and a tap on a table row as a rider makes it.
+// analytics calls logged so far; and taps, long presses and a login as a rider makes them.
 class ScreenProbe {
 public:
     // Texts of the toasts that exist now, oldest first.
@@ -22,4 +22,10 @@ public:
     static QStringList analyticsCalls();
     // Presses and releases on the middle of the row.
     static void tapRow(TableView* table, const IndexPath& indexPath);
+    // Presses and releases near the widget's top left corner.
+    static void tap(QWidget* widget);
+    // Holds the mouse down on the widget longer than a long press takes, then lets go.
+    static void longPress(QWidget* widget);
+    // A rider logged in with that phone number, as the login screen leaves the keys.
+    static void logIn(const QString& phone);
 };

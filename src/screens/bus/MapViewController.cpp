@@ -214,7 +214,9 @@ void MapViewController::fitRegion(double minLat, double maxLat, double minLng, d
 {
     MapCoordinateRegion region;
     region.center = { (minLat + maxLat) / 2, (minLng + maxLng) / 2 };
-    const double span = std::max(maxLat - region.center.latitude, maxLng - region.center.longitude) + margin;
+    // A span is the region's whole height and width: twice the larger distance from the centre,
+    // so that every point given stays on the map, plus the margin.
+    const double span = 2 * std::max(maxLat - region.center.latitude, maxLng - region.center.longitude) + margin;
     region.span = { span, span };
     _mapView->setRegion(_mapView->regionThatFits(region), true);
 }

@@ -116,6 +116,26 @@ private Q_SLOTS:
         QVERIFY(!map->getBusTracker()->getTaskUrl().isNull());
     }
 
+    // A long line (11 km from end to end) stands on the map whole once the map has moved to it.
+    void wholeLineOnTheMap()
+    {
+        QStringList titles;
+        for (int i = 0; i < 12; ++i)
+            titles << QStringLiteral("站%1").arg(i);
+        const auto line = lineOf(titles);
+        MapViewController* map = openFromRealBus(line, QStringLiteral("站3"));
+        const auto inside = [&] {
+            const MapCoordinateRegion shown = map->getMapView()->region();
+            for (const MapBusLineResult::BusStation& station : line->busStations) {
+                if (std::abs(station.location.latitude - shown.center.latitude) > shown.span.latitudeDelta / 2
+                    || std::abs(station.location.longitude - shown.center.longitude) > shown.span.longitudeDelta / 2)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(inside());
+    }
+
     // Five buses give three markers, one bus one; each answer replaces the markers of the last.
     void busMarkers()
     {

@@ -1,5 +1,6 @@
 #include "LoopbackHttpServer.h"
 #include "RootHarness.h"
+#include "ScreenProbe.h"
 
 #include "app/UserInfo.h"
 #include "app/ViewController.h"
@@ -12,7 +13,6 @@
 #include "platform/kit/Reachability.h"
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/UnclippedView.h"
-#include "platform/kit/UserDefaults.h"
 #include "platform/kit/ViewTag.h"
 #include "platform/mapkit/MapBusLineResult.h"
 #include "platform/mapkit/MapCityData.h"
@@ -21,7 +21,6 @@
 #include "store/FavoriteProvider.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QtTest>
 
 namespace {
@@ -75,29 +74,6 @@ KitButton* nameButton(RealBusViewController* screen, int index)
 {
     QWidget* station = ViewTag::viewWithTag(screen->getStationContainerView(), index + 10000);
     return qobject_cast<KitButton*>(ViewTag::viewWithTag(station, index));
-}
-
-void press(QWidget* widget, QEvent::Type type)
-{
-    const QPointF pos(5, 5);
-    QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton,
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-void longPress(QWidget* widget)
-{
-    press(widget, QEvent::MouseButtonPress);
-    QTest::qWait(600);
-    press(widget, QEvent::MouseButtonRelease);
-}
-
-void logIn(const QString& phone)
-{
-    auto& defaults = UserDefaults::standardUserDefaults();
-    defaults.setObject(phone, QStringLiteral("key_current_user_name"));
-    defaults.setObject(phone, QStringLiteral("userPhone"));
-    defaults.synchronize();
 }
 
 AlertView* lastAlert()
@@ -267,8 +243,7 @@ private Q_SLOTS:
         QCOMPARE(popups.at(1), QStringLiteral("距 站6 站\n还有1.0公里\n预计0分钟到达"));
 
         // Tapping bus 0 shows its text; an empty answer clears the column and the texts.
-        press(labels.at(0), QEvent::MouseButtonPress);
-        press(labels.at(0), QEvent::MouseButtonRelease);
+        ScreenProbe::tap(labels.at(0));
         drain(screen);
         QVERIFY(screen->mPopText());
         QCOMPARE(screen->mPopText()->indicatorLabel()->text(), QStringLiteral("距 站6 站\n还有1000米\n预计5分钟到达"));
@@ -340,7 +315,7 @@ private Q_SLOTS:
     void alarmNeedsLogin()
     {
         RealBusViewController* screen = open(lineOf(numberedTitles(5)));
-        longPress(nameButton(screen, 2));
+        ScreenProbe::longPress(nameButton(screen, 2));
         QVERIFY(!lastAlert());
         QVERIFY(!harness->root()->getBusAlarmInfo());
     }
@@ -349,11 +324,11 @@ private Q_SLOTS:
     // the alarm still finds the icon at the station that carries it.
     void alarmMarkFollowsTheAlarm()
     {
-        logIn(QStringLiteral("13800000000"));
+        ScreenProbe::logIn(QStringLiteral("13800000000"));
         harness->root()->Notification(QVariant());
         RealBusViewController* screen = open(lineOf(numberedTitles(5)));
 
-        longPress(nameButton(screen, 2));
+        ScreenProbe::longPress(nameButton(screen, 2));
         AlertView* alert = lastAlert();
         QVERIFY(alert);
         QCOMPARE(alert->message(), QStringLiteral("线路：113路(北站-南塔)\n站点：站2"));
@@ -368,12 +343,12 @@ private Q_SLOTS:
         QCOMPARE(harness->root()->getBusAlarmInfo()->stationUid, RealBusViewController::stationIdOf("站2"));
         QCOMPARE(harness->root()->getBusAlarmInfo()->stationName, QStringLiteral("站2"));
 
-        longPress(nameButton(screen, 4));
+        ScreenProbe::longPress(nameButton(screen, 4));
         lastAlert()->dismissWithClickedButtonIndex(0, false);
         QCOMPARE(ViewTag::tag(icon), 4);
         QTRY_COMPARE(widened->geometry(), widened->origFrame().toRect());
 
-        longPress(nameButton(screen, 1));
+        ScreenProbe::longPress(nameButton(screen, 1));
         lastAlert()->dismissWithClickedButtonIndex(1, false);
         QCOMPARE(ViewTag::tag(icon), 4);
         QCOMPARE(harness->root()->getBusAlarmInfo()->stationName, QStringLiteral("站4"));
