@@ -1,5 +1,6 @@
 // The bus-data answers of velto-devserver: shapes the application parses, buses that move along the
 // demo city's courses with distances, minutes, stations to go, scale and position that agree.
+#include "DemoCity.h"
 #include "DevServer.h"
 #include "TestHome.h"
 
@@ -73,9 +74,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(server.isRunning());
-        QFile file(QStringLiteral(VELTO_SOURCE_DIR "/resources/city/shenyang.json"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        city = QJsonDocument::fromJson(file.readAll()).object();
+        city = DemoCity::data();
+        QVERIFY(!city.isEmpty());
         for (const QJsonValue& v : city.value("lines").toArray())
             lines.insert(v.toObject().value("uid").toString(), v.toObject());
         for (const QJsonValue& v : city.value("stations").toArray())

@@ -1,3 +1,4 @@
+#include "DemoCity.h"
 #include "DevServer.h"
 #include "TestHome.h"
 
@@ -46,10 +47,7 @@ struct LineAndStation {
 };
 LineAndStation demoLine()
 {
-    QFile file(QStringLiteral(VELTO_SOURCE_DIR "/resources/city/shenyang.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonObject line = QJsonDocument::fromJson(file.readAll()).object().value("lines").toArray().first().toObject();
+    const QJsonObject line = DemoCity::firstLine();
     return { line.value("uid").toString(), line.value("stations").toArray().last().toString() };
 }
 

@@ -28,9 +28,6 @@
 #include "store/FavoriteProvider.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QtTest>
 
@@ -210,10 +207,8 @@ private Q_SLOTS:
         // that the mark stays on the screen.
         int alarmAt = -1;
         for (int index = screen->getSelectedIndex() - 1; index > 0 && alarmAt < 0; --index) {
-            const QJsonObject answer = QJsonDocument::fromJson(server.get(QStringLiteral("bus/station/query?lid=%1&sid=%2&num=1")
-                    .arg(line->uid, RealBusViewController::stationIdOf(line->busStations.at(index).title)))).object();
-            const QJsonArray buses = answer.value(QStringLiteral("lines")).toArray().first().toObject().value(QStringLiteral("list")).toArray();
-            if (buses.isEmpty() || buses.first().toObject().value(QStringLiteral("distance")).toInt() > 1500)
+            const QJsonObject next = server.nextBus(line->uid, RealBusViewController::stationIdOf(line->busStations.at(index).title));
+            if (next.isEmpty() || next.value(QStringLiteral("distance")).toInt() > 1500)
                 alarmAt = index;
         }
         QVERIFY(alarmAt > 0);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -105,6 +107,13 @@ bool DevServer::setFault(const QString& mode, const QString& pathPrefix, int del
 QByteArray DevServer::get(const QString& path, int* status) const
 {
     return exchange(baseUrl() + path, nullptr, QByteArray(), status);
+}
+
+QJsonObject DevServer::nextBus(const QString& lineUid, const QString& stationUid) const
+{
+    const QJsonObject answer
+        = QJsonDocument::fromJson(get(QStringLiteral("bus/station/query?lid=%1&sid=%2&num=1").arg(lineUid, stationUid))).object();
+    return answer.value(QStringLiteral("lines")).toArray().first().toObject().value(QStringLiteral("list")).toArray().first().toObject();
 }
 
 QByteArray DevServer::post(const QString& path, const QByteArray& body, const QByteArray& contentType, int* status) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ public:
     QByteArray get(const QString& path, int* status = nullptr) const;
     QByteArray post(const QString& path, const QByteArray& body, const QByteArray& contentType,
                     int* status = nullptr) const;
+    // The next bus of a line on its way to one of the line's stations, as the server sees it now
+    // ("distance", "cost", "num", "scale", "lonlat"); empty when none is on the way.
+    QJsonObject nextBus(const QString& lineUid, const QString& stationUid) const;
 
     // The server's log so far, and the last verification code it logged for a phone number (waits
     // briefly for it to arrive); a null text when none came.

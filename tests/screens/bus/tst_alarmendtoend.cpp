@@ -2,6 +2,7 @@
 // the alarm on a station with a long press, and the devserver clock drives the next bus into
 // range. The alarm fires once: as the alert with its sound in front, as a local notification in
 // the background; the screen's alarm mark goes away.
+#include "DemoCity.h"
 #include "DevServer.h"
 #include "RootHarness.h"
 #include "ScreenProbe.h"
@@ -47,12 +48,10 @@ private:
     // The next bus to the station as the server sees it now; distance -1 when none comes.
     BusInfo nearestBus(const QString& stationUid) const
     {
-        const QJsonObject answer = parse(server->get(QStringLiteral("bus/station/query?lid=%1&sid=%2&num=1")
-                .arg(line.value(QStringLiteral("uid")).toString(), stationUid)));
-        const QJsonArray buses = answer.value(QStringLiteral("lines")).toArray().first().toObject().value(QStringLiteral("list")).toArray();
+        const QJsonObject next = server->nextBus(line.value(QStringLiteral("uid")).toString(), stationUid);
         BusInfo bus;
-        bus.distance = buses.isEmpty() ? -1 : buses.first().toObject().value(QStringLiteral("distance")).toInt();
-        bus.cost = buses.isEmpty() ? -1 : buses.first().toObject().value(QStringLiteral("cost")).toInt();
+        bus.distance = next.value(QStringLiteral("distance")).toInt(-1);
+        bus.cost = next.value(QStringLiteral("cost")).toInt(-1);
         return bus;
     }
 
@@ -88,9 +87,8 @@ private Q_SLOTS:
 #ifndef VELTO_DEVSERVER
         QSKIP("velto-devserver is not built");
 #endif
-        QFile file(QStringLiteral(":/city/shenyang.json"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        line = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("lines")).toArray().first().toObject();
+        line = DemoCity::firstLine();
+        QVERIFY(!line.isEmpty());
     }
     void init()
     {

@@ -1,3 +1,4 @@
+#include "DemoCity.h"
 #include "LoopbackHttpServer.h"
 #include "RootHarness.h"
 #include "ScreenProbe.h"
@@ -35,17 +36,7 @@ BusInfo line(const QString& name, const QString& uid, int num = 0, const QString
 
 QString cityLineUid()
 {
-    QFile file(QStringLiteral(":/city/shenyang.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll())
-        .object()
-        .value(QStringLiteral("lines"))
-        .toArray()
-        .first()
-        .toObject()
-        .value(QStringLiteral("uid"))
-        .toString();
+    return DemoCity::firstLine().value(QStringLiteral("uid")).toString();
 }
 
 // A screen to push over the list and pop again.

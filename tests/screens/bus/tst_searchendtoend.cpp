@@ -1,5 +1,6 @@
 // The search screens against velto-devserver and the map kit's demo city: a rider searches a line
 // and opens it, and searches a station and sees the next buses of its lines.
+#include "DemoCity.h"
 #include "DevServer.h"
 #include "RootHarness.h"
 #include "ScreenProbe.h"
@@ -40,9 +41,8 @@ private Q_SLOTS:
 #ifndef VELTO_DEVSERVER
         QSKIP("velto-devserver is not built");
 #endif
-        QFile file(QStringLiteral(":/city/shenyang.json"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        cityData = QJsonDocument::fromJson(file.readAll()).object();
+        cityData = DemoCity::data();
+        QVERIFY(!cityData.isEmpty());
     }
     void init()
     {

@@ -1,3 +1,4 @@
+#include "DemoCity.h"
 #include "LoopbackHttpServer.h"
 #include "RootHarness.h"
 #include "ScreenProbe.h"
@@ -30,10 +31,7 @@ struct CityLine {
 };
 CityLine firstCityLine()
 {
-    QFile file(QStringLiteral(":/city/shenyang.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonObject line = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("lines")).toArray().first().toObject();
+    const QJsonObject line = DemoCity::firstLine();
     return { line.value(QStringLiteral("uid")).toString(), line.value(QStringLiteral("name")).toString(),
         line.value(QStringLiteral("pairUid")).toString() };
 }
