@@ -67,6 +67,8 @@ private Q_SLOTS:
             << "西门" << "南门" << QStringList { "1路:西门站>东门站", "2路:东门站>南门站" };
         QTest::newRow("transfer with a walk between two stops")
             << "市图书馆" << "南河桥" << QStringList { "1路:一号街站>二号街站", "5路:二号街南口站>南河桥站" };
+        QTest::newRow("two transfers where nothing shorter serves")
+            << "南河桥" << "南门" << QStringList { "5路:南河桥站>二号街南口站", "1路:二号街站>东门站", "2路:东门站>南门站" };
         QTest::newRow("ride, then walk to a place")
             << "西门" << "体育场" << QStringList { "1路:西门站>东门站", "2路:东门站>南门站" };
     }

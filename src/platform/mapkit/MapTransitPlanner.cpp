@@ -193,6 +193,28 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
         }
     }
 
+    // Two transfers, only where nothing shorter serves: the best three rides ending on each line.
+    if (candidates.empty()) {
+        const Round second = nextRound(firstRound(arrival, boardedAt));
+        const Round third = nextRound(second);
+        for (int c = 0; c < lineCount; ++c) {
+            const QVector<int>& stops = city->lines[c].stations;
+            Candidate best;
+            best.seconds = unreachable;
+            for (int m = 0; m < stops.size(); ++m) {
+                const double total = third.arrival[c][m] + egress[stops[m]];
+                if (total >= best.seconds)
+                    continue;
+                const auto [b, alightB] = third.previous[c][m];
+                const auto [a, alightA] = second.previous[b][alightB];
+                best.seconds = total;
+                best.legs = { { a, boardedAt[a][alightA], alightA }, second.leg[b][alightB], third.leg[c][m] };
+            }
+            if (best.seconds < unreachable)
+                candidates.push_back(best);
+        }
+    }
+
     // A walk alone, when the ends are close; rides that are not faster than walking are dropped.
     const bool walkable = directMeters <= maxWalkOnly;
     const double walkSeconds = directMeters / walkSpeed;
@@ -213,6 +235,64 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
     for (const Candidate& candidate : candidates)
         result.routes.append(buildRoute(candidate, from, to));
     return result;
+}
+
+MapTransitPlanner::Round MapTransitPlanner::firstRound(
+    const std::vector<std::vector<double>>& arrival, const std::vector<std::vector<int>>& boardedAt) const
+{
+    Round round;
+    round.arrival = arrival;
+    round.leg.resize(arrival.size());
+    round.previous.resize(arrival.size());
+    for (size_t l = 0; l < arrival.size(); ++l) {
+        round.leg[l].resize(arrival[l].size());
+        round.previous[l].assign(arrival[l].size(), { -1, -1 });
+        for (size_t k = 0; k < arrival[l].size(); ++k)
+            round.leg[l][k] = { int(l), boardedAt[l][k], int(k) };
+    }
+    return round;
+}
+
+MapTransitPlanner::Round MapTransitPlanner::nextRound(const Round& before) const
+{
+    const int lineCount = int(city->lines.size());
+    Round round;
+    round.arrival.resize(lineCount);
+    round.leg.resize(lineCount);
+    round.previous.resize(lineCount);
+    for (int b = 0; b < lineCount; ++b) {
+        const QVector<int>& stops = city->lines[b].stations;
+        round.arrival[b].assign(stops.size(), unreachable);
+        round.leg[b].resize(stops.size());
+        round.previous[b].assign(stops.size(), { -1, -1 });
+        double bestStart = unreachable;
+        int board = -1;
+        std::pair<int, int> origin { -1, -1 };
+        for (int m = 0; m < stops.size(); ++m) {
+            if (board >= 0) {
+                round.arrival[b][m] = bestStart + lineClock[b][m];
+                round.leg[b][m] = { b, board, m };
+                round.previous[b][m] = origin;
+            }
+            // Board b here after a ride of the round before that ended at this stop or a short walk away.
+            for (const auto& [stop, meters] : transferNeighbours[stops[m]]) {
+                for (int a = 0; a < lineCount; ++a) {
+                    if (a == b || city->lines[b].uid == city->lines[a].pairUid)
+                        continue;
+                    const int k = positionOnLine[a][stop];
+                    if (k < 0 || before.arrival[a][k] == unreachable)
+                        continue;
+                    const double start = before.arrival[a][k] + meters / walkSpeed + waitSeconds(b) - lineClock[b][m];
+                    if (start < bestStart) {
+                        bestStart = start;
+                        board = m;
+                        origin = { a, k };
+                    }
+                }
+            }
+        }
+    }
+    return round;
 }
 
 MapTransitRouteLinePtr MapTransitPlanner::buildRoute(

@@ -7,10 +7,11 @@
 #include <memory>
 #include <vector>
 
-// Plans transit trips over the city data: a ride on one line, or on two lines with one transfer, with
-// walks from the start to the boarding stop, between the two stops of a transfer and from the last stop
-// to the end; a plain walk when the two ends are close. Plans are ranked by their total time. What it
-// cannot find is written in docs/transit-planner.md.
+// Plans transit trips over the city data: a ride on one line, or on two lines with one transfer (on
+// three lines with two transfers where nothing shorter serves), with walks from the start to the
+// boarding stop, between the two stops of a transfer and from the last stop to the end; a plain walk
+// when the two ends are close. Plans are ranked by their total time. What it cannot find is written in
+// docs/mapkit.md.
 class MapTransitPlanner {
 public:
     // Walking pace and limits (metres on the street grid), riding speeds, the average wait at a stop.
@@ -49,6 +50,16 @@ private:
         std::vector<Leg> legs;
         double seconds = 0;
     };
+
+    // The best arrival at each stop of each line when it is the n-th ride of a trip, the ride that
+    // gives it, and where the ride before it ended (line, position; -1 for the first ride).
+    struct Round {
+        std::vector<std::vector<double>> arrival;
+        std::vector<std::vector<Leg>> leg;
+        std::vector<std::vector<std::pair<int, int>>> previous;
+    };
+    Round firstRound(const std::vector<std::vector<double>>& arrival, const std::vector<std::vector<int>>& boardedAt) const;
+    Round nextRound(const Round& before) const;
 
     double rideSeconds(int line, int from, int to) const;
     double waitSeconds(int line) const;
