@@ -38,12 +38,11 @@ const unsigned char kTripleDesIv[] = { '9', '3', '8', '5', '1', '2', '7', '4' };
 
 bool EnvelopeCipher::loadProviders()
 {
-    static const bool loaded = [] {
-        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER* base = OSSL_PROVIDER_load(nullptr, "default");
-        return legacy != nullptr && base != nullptr;
-    }();
-    return loaded;
+    // Loaded once and held here for the life of the process: dropping the handles would leave
+    // the providers' memory unowned.
+    static OSSL_PROVIDER* const legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    static OSSL_PROVIDER* const base = OSSL_PROVIDER_load(nullptr, "default");
+    return legacy != nullptr && base != nullptr;
 }
 
 std::optional<QByteArray> EnvelopeCipher::desEncrypt(const QByteArray& plain, const QByteArray& keyText)

@@ -31,7 +31,7 @@ private Q_SLOTS:
 
         QObject context;
         bool ranOnMain = false;
-        queue.async([&] { DispatchQueue::asyncMain(&context, [&] { ranOnMain = QThread::currentThread() == qApp->thread(); }); });
+        queue.async([&] { DispatchQueue::asyncMain(&context, [&] { ranOnMain = QThread::currentThread() == QCoreApplication::instance()->thread(); }); });
         QTRY_VERIFY(ranOnMain);
     }
 
