@@ -120,12 +120,18 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
         goIntoGuideView();
     }
 
-    // 8. The launch record, whichever view came first; its reply is ignored.
+    // 8. The launch record, whichever view came first; its reply is ignored. Sealing it starts
+    // the cipher library, so it goes once the first view is on screen.
     _mainViewProvider = std::make_unique<MainViewProvider>();
     _mainViewProvider->setDelegate(this);
+    window->afterFirstPaint(this, [this]() { sendLaunchRecord(); });
+    return true;
+}
+
+void AppDelegate::sendLaunchRecord()
+{
     _mainViewProvider->requestInformationWithInterParam(launchRecordParams(), std::make_shared<UserInfo>(),
         QStringLiteral("recordUnAssociatorInfoAndOpenFlow"));
-    return true;
 }
 
 void AppDelegate::goIntoGuideView()

@@ -67,6 +67,7 @@ public:
 
 private:
     bool handleURL(const QUrl& url);
+    void sendLaunchRecord();
     std::unique_ptr<MapManager> _mapManager;
     std::unique_ptr<MainViewProvider> _mainViewProvider;
     std::unique_ptr<KitWindow> ownedWindow;

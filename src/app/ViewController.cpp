@@ -15,6 +15,7 @@
 #include "platform/kit/AppState.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/KitWindow.h"
 #include "platform/kit/MAnimation.h"
 #include "platform/kit/MainScreen.h"
 #include "platform/kit/NavigationController.h"
@@ -413,8 +414,22 @@ void ViewController::didUpdateUserLocation(const MapUserLocationPtr& userLocatio
 
 void ViewController::startSummaryTrack()
 {
-    if (_summaryTrackProvider)
+    if (!_summaryTrackProvider)
+        return;
+    // The first request loads the network-state backend: at launch it waits for the first paint.
+    KitWindow* shown = qobject_cast<KitWindow*>(window());
+    if (!shown) {
         _summaryTrackProvider->startTrackSummary();
+        return;
+    }
+    summaryStartPending = true;
+    shown->afterFirstPaint(this, [this]() {
+        if (!summaryStartPending)
+            return;
+        summaryStartPending = false;
+        if (_summaryTrackProvider)
+            _summaryTrackProvider->startTrackSummary();
+    });
 }
 
 void ViewController::setSummaryBusUid(const QString& busUid)
@@ -427,6 +442,7 @@ void ViewController::setSummaryBusUid(const QString& busUid)
 
 void ViewController::stopSummaryTrack()
 {
+    summaryStartPending = false;
     if (_summaryTrackProvider)
         _summaryTrackProvider->stopTrackSummary();
 }

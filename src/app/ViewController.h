@@ -158,6 +158,8 @@ private:
     // The account and device client and the usage-summary poller, made when the view loads.
     std::unique_ptr<UserProvider> _userProvider;
     std::unique_ptr<SummaryTrackProvider> _summaryTrackProvider;
+    // A summary start asked for before the window's first paint, not yet made.
+    bool summaryStartPending = false;
     // The arrival alarm: the watched bus and its poller.
     std::shared_ptr<AlarmInfo> _alarmInfo;
     std::unique_ptr<RealbusTrackProvider> _realbusTrackProvider;

@@ -1,5 +1,6 @@
 #include "LoopbackHttpServer.h"
 #include "RootHarness.h"
+#include "TestHome.h"
 
 #include "app/AppDelegate.h"
 #include "app/GuideViewController.h"
@@ -190,6 +191,48 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(params.value(QStringLiteral("imei")).toString()).hasMatch());
         QCOMPARE(params.value(QStringLiteral("version")).toString(), QStringLiteral(VELTO_VERSION));
         QVERIFY(!params.value(QStringLiteral("model")).toString().isEmpty());
+    }
+
+    // The launch record and the home screen's first summary request go once the main view has
+    // painted; a summary stopped before that never goes.
+    void launchRequestsWaitForTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("stopBeforePaint");
+        QTest::newRow("summary kept") << false;
+        QTest::newRow("summary stopped") << true;
+    }
+    void launchRequestsWaitForTheFirstPaint()
+    {
+        QFETCH(bool, stopBeforePaint);
+        TestHome home;
+        LoopbackHttpServer server;
+        LoopbackHttpServer::Reply reply;
+        reply.body = "{}";
+        server.setReply(reply);
+        home.writeConfig("[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\nbusinessBase="
+            + server.baseUrl().toUtf8() + "\n");
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setBool(true, QStringLiteral("notFirstLaunch"));
+        defaults.setObject(AppDelegate::guideVersion(), QStringLiteral("Version"));
+        const auto sent = [&server](const QByteArray& part) {
+            return std::count_if(server.requests.cbegin(), server.requests.cend(),
+                [&part](const auto& request) { return request.target.contains(part); });
+        };
+
+        AppDelegate app;
+        QVERIFY(app.didFinishLaunchingWithOptions({}));
+        QSignalSpy painted(app.window, &KitWindow::rootPainted);
+        if (stopBeforePaint)
+            app.viewController->stopSummaryTrack();
+        QVERIFY(!app.window->isPastFirstPaint());
+        QTRY_COMPARE(sent("recordUnAssociatorInfoAndOpenFlow"), 1);
+        QCOMPARE(painted.size(), 1);
+        if (stopBeforePaint) {
+            QTest::qWait(200);
+            QCOMPARE(sent("/bus/summary"), 0);
+        } else {
+            QTRY_COMPARE(sent("/bus/summary"), 1);
+        }
     }
 
     void foregroundCancelsLocalNotifications()

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
 
 RootHarness::RootHarness(Launch launch, const QByteArray& iniText)
 {
@@ -24,6 +25,11 @@ RootHarness::RootHarness(Launch launch, const QByteArray& iniText)
     }
     delegate = std::make_unique<AppDelegate>();
     delegate->didFinishLaunchingWithOptions({});
+    // Started: the first view has painted and the work that waited for it (the launch record, the
+    // first summary request) has gone out, still to the servers of the launch's own settings.
+    if (!QTest::qWaitFor([this]() { return !delegate->window || delegate->window->isPastFirstPaint(); },
+            KitWindow::firstPaintWaitMs * 2))
+        qWarning("RootHarness: the launch's deferred work did not run");
     settle();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -9,6 +10,23 @@ KitImage::KitImage(const QPixmap& pixmap)
     : pixmap(pixmap)
 {
 }
+
+namespace {
+// Read with the decoder that the extension names: Qt's reader otherwise loads every image-format
+// plugin to ask whether it wants the file, which costs the first screen a few milliseconds. A
+// file whose contents do not match its extension is still read, by content.
+QPixmap load(const QString& path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (!image.isNull())
+        return QPixmap::fromImage(image);
+    QPixmap pixmap;
+    pixmap.load(path);
+    return pixmap;
+}
+} // namespace
 
 KitImage KitImage::named(const QString& name)
 {
@@ -24,7 +42,7 @@ KitImage KitImage::named(const QString& name)
         path += QStringLiteral(".png");
     QPixmap pixmap;
     if (QFileInfo::exists(path))
-        pixmap.load(path);
+        pixmap = load(path);
     cache.insert(name, pixmap);
     return KitImage(pixmap);
 }

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 QPointer<KitWindow>& keySlot()
 {
@@ -24,6 +26,9 @@ KitWindow::KitWindow(QWidget* parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
+    deferredLimit.setSingleShot(true);
+    deferredLimit.setInterval(firstPaintWaitMs);
+    connect(&deferredLimit, &QTimer::timeout, this, &KitWindow::runDeferred);
 }
 
 KitWindow::~KitWindow() = default;
@@ -79,10 +84,36 @@ bool KitWindow::eventFilter(QObject* watched, QEvent* event)
         rootPaintSeen = true;
         QCoreApplication::instance()->removeEventFilter(this);
         // The children paint in the same pass; tell once that pass is over.
-        QTimer::singleShot(0, this, [this, painted = root]() {
-            if (painted && painted == root)
-                Q_EMIT rootPainted(painted);
+        QTimer::singleShot(0, this, [this, paintedRoot = root]() {
+            if (!paintedRoot || paintedRoot != root)
+                return;
+            Q_EMIT rootPainted(paintedRoot);
+            runDeferred();
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void KitWindow::afterFirstPaint(QObject* context, std::function<void()> work)
+{
+    if (!work || !context)
+        return;
+    if (deferralOver) {
+        work();
+        return;
+    }
+    deferred.push_back({ context, std::move(work) });
+    if (!deferredLimit.isActive())
+        deferredLimit.start();
+}
+
+void KitWindow::runDeferred()
+{
+    deferralOver = true;
+    deferredLimit.stop();
+    // Work may defer more work; that runs at once now, after what was already waiting.
+    const std::vector<Deferred> waiting = std::exchange(deferred, {});
+    for (const Deferred& item : waiting)
+        if (item.context)
+            item.work();
 }

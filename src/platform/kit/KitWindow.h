@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 #include "platform/kit/KitViewController.h"
 
@@ -21,6 +25,15 @@ public:
     // The key window, or nullptr before one is made.
     static KitWindow* keyWindow();
 
+    // Work that the first screen does not need waits for the window's first paint: it runs at
+    // once when a root has painted already, else right after that first paint, in the order
+    // given. A window that is never drawn (hidden, minimised) runs it after firstPaintWaitMs at
+    // the latest. The context object is required: work whose context is gone by then is dropped.
+    void afterFirstPaint(QObject* context, std::function<void()> work);
+    // True once that work has run: work given from now on runs at once.
+    [[nodiscard]] bool isPastFirstPaint() const { return deferralOver; }
+    static constexpr int firstPaintWaitMs = 1000;
+
 Q_SIGNALS:
     // Once, at the end of the first paint after the root view controller was set.
     void rootPainted(KitViewController* root);
@@ -30,6 +43,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Deferred {
+        QPointer<QObject> context;
+        std::function<void()> work;
+    };
+    void runDeferred();
+
     QPointer<KitViewController> root;
     bool rootPaintSeen = false;
+    bool deferralOver = false;
+    std::vector<Deferred> deferred;
+    QTimer deferredLimit;
 };

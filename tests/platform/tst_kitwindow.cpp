@@ -1,0 +1,56 @@
+#include "platform/kit/KitViewController.h"
+#include "platform/kit/KitWindow.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+// Work that waits for the window's first paint: the launch work that the first screen does not need.
+class TestKitWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void workRunsAfterTheFirstPaintInOrderAndAtOnceThereafter()
+    {
+        KitWindow window;
+        window.makeKeyAndVisible();
+        window.setRootViewController(new KitViewController);
+        QSignalSpy painted(&window, &KitWindow::rootPainted);
+        QStringList ran;
+        QObject owner;
+        auto gone = std::make_unique<QObject>();
+        window.afterFirstPaint(&owner, [&]() { ran << QStringLiteral("first") << QString::number(painted.size()); });
+        window.afterFirstPaint(gone.get(), [&]() { ran << QStringLiteral("gone"); });
+        window.afterFirstPaint(&owner, [&]() { ran << QStringLiteral("second"); });
+        gone.reset();
+        QVERIFY(ran.isEmpty());
+        QVERIFY(!window.isPastFirstPaint());
+
+        // After the paint was told, in the order given; the work of a context that went is dropped.
+        QTRY_VERIFY(window.isPastFirstPaint());
+        QCOMPARE(ran, (QStringList { QStringLiteral("first"), QStringLiteral("1"), QStringLiteral("second") }));
+
+        window.afterFirstPaint(&owner, [&]() { ran << QStringLiteral("later"); });
+        QCOMPARE(ran.last(), QStringLiteral("later"));
+        // A new root paints again but nothing waits any more.
+        window.setRootViewController(new KitViewController);
+        QTRY_COMPARE(painted.size(), 2);
+        QCOMPARE(ran.size(), 4);
+    }
+
+    void aWindowNeverDrawnRunsItAfterTheLongestWait()
+    {
+        KitWindow window; // never shown: no paint comes
+        window.setRootViewController(new KitViewController);
+        QObject owner;
+        bool ran = false;
+        window.afterFirstPaint(&owner, [&ran]() { ran = true; });
+        QTest::qWait(KitWindow::firstPaintWaitMs / 4);
+        QVERIFY(!ran);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, KitWindow::firstPaintWaitMs * 3);
+        QVERIFY(window.isPastFirstPaint());
+    }
+};
+
+QTEST_MAIN(TestKitWindow)
+#include "tst_kitwindow.moc"
