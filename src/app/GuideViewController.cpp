@@ -4,11 +4,13 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/KitWindow.h"
 #include "platform/kit/MainScreen.h"
 #include "platform/kit/PageControl.h"
 #include "platform/kit/UserDefaults.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 GuideViewController::GuideViewController(QWidget* parent)
@@ -61,7 +63,19 @@ void GuideViewController::createUIimageview()
         imageView = new QLabel(myscrollview()->contentView());
         imageView->setGeometry(QRectF(i * W, 0, W, H).toRect());
         imageView->setScaledContents(true);
-        imageView->setPixmap(KitImage::named(imageArray.at(i)).toPixmap());
+        // Each page is a full-screen picture that takes a while to decode: the pages after the
+        // first are decoded once the first one is on screen, long before a swipe can reach them.
+        QPointer<QLabel> page = imageView;
+        const QString name = imageArray.at(i);
+        const auto showPicture = [page, name]() {
+            if (page)
+                page->setPixmap(KitImage::named(name).toPixmap());
+        };
+        auto* shown = qobject_cast<KitWindow*>(window());
+        if (i == 0 || !shown)
+            showPicture();
+        else
+            shown->afterFirstPaint(page, showPicture);
         if (i == imageArray.size() - 1) {
             lastButton = new KitButton(QRectF(90, H - 90, W - 180, W / 12).toRect(), imageView);
             lastButton->setBackgroundImage(KitImage::named(QStringLiteral("btn1")));

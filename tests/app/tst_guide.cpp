@@ -4,6 +4,7 @@
 #include "app/GuideViewController.h"
 #include "app/ViewController.h"
 #include "platform/kit/KitButton.h"
+#include "platform/kit/KitImage.h"
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/PageControl.h"
 #include "platform/kit/ScrollView.h"
@@ -11,6 +12,8 @@
 
 #include <QLabel>
 #include <QtTest>
+
+#include <algorithm>
 
 class TestGuide : public QObject {
     Q_OBJECT
@@ -65,6 +68,29 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(guide->myscrollview()->contentOffset(), QPointF(page * 320, 0));
         QTRY_COMPARE(guide->pageControl()->currentPage(), page);
+    }
+
+    // The first page's picture is there when the guide first paints; the others follow at once.
+    void everyPageShowsItsPicture()
+    {
+        TestHome home;
+        home.writeConfig("[servers]\nbusDataBase=http://127.0.0.1:9/\nbusinessBase=http://127.0.0.1:9/\n");
+        AppDelegate app;
+        QVERIFY(app.didFinishLaunchingWithOptions({}));
+        auto* guide = qobject_cast<GuideViewController*>(app.window->rootViewController());
+        QVERIFY(guide);
+        QList<QLabel*> pages = guide->myscrollview()->contentView()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        std::sort(pages.begin(), pages.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+        QCOMPARE(pages.size(), 3);
+        const QStringList names { QStringLiteral("引导页-01(480-800)"), QStringLiteral("引导页-02(480-800)"),
+            QStringLiteral("引导页-IOS-新-03") };
+        const auto shows = [&](int index) {
+            return pages.at(index)->pixmap().toImage() == KitImage::named(names.at(index)).toPixmap().toImage();
+        };
+        QVERIFY(shows(0));
+        QVERIFY(pages.at(1)->pixmap().isNull() && pages.at(2)->pixmap().isNull());
+        QTRY_VERIFY(app.window->isPastFirstPaint());
+        QVERIFY(shows(1) && shows(2));
     }
 
     void lastPageButtonLeadsIntoTheApplication()
