@@ -43,13 +43,15 @@ Provider::Provider(QObject* parent)
 
 Provider::~Provider()
 {
-    // The owner is gone: open requests end here and answer nobody.
+    // The owner is gone: open requests end here and answer nobody. The replies are deleted now,
+    // not later: at exit no event loop runs again, and replies left for the network manager's own
+    // teardown leave its HTTP thread and their connections behind.
     const auto replies = taskArray.keys();
     taskArray.clear();
     for (QNetworkReply* reply : replies) {
         reply->disconnect(this);
         reply->abort();
-        reply->deleteLater();
+        delete reply;
     }
 }
 

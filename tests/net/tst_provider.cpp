@@ -4,6 +4,7 @@
 #include "net/Provider.h"
 #include "platform/kit/Reachability.h"
 
+#include <QNetworkReply>
 #include <QtTest>
 
 namespace {
@@ -247,11 +248,17 @@ private Q_SLOTS:
         slow.delayMs = 100;
         server.setReply(slow);
         Recorder recorder;
+        const auto openReplies = [] { return QCoreApplication::instance()->findChildren<QNetworkReply*>().size(); };
+        const qsizetype repliesBefore = openReplies();
         {
             Provider provider;
             provider.setProviderDelegate(&recorder);
             provider.getDataFromNet(makeTask(server.baseUrl() + QStringLiteral("x")));
+            QCOMPARE(openReplies(), repliesBefore + 1);
         }
+        // The exchange ends with the client, not on a later turn of the event loop: at exit there
+        // is none, and a reply left to the network manager's own teardown strands its HTTP thread.
+        QCOMPARE(openReplies(), repliesBefore);
         QTest::qWait(300);
         QCOMPARE(recorder.answers.size(), 0);
     }
