@@ -1,13 +1,9 @@
 #include "platform/kit/TableViewCell.h"
 
 #include "platform/kit/KitView.h"
+#include "platform/kit/ViewTag.h"
 
 #include <QPainter>
-#include <QVariant>
-
-namespace {
-const char* const tagProperty = "kitTag";
-}
 
 TableViewCell::TableViewCell(const QString& reuseIdentifier, QWidget* parent)
     : QWidget(parent)
@@ -98,25 +94,12 @@ void TableViewCell::updateStateViews()
 
 void TableViewCell::setTag(QWidget* view, int tag)
 {
-    view->setProperty(tagProperty, tag);
-}
-
-int TableViewCell::tag(const QWidget* view)
-{
-    return view->property(tagProperty).toInt();
+    ViewTag::setTag(view, tag);
 }
 
 QWidget* TableViewCell::viewWithTag(QWidget* root, int tag)
 {
-    if (!root)
-        return nullptr;
-    if (TableViewCell::tag(root) == tag)
-        return root;
-    for (QWidget* child : root->findChildren<QWidget*>()) {
-        if (TableViewCell::tag(child) == tag)
-            return child;
-    }
-    return nullptr;
+    return ViewTag::viewWithTag(root, tag);
 }
 
 void TableViewCell::resizeEvent(QResizeEvent* event)

@@ -30,9 +30,9 @@ public:
     void setSelected(bool selected, bool animated = false);
     [[nodiscard]] bool isSelected() const { return selected; }
 
-    // Tags name views inside a cell (or any view tree), as the cells' labels are found again.
+    // Tags name views inside a cell, as the cells' labels are found again: the views' tags of
+    // ViewTag, so a tag set either way is found either way.
     static void setTag(QWidget* view, int tag);
-    [[nodiscard]] static int tag(const QWidget* view);
     // The view itself or its first descendant with that tag, or nullptr.
     [[nodiscard]] static QWidget* viewWithTag(QWidget* root, int tag);
 
