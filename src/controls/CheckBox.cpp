@@ -1,10 +1,9 @@
 #include "controls/CheckBox.h"
 
+#include "platform/kit/KitImage.h"
 #include "platform/kit/TapGestureRecognizer.h"
 #include "platform/kit/UserDefaults.h"
 #include "util/Fonts.h"
-
-#include <QPixmap>
 
 CheckBox::CheckBox(const QRect& frame, const QString& title, QWidget* parent)
     : QWidget(parent)
@@ -40,6 +39,6 @@ void CheckBox::changeChoose()
 void CheckBox::showImage()
 {
     if (_imgView)
-        _imgView->setPixmap(QPixmap(_choose ? QStringLiteral(":/images/ic_selected.png")
-                                            : QStringLiteral(":/images/ic_noselected.png")));
+        _imgView->setPixmap(
+            KitImage::named(_choose ? QStringLiteral("ic_selected") : QStringLiteral("ic_noselected")).toPixmap());
 }
