@@ -36,21 +36,27 @@ void ScrollView::setContentOffset(const QPointF& target, bool animated)
         settling->stop();
     // An offset set by the program is taken as it is, even beyond the content's edges (a short
     // content can be shown at the bottom with a negative offset); only drags settle inside them.
-    const QPointF end = target;
-    if (!animated) {
-        applyOffset(end);
-        return;
-    }
+    if (animated)
+        animateOffset(target, 250);
+    else
+        applyOffset(target);
+}
+
+QVariantAnimation* ScrollView::animateOffset(const QPointF& end, int durationMs)
+{
+    if (settling)
+        settling->stop();
     auto* animation = new QVariantAnimation(this);
     animation->setStartValue(offset);
     animation->setEndValue(end);
-    animation->setDuration(250);
+    animation->setDuration(durationMs);
     animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         applyOffset(value.toPointF());
     });
     settling = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return animation;
 }
 
 void ScrollView::settle(quint64 releaseTime)
@@ -69,23 +75,11 @@ void ScrollView::settle(quint64 releaseTime)
             next = startPage - 1;
         target = clamped(QPointF(next * page, offset.y()));
     }
-    if (settling)
-        settling->stop();
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(offset);
-    animation->setEndValue(target);
-    animation->setDuration(200);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        applyOffset(value.toPointF());
-    });
-    connect(animation, &QVariantAnimation::finished, this, [this, target]() {
+    connect(animateOffset(target, 200), &QVariantAnimation::finished, this, [this, target]() {
         applyOffset(target);
         if (delegatePtr)
             delegatePtr->scrollViewDidEndDecelerating(this);
     });
-    settling = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ScrollView::mousePressEvent(QMouseEvent* event)

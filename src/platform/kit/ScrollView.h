@@ -49,6 +49,9 @@ private:
     [[nodiscard]] QPointF clamped(const QPointF& point) const;
     void applyOffset(const QPointF& point);
     void settle(quint64 releaseTime);
+    // Moves the content to end over durationMs, stopping any move under way; the animation ends
+    // itself.
+    QVariantAnimation* animateOffset(const QPointF& end, int durationMs);
     QWidget* content;
     QSizeF contentArea;
     QPointF offset;
