@@ -60,6 +60,26 @@ private Q_SLOTS:
         QCOMPARE(table.visibleCells().size(), 5);
     }
 
+    // A data source that keeps its cells and hands the same ones back at every reload: a shown cell
+    // is never also offered for reuse.
+    void keptCellsShownAgainAreNotOfferedForReuse()
+    {
+        struct Kept : TableViewDataSource {
+            QList<TableViewCell*> cells { new TableViewCell(QStringLiteral("row")), new TableViewCell(QStringLiteral("row")) };
+            int numberOfRowsInSection(TableView*, int) override { return int(cells.size()); }
+            TableViewCell* cellForRowAtIndexPath(TableView*, const IndexPath& indexPath) override
+            {
+                return cells.at(indexPath.row);
+            }
+        } kept;
+        TableView table(QRect(0, 0, 320, 200));
+        table.setDataSource(&kept);
+        table.reloadData();
+        table.reloadData();
+        QCOMPARE(table.cellForRowAtIndexPath({ 0, 1 }), kept.cells.at(1));
+        QVERIFY(!table.dequeueReusableCellWithIdentifier(QStringLiteral("row")));
+    }
+
     void tapSelectsDragScrolls()
     {
         Rows rows;

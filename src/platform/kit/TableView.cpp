@@ -73,13 +73,8 @@ void TableView::reloadData()
             const QRect rowRect(0, y, width, qRound(height));
             TableViewCell* cell = dataSource->cellForRowAtIndexPath(this, indexPath);
             if (cell) {
-                // A cell taken back from the pool is no longer free.
-                for (auto it = reusable.begin(); it != reusable.end();) {
-                    if (it.value() == cell)
-                        it = reusable.erase(it);
-                    else
-                        ++it;
-                }
+                // A cell the data source kept and hands back again is no longer free.
+                reusable.remove(cell->reuseIdentifier(), cell);
                 cell->setParent(content);
                 cell->setGeometry(rowRect);
                 cell->show();
