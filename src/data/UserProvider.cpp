@@ -6,8 +6,9 @@
 #include "net/BusinessEnvelope.h"
 #include "net/DesCipher.h"
 #include "net/MainViewProvider.h"
+#include "util/MExtens.h"
+#include "util/WXUtil.h"
 
-#include <QCryptographicHash>
 #include <QUrl>
 
 UserProvider::UserProvider()
@@ -100,12 +101,12 @@ QString UserProvider::encrypt(const QString& text, const QString& gkey)
 
 QString UserProvider::md5(const QString& text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+    return WXUtil::md5(text);
 }
 
 QString UserProvider::encodeString(const QString& text)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    return MExtens::URLEncoding(text);
 }
 
 QString UserProvider::fieldKey(const QString& imei)
