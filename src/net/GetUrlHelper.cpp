@@ -2,23 +2,12 @@
 
 #include "net/BusinessEnvelope.h"
 #include "net/MainViewProvider.h"
+#include "net/Provider.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
-
-namespace {
-QNetworkAccessManager* session()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
-}
-} // namespace
 
 void GetUrlHelper::giveMeDict(const QVariant& params, const QString& functionName, Block block)
 {
@@ -27,7 +16,7 @@ void GetUrlHelper::giveMeDict(const QVariant& params, const QString& functionNam
         = BusinessEnvelope::requestBody(BusinessEnvelope::dictionaryTOjsonString(params), key);
     if (!body) {
         // Nothing can be sent: answered as an unreadable reply, after the call returned.
-        QTimer::singleShot(0, session(), [block] {
+        QTimer::singleShot(0, Provider::sharedManager(), [block] {
             if (block)
                 block(QVariant());
         });
@@ -36,7 +25,7 @@ void GetUrlHelper::giveMeDict(const QVariant& params, const QString& functionNam
     QNetworkRequest request(QUrl(MainViewProvider::functionUrl(functionName)));
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-    QNetworkReply* reply = session()->post(request, *body);
+    QNetworkReply* reply = Provider::sharedManager()->post(request, *body);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, block, key] {
         reply->deleteLater();
         const bool completed = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();

@@ -12,16 +12,6 @@
 
 namespace {
 
-// One connection manager for every client of the main thread, so that keep-alive connections to
-// a server are shared.
-QNetworkAccessManager* sharedManager()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
-}
-
 // Errors below the HTTP layer (refused, reset, time-out, TLS, proxy, protocol) end an exchange as
 // failed; an answer with an error status is a completed exchange.
 bool isTransportFailure(QNetworkReply* reply)
@@ -39,6 +29,14 @@ bool isTransportFailure(QNetworkReply* reply)
 Provider::Provider(QObject* parent)
     : QObject(parent)
 {
+}
+
+QNetworkAccessManager* Provider::sharedManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
 }
 
 Provider::~Provider()

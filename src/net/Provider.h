@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 // The application's one HTTP client. Each call sends one asynchronous request and answers the
@@ -41,6 +42,10 @@ public:
 
     // Number of open requests.
     [[nodiscard]] int openTaskCount() const { return static_cast<int>(taskArray.size()); }
+
+    // The main thread's connection manager, shared by every client and by GetUrlHelper, so that
+    // keep-alive connections to a server are reused.
+    [[nodiscard]] static QNetworkAccessManager* sharedManager();
 
     // Transfer time-out; 60 seconds. Tests shorten it.
     void setTimeoutMs(int ms) { timeoutMs = ms; }
