@@ -66,13 +66,6 @@ std::optional<QByteArray> EnvelopeCipher::tripleDesDecrypt(const QByteArray& cip
     return run(EVP_des_ede3_cbc(), key, kTripleDesIv, cipher, false);
 }
 
-std::optional<QByteArray> EnvelopeCipher::tripleDesEncrypt(const QByteArray& plain, const QByteArray& key)
-{
-    if (key.size() != 24)
-        return std::nullopt;
-    return run(EVP_des_ede3_cbc(), key, kTripleDesIv, plain, true);
-}
-
 QByteArray EnvelopeCipher::seal(const QByteArray& plain, const QByteArray& keyText)
 {
     const auto cipher = desEncrypt(plain, keyText);

@@ -15,7 +15,6 @@ public:
     [[nodiscard]] static std::optional<QByteArray> desDecrypt(const QByteArray& cipher, const QByteArray& keyText);
     // key: 24 bytes.
     [[nodiscard]] static std::optional<QByteArray> tripleDesDecrypt(const QByteArray& cipher, const QByteArray& key);
-    [[nodiscard]] static std::optional<QByteArray> tripleDesEncrypt(const QByteArray& plain, const QByteArray& key);
 
     // Base64 text of the DES cipher of plain; empty on failure.
     static QByteArray seal(const QByteArray& plain, const QByteArray& keyText);
