@@ -1,6 +1,9 @@
 // One real-time poll cycle (request on loopback, parse, delegate call) against velto-devserver, side
 // by side with a bare QNetworkAccessManager GET of the same address, and the parse of each answer
 // kind alone. Medians over interleaved runs in one process.
+#include "DemoCity.h"
+#include "DevServer.h"
+
 #include "app/AppConfig.h"
 #include "data/RealbusTrackProvider.h"
 #include "data/ResultParse.h"
@@ -10,12 +13,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -30,32 +30,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// Starts velto-devserver on a free port; answers its base address, or an empty text.
-QString startDevServer(QProcess& process, const QString& cityPath)
-{
-#ifdef VELTO_DEVSERVER
-    process.start(QStringLiteral(VELTO_DEVSERVER),
-        { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--city"),
-            cityPath, QStringLiteral("--clock"),
-            QStringLiteral("43200"), QStringLiteral("--speed"), QStringLiteral("0") });
-    static const QRegularExpression listening(QStringLiteral("listening 127\\.0\\.0\\.1:(\\d+)"));
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 15000 && process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(200);
-        out += process.readAllStandardOutput();
-        const auto match = listening.match(QString::fromUtf8(out));
-        if (match.hasMatch())
-            return QStringLiteral("http://127.0.0.1:%1/").arg(match.captured(1));
-    }
-#else
-    Q_UNUSED(process);
-    Q_UNUSED(cityPath);
-#endif
-    return QString();
 }
 
 class Cycle : public RealbusTrackDelegate {
@@ -99,16 +73,14 @@ double parseMicros(const std::function<void()>& parse)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    // The demo city, compiled in, handed to the server as a file.
-    QTemporaryDir scratch;
-    const QString cityPath = scratch.path() + QStringLiteral("/shenyang.json");
-    QFile::copy(QStringLiteral(":/city/shenyang.json"), cityPath);
-    QProcess server;
-    const QString base = startDevServer(server, cityPath);
-    if (base.isEmpty()) {
+    // The bus clock stands still at noon, so every answer carries the same buses.
+    DevServer server({ QStringLiteral("--clock"), QStringLiteral("43200"), QStringLiteral("--speed"), QStringLiteral("0") });
+    if (!server.isRunning()) {
         std::fprintf(stderr, "velto-devserver did not start\n");
         return 1;
     }
+    const QString base = server.baseUrl();
+    QTemporaryDir scratch;
     if (qEnvironmentVariableIsEmpty("VELTO_HOME"))
         qputenv("VELTO_HOME", (scratch.path() + QStringLiteral("/home")).toUtf8());
     AppConfig::reload();
@@ -120,9 +92,7 @@ int main(int argc, char* argv[])
     AppConfig::reload();
 
     // The first line of the demo city and its last station.
-    QFile cityFile(cityPath);
-    cityFile.open(QIODevice::ReadOnly);
-    const QJsonObject line = QJsonDocument::fromJson(cityFile.readAll()).object().value("lines").toArray().first().toObject();
+    const QJsonObject line = DemoCity::firstLine();
     const QString lineUid = line.value("uid").toString();
     const QString stationUid = line.value("stations").toArray().last().toString();
 
@@ -190,7 +160,5 @@ int main(int argc, char* argv[])
     std::printf("parse_stationbus_us: %.2f us\n", stationBusUs);
     std::printf("client_overhead_ratio: %.3f ratio\n", getMs > 0 ? pollMs / getMs : 0.0);
 
-    server.terminate();
-    server.waitForFinished(3000);
     return 0;
 }

@@ -4,6 +4,8 @@
 //     and painted (texts on the serial queue, views on the main thread), over 1000 answers;
 //   polling_cpu_percent: process CPU time over 60 s of polling with the screen visible, as a share
 //     of one core (the simulated buses move, so every answer redraws).
+#include "DevServer.h"
+
 #include "app/AppConfig.h"
 #include "platform/kit/DispatchQueue.h"
 #include "platform/kit/UnclippedView.h"
@@ -15,9 +17,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -36,29 +35,6 @@ double cpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-QString startDevServer(QProcess& process, const QString& cityPath)
-{
-#ifdef VELTO_DEVSERVER
-    process.start(QStringLiteral(VELTO_DEVSERVER),
-        { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--city"), cityPath });
-    static const QRegularExpression listening(QStringLiteral("listening 127\\.0\\.0\\.1:(\\d+)"));
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 15000 && process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(200);
-        out += process.readAllStandardOutput();
-        const auto match = listening.match(QString::fromUtf8(out));
-        if (match.hasMatch())
-            return QStringLiteral("http://127.0.0.1:%1/").arg(match.captured(1));
-    }
-#else
-    Q_UNUSED(process);
-    Q_UNUSED(cityPath);
-#endif
-    return QString();
-}
-
 void print(const char* name, double value, const char* unit)
 {
     std::printf("%s: %.3f %s\n", name, value, unit);
@@ -70,11 +46,8 @@ void print(const char* name, double value, const char* unit)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir scratch;
-    const QString cityPath = scratch.path() + QStringLiteral("/shenyang.json");
-    QFile::copy(QStringLiteral(":/city/shenyang.json"), cityPath);
-    QProcess server;
-    const QString base = startDevServer(server, cityPath);
+    DevServer server;
+    const QString base = server.isRunning() ? server.baseUrl() : QString();
     if (!base.isEmpty()) {
         QFile ini(AppConfig::dataRoot() + QStringLiteral("/velto.ini"));
         if (ini.open(QIODevice::WriteOnly))
@@ -134,8 +107,6 @@ int main(int argc, char** argv)
         cpuPercent = 100.0 * (cpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
         screen.viewWillDisappear(false);
     }
-    server.kill();
-    server.waitForFinished(3000);
 
     print("redraw_median_ms", times[times.size() / 2], "ms");
     if (cpuPercent >= 0)
