@@ -1,6 +1,7 @@
 #include "controls/NetUIImageView.h"
 
-#include <QNetworkAccessManager>
+#include "net/Provider.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
@@ -24,9 +25,9 @@ void NetUIImageView::setImageUrl(const QString& url)
         return;
     _isLoadDone = true;
 
-    if (!manager)
-        manager = new QNetworkAccessManager(this);
-    QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(url)));
+    QNetworkReply* reply = Provider::sharedManager()->get(QNetworkRequest(QUrl(url)));
+    // Owned by the view: a view that goes away first takes its unfinished fetch with it.
+    reply->setParent(this);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() == QNetworkReply::NoError)

@@ -7,8 +7,6 @@
 #include <QRect>
 #include <QString>
 
-class QNetworkAccessManager;
-
 // An image view that loads its image from a web address, once: the bytes are fetched, decoded off
 // the main thread and shown. A failed fetch or an answer that is no image leaves the view as it was;
 // there is no second try.
@@ -28,6 +26,5 @@ private:
 
     bool _isLoadDone = false;
     QImage shown;
-    QNetworkAccessManager* manager = nullptr;
     QPointer<QFutureWatcher<QImage>> watcher;
 };
