@@ -1,5 +1,6 @@
 #include "screens/bus/BusListViewController.h"
 
+#include "app/AppConfig.h"
 #include "app/ViewController.h"
 #include "controls/TSPopoverTextProgress.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -21,7 +22,6 @@ namespace {
 const QString cellIdentifier = QStringLiteral("CellIdentifier");
 const QString pageName = QStringLiteral("途径公交列表");
 const QString failedText = QStringLiteral("没有搜索到相关信息！");
-const QString serviceCity = QStringLiteral("沈阳");
 const QString noneText = QStringLiteral("暂无");
 constexpr double rowHeight = 50;
 constexpr int nameTag = 1000;
@@ -294,7 +294,7 @@ void BusListViewController::didSelectRowAtIndexPath(TableView* tableView, const 
     showProgress(QStringLiteral("正在搜索中..."));
     auto mapSearcher = createMKSearcher();
     lineSearcher = mapSearcher;
-    if (!mapSearcher->busLineSearch(0, serviceCity, bus.uid)) {
+    if (!mapSearcher->busLineSearch(0, AppConfig::text(QStringLiteral("city/name")), bus.uid)) {
         // Refused at once: no answer will come to end the busy state.
         hideProgress();
         showDialog(failedText);

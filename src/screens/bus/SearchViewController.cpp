@@ -1,5 +1,6 @@
 #include "screens/bus/SearchViewController.h"
 
+#include "app/AppConfig.h"
 #include "app/ViewController.h"
 #include "controls/UITextFieldEx.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -26,7 +27,6 @@ const QString busyText = QStringLiteral("正在搜索中...");
 const QString failedText = QStringLiteral("没有搜索到相关信息！");
 const QString linePlaceholder = QStringLiteral("请输入线路关键字");
 const QString stationPlaceholder = QStringLiteral("请输入站点关键字");
-const QString serviceCity = QStringLiteral("沈阳");
 constexpr int titleTag = 1000;
 constexpr int addressTag = 2000;
 constexpr double rowHeight = 55;
@@ -292,7 +292,7 @@ void SearchViewController::didSelectRowAtIndexPath(TableView* tableView, const I
     }
     auto mapSearcher = createMKSearcher();
     lineSearcher = mapSearcher;
-    if (!mapSearcher->busLineSearch(0, serviceCity, buslines.value(indexPath.row).uid))
+    if (!mapSearcher->busLineSearch(0, AppConfig::text(QStringLiteral("city/name")), buslines.value(indexPath.row).uid))
         searchFailed();
 }
 
