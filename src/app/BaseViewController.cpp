@@ -4,11 +4,13 @@
 #include "app/ViewController.h"
 #include "search/BDSearcher.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/KitView.h"
 #include "platform/kit/MainScreen.h"
 #include "platform/kit/NavigationBar.h"
 #include "platform/kit/NavigationController.h"
 #include "platform/kit/NavigationItem.h"
-#include "search/BDSearcher.h"
+#include "platform/kit/TableViewCell.h"
+#include "util/Tools.h"
 
 #include <QLabel>
 
@@ -116,6 +118,36 @@ QWidget* BaseViewController::getCellSeparatorWithCellHeight(double height, doubl
     line->setPalette(palette);
     line->setAutoFillBackground(true);
     return line;
+}
+
+QWidget* BaseViewController::setUpRoundedCell(TableViewCell* cell, double width, double height, const QColor& selectedColor)
+{
+    const QRect frame = QRectF(0, 0, width, height).toRect();
+    cell->resize(frame.size());
+    cell->setBackgroundColor(Qt::transparent);
+    auto* selected = new KitView(frame, Qt::transparent);
+    new KitView(frame, selectedColor, 3, selected);
+    cell->setSelectedBackgroundView(selected);
+
+    auto* content = new KitView(frame, Qt::transparent, 0, cell->contentView());
+    new KitView(frame, Qt::white, 3, content);
+    QWidget* separator = getCellSeparatorWithCellHeight(height, width);
+    separator->setParent(cell->contentView());
+    separator->show();
+    return content;
+}
+
+QLabel* BaseViewController::newCellLabel(const QRectF& frame, const QFont& font, quint32 color,
+    Qt::Alignment alignment, int tag, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setGeometry(frame.toRect());
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Tools::colorWithHex(color).name()));
+    TableViewCell::setTag(label, tag);
+    return label;
 }
 
 void BaseViewController::goBack()

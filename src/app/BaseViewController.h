@@ -4,12 +4,17 @@
 #include "net/ProviderDelegate.h"
 #include "platform/kit/KitViewController.h"
 
+#include <QColor>
+#include <QRectF>
 #include <QString>
 
 #include <any>
 #include <memory>
 
 class AlertViewDelegate;
+class QFont;
+class QLabel;
+class TableViewCell;
 class SearcherInterface;
 class SummaryInfo;
 class UserInfo;
@@ -63,6 +68,14 @@ public:
     // A half-point line (0xE0E0E0) at the foot of a table cell of that height and width; the
     // caller parents it.
     static QWidget* getCellSeparatorWithCellHeight(double height, double width);
+    // Dresses a new list cell of that size in the lists' rounded look: the cell is clear, a radius-3
+    // panel of selectedColor shows while the row is selected, the content holds a white radius-3 panel
+    // and the separator at the foot. Returns the view the row's labels go into (over the panel).
+    static QWidget* setUpRoundedCell(TableViewCell* cell, double width, double height, const QColor& selectedColor);
+    // A plain-text label of a list row in that colour (0xRRGGBB), vertically centred, tagged for
+    // TableViewCell::viewWithTag.
+    static QLabel* newCellLabel(const QRectF& frame, const QFont& font, quint32 color, Qt::Alignment alignment,
+        int tag, QWidget* parent);
     // The home title's font size on a screen of that width: (width / 320 - 0.12) x 18.
     static double homeTitleFontSize(double screenWidth);
 

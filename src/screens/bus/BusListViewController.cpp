@@ -6,7 +6,6 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitImage.h"
-#include "platform/kit/KitView.h"
 #include "platform/kit/MainScreen.h"
 #include "screens/bus/RealBusViewController.h"
 #include "search/BDSearcher.h"
@@ -44,16 +43,6 @@ BusListViewController::RowText serverText(const QString& text, const QString& wo
     return result;
 }
 
-QLabel* rowLabel(const QRectF& rect, const QFont& font, quint32 color, Qt::Alignment alignment, int tag, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setGeometry(rect.toRect());
-    label->setFont(font);
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Tools::colorWithHex(color).name()));
-    TableViewCell::setTag(label, tag);
-    return label;
-}
 } // namespace
 
 BusListViewController::RowText BusListViewController::numText(const BusInfo& bus)
@@ -245,28 +234,17 @@ TableViewCell* BusListViewController::cellForRowAtIndexPath(TableView* tableView
         const double w = tableView->width();
         const double c = w - 30;
         cell = new TableViewCell(cellIdentifier);
-        cell->resize(qRound(w), qRound(rowHeight));
-        cell->setBackgroundColor(Qt::transparent);
         // A tap shows no colour.
-        auto* selected = new KitView(QRect(0, 0, qRound(w), qRound(rowHeight)), Qt::transparent);
-        new KitView(selected->rect(), Qt::transparent, 3, selected);
-        cell->setSelectedBackgroundView(selected);
-
-        auto* content = new KitView(QRect(0, 0, qRound(w), qRound(rowHeight)), Qt::transparent, 0, cell->contentView());
-        new KitView(content->rect(), Qt::white, 3, content);
+        QWidget* content = setUpRoundedCell(cell, w, rowHeight, Qt::transparent);
         const QFont small = Fonts::fontWithName(QStringLiteral("Helvetica"), 15);
-        auto* name = rowLabel(QRectF(15, 7, c, 20), Fonts::fontWithName(QStringLiteral("Helvetica"), 16), 0x458B00,
+        newCellLabel(QRectF(15, 7, c, 20), Fonts::fontWithName(QStringLiteral("Helvetica"), 16), 0x458B00,
             Qt::AlignLeft, nameTag, content);
-        name->setTextFormat(Qt::PlainText);
         const Qt::Alignment alignments[] = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight };
         const int tags[] = { numTag, distanceTag, costTag };
         for (int i = 0; i < 3; ++i) {
-            QLabel* label = rowLabel(QRectF(15 + i * c / 3, 29, c / 3, 15), small, 0x999999, alignments[i], tags[i], content);
+            QLabel* label = newCellLabel(QRectF(15 + i * c / 3, 29, c / 3, 15), small, 0x999999, alignments[i], tags[i], content);
             label->setTextFormat(Qt::RichText);
         }
-        QWidget* separator = getCellSeparatorWithCellHeight(rowHeight, w);
-        separator->setParent(cell->contentView());
-        separator->show();
     }
     const BusInfo bus = buslines.value(indexPath.row);
     if (auto* name = qobject_cast<QLabel*>(TableViewCell::viewWithTag(cell, nameTag)))

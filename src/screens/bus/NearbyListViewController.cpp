@@ -5,13 +5,11 @@
 #include "platform/kit/AppState.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitImage.h"
-#include "platform/kit/KitView.h"
 #include "platform/kit/MainScreen.h"
 #include "platform/mapkit/MapUserLocation.h"
 #include "screens/bus/BusListViewController.h"
 #include "screens/bus/SearchViewController.h"
 #include "util/Fonts.h"
-#include "util/Tools.h"
 
 #include <QLabel>
 
@@ -22,18 +20,6 @@ constexpr double rowHeight = 50;
 constexpr int nameTag = 1000;
 constexpr int linesTag = 2000;
 constexpr int distanceTag = 3000;
-
-QLabel* rowLabel(const QRectF& rect, const QFont& font, quint32 color, Qt::Alignment alignment, int tag, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setGeometry(rect.toRect());
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Tools::colorWithHex(color).name()));
-    TableViewCell::setTag(label, tag);
-    return label;
-}
 } // namespace
 
 NearbyListViewController::NearbyListViewController(QWidget* parent)
@@ -182,24 +168,14 @@ TableViewCell* NearbyListViewController::cellForRowAtIndexPath(TableView* tableV
     if (!cell) {
         const double w = tableView->width();
         cell = new TableViewCell(cellIdentifier);
-        cell->resize(qRound(w), qRound(rowHeight));
-        cell->setBackgroundColor(Qt::transparent);
         // A tap shows no colour.
-        auto* selected = new KitView(QRect(0, 0, qRound(w), qRound(rowHeight)), Qt::transparent);
-        new KitView(selected->rect(), Qt::transparent, 3, selected);
-        cell->setSelectedBackgroundView(selected);
-
-        auto* content = new KitView(QRect(0, 0, qRound(w), qRound(rowHeight)), Qt::transparent, 0, cell->contentView());
-        new KitView(content->rect(), Qt::white, 3, content);
-        rowLabel(QRectF(15, 6, w - 80, 20), Fonts::fontWithName(QStringLiteral("Helvetica"), 16), 0x458B00,
+        QWidget* content = setUpRoundedCell(cell, w, rowHeight, Qt::transparent);
+        newCellLabel(QRectF(15, 6, w - 80, 20), Fonts::fontWithName(QStringLiteral("Helvetica"), 16), 0x458B00,
             Qt::AlignLeft, nameTag, content);
-        rowLabel(QRectF(15, 28, w - 80, 15), Fonts::fontWithName(QStringLiteral("Helvetica"), 15), 0x999999,
+        newCellLabel(QRectF(15, 28, w - 80, 15), Fonts::fontWithName(QStringLiteral("Helvetica"), 15), 0x999999,
             Qt::AlignLeft, linesTag, content);
-        rowLabel(QRectF(w - 65, 0, 50, 50), Fonts::fontWithName(QStringLiteral("Helvetica"), 14), 0x999999,
+        newCellLabel(QRectF(w - 65, 0, 50, 50), Fonts::fontWithName(QStringLiteral("Helvetica"), 14), 0x999999,
             Qt::AlignRight, distanceTag, content);
-        QWidget* separator = getCellSeparatorWithCellHeight(rowHeight, w);
-        separator->setParent(cell->contentView());
-        separator->show();
     }
     const MapPoiInfo poi = nearbyPois.value(indexPath.row);
     if (auto* name = qobject_cast<QLabel*>(TableViewCell::viewWithTag(cell, nameTag)))

@@ -35,17 +35,6 @@ QRect frame(double x, double y, double width, double height)
 {
     return QRectF(x, y, width, height).toRect();
 }
-
-QLabel* rowLabel(const QRectF& rect, const QFont& font, quint32 color, int tag, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setGeometry(rect.toRect());
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Tools::colorWithHex(color).name()));
-    TableViewCell::setTag(label, tag);
-    return label;
-}
 } // namespace
 
 SearchViewController::SearchViewController(QWidget* parent)
@@ -371,28 +360,16 @@ TableViewCell* SearchViewController::cellForRowAtIndexPath(TableView* tableView,
     TableViewCell* cell = tableView->dequeueReusableCellWithIdentifier(cellIdentifier);
     if (!cell) {
         const double w = tableView->width();
-        const double e = isStation ? 0 : 0.1;
         cell = new TableViewCell(cellIdentifier);
-        cell->resize(qRound(w), qRound(rowHeight));
-        cell->setBackgroundColor(Qt::transparent);
-
-        auto* selected = new KitView(frame(0, 0, w, rowHeight - e), Qt::transparent);
-        new KitView(frame(0, 0, w, rowHeight - e), Tools::colorWithHex(0xF1F1F1), 3, selected);
-        cell->setSelectedBackgroundView(selected);
-
-        auto* content = new KitView(frame(0, 0, w, rowHeight - e), Qt::transparent, 0, cell->contentView());
-        new KitView(frame(0, 0, w, rowHeight - e), Qt::white, 3, content);
+        QWidget* content = setUpRoundedCell(cell, w, rowHeight, Tools::colorWithHex(0xF1F1F1));
         const QFont titleFont = Fonts::fontWithName(QStringLiteral("Helvetica-Bold"), 16);
         if (isStation) {
-            rowLabel(QRectF(17, 10, w - 34, 20), titleFont, 0x458B00, titleTag, content);
-            rowLabel(QRectF(17, 32, w - 34, 15), Fonts::fontWithName(QStringLiteral("Helvetica"), 14), 0x999999,
-                addressTag, content);
+            newCellLabel(QRectF(17, 10, w - 34, 20), titleFont, 0x458B00, Qt::AlignLeft, titleTag, content);
+            newCellLabel(QRectF(17, 32, w - 34, 15), Fonts::fontWithName(QStringLiteral("Helvetica"), 14), 0x999999,
+                Qt::AlignLeft, addressTag, content);
         } else {
-            rowLabel(QRectF(17, 4, w - 34, 45 - e), titleFont, 0x458B00, titleTag, content);
+            newCellLabel(QRectF(17, 4, w - 34, 45), titleFont, 0x458B00, Qt::AlignLeft, titleTag, content);
         }
-        QWidget* separator = getCellSeparatorWithCellHeight(rowHeight, w);
-        separator->setParent(cell->contentView());
-        separator->show();
     }
     const MapPoiInfo poi = rowsOf(tableView)->value(indexPath.row);
     if (auto* title = qobject_cast<QLabel*>(TableViewCell::viewWithTag(cell, titleTag)))
