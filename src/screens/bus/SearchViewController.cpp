@@ -165,25 +165,12 @@ void SearchViewController::changeSearchTypeWithIndex(int index)
     if (!keywordTextField)
         return;
     const double W = getMyWidth();
-    double stationX = 0;
-    double buslineX = 0;
-    if (index != 0) {
-        AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_SEARCH_CLICK_STATION"));
-        searchType = 0;
-        buslineKeyword = keywordTextField->text();
-        keywordTextField->setText(stationKeyword);
-        keywordTextField->setPlaceholderText(stationPlaceholder);
-        stationX = 0;
-        buslineX = -W;
-    } else {
-        AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_SEARCH_CLICK_BUSLINE"));
-        searchType = 1;
-        stationKeyword = keywordTextField->text();
-        keywordTextField->setText(buslineKeyword);
-        keywordTextField->setPlaceholderText(linePlaceholder);
-        stationX = W;
-        buslineX = 0;
-    }
+    const bool toStations = index != 0;
+    AnalyticsClient::event(toStations ? QStringLiteral("PRAXO_ANALYTICS_SEARCH_CLICK_STATION")
+                                      : QStringLiteral("PRAXO_ANALYTICS_SEARCH_CLICK_BUSLINE"));
+    switchKeyword(toStations);
+    const double stationX = toStations ? 0 : W;
+    const double buslineX = toStations ? -W : 0;
     // Both tables slide together from where they are now; y and size stay.
     if (slide)
         slide->stop();
@@ -207,21 +194,19 @@ void SearchViewController::changeSearchType(SegmentedControl* control)
     // The same switch without the analytics events.
     const double W = getMyWidth();
     const bool toStations = control->selectedSegmentIndex() != 0;
-    if (toStations) {
-        searchType = 0;
-        buslineKeyword = keywordTextField->text();
-        keywordTextField->setText(stationKeyword);
-        keywordTextField->setPlaceholderText(stationPlaceholder);
-    } else {
-        searchType = 1;
-        stationKeyword = keywordTextField->text();
-        keywordTextField->setText(buslineKeyword);
-        keywordTextField->setPlaceholderText(linePlaceholder);
-    }
+    switchKeyword(toStations);
     if (slide)
         slide->stop();
     stationTableView->move(qRound(toStations ? 0 : W), stationTableView->y());
     buslineTableView->move(qRound(toStations ? -W : 0), buslineTableView->y());
+}
+
+void SearchViewController::switchKeyword(bool toStations)
+{
+    searchType = toStations ? 0 : 1;
+    (toStations ? buslineKeyword : stationKeyword) = keywordTextField->text();
+    keywordTextField->setText(toStations ? stationKeyword : buslineKeyword);
+    keywordTextField->setPlaceholderText(toStations ? stationPlaceholder : linePlaceholder);
 }
 
 void SearchViewController::finishSlide()

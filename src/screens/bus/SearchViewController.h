@@ -79,6 +79,8 @@ public:
 private:
     [[nodiscard]] QList<MapPoiInfo>* rowsOf(TableView* tableView);
     void searchFailed();
+    // Sets the search type and swaps the keyword field to the chosen segment's keyword and hint.
+    void switchKeyword(bool toStations);
 
     qint64 searchType = 1; // 1 lines, 0 stations: request code and search type
     UITextFieldEx* keywordTextField = nullptr;
