@@ -53,11 +53,6 @@ QRect frameOf(double x, double y, double width, double height)
         height > 0 && height < 1 ? 1 : qRound(height));
 }
 
-QString htmlEscaped(const QString& text)
-{
-    return text.toHtmlEscaped();
-}
-
 QString colorName(quint32 hex)
 {
     return Tools::colorWithHex(hex).name();
@@ -141,7 +136,6 @@ void RealBusViewController::viewDidLoad()
     busDestView->show();
 
     const double W = getMyWidth();
-    const double H = getMyHeight();
     const double Hs = busDestView->geometry().y();
     scrollView = new ScrollView(this);
     scrollView->setGeometry(frameOf(0, 0, W, Hs));
@@ -196,7 +190,6 @@ void RealBusViewController::viewDidLoad()
     summaryLabel->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 14));
     summaryLabel->setAlignment(Qt::AlignCenter);
     summaryLabel->hide();
-    Q_UNUSED(H)
 
     alarmIndex = -1;
     busTracker = std::make_unique<RealbusTrackProvider>();
@@ -597,8 +590,8 @@ void RealBusViewController::setDestData()
     }
     // The first title in green, the arrow after it in light grey, the rest in the label's colour.
     direction->setText(QStringLiteral("<span style=\"color:%1\">%2</span><span style=\"color:%3\">→</span>%4")
-                           .arg(colorName(0x458B00), htmlEscaped(stationTitle(0)), QColor(Qt::lightGray).name(),
-                               htmlEscaped(stationTitle(n - 1))));
+                           .arg(colorName(0x458B00), stationTitle(0).toHtmlEscaped(), QColor(Qt::lightGray).name(),
+                               stationTitle(n - 1).toHtmlEscaped()));
     times->setText(QStringLiteral("首班: %1   末班: %2").arg(busLineResult->startTime, busLineResult->endTime));
 }
 
