@@ -8,6 +8,7 @@
 #include "platform/kit/UserDefaults.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -25,6 +26,12 @@ QStringList ScreenProbe::toastTexts(const QWidget* window)
 bool ScreenProbe::isBusy(const ViewController* root)
 {
     return root->progressIndicator() && root->progressIndicator()->isAnimating() && !root->isUserInteractionEnabled();
+}
+
+QString ScreenProbe::rowLabelText(TableView* table, int row, int tag)
+{
+    auto* label = qobject_cast<QLabel*>(TableViewCell::viewWithTag(table->cellForRowAtIndexPath({ 1, row }), tag));
+    return label ? label->text() : QStringLiteral("<none>");
 }
 
 QStringList ScreenProbe::analyticsCalls()

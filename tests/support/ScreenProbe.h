@@ -20,6 +20,9 @@ public:
     static bool isBusy(const ViewController* root);
     // The analytics log's lines as "call\targument" (time stamps dropped).
     static QStringList analyticsCalls();
+    // The text of the label tagged so in that row of the table's list section (1), built as the
+    // table builds it; "<none>" without such a label.
+    static QString rowLabelText(TableView* table, int row, int tag);
     // Presses and releases on the middle of the row.
     static void tapRow(TableView* table, const IndexPath& indexPath);
     // Presses and releases near the widget's top left corner.

@@ -17,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -69,9 +68,7 @@ private:
     }
     QString rowLabel(int row, int tag)
     {
-        auto* cell = screen->buslineTable()->cellForRowAtIndexPath({ 1, row });
-        auto* label = qobject_cast<QLabel*>(TableViewCell::viewWithTag(cell, tag));
-        return label ? label->text() : QStringLiteral("<none>");
+        return ScreenProbe::rowLabelText(screen->buslineTable(), row, tag);
     }
     bool starIs(const QString& imageName)
     {

@@ -12,7 +12,6 @@
 #include "screens/bus/NearbyListViewController.h"
 #include "screens/bus/SearchViewController.h"
 
-#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -44,9 +43,7 @@ private:
     }
     QString rowLabel(int row, int tag)
     {
-        auto* cell = screen->stationTable()->cellForRowAtIndexPath({ 1, row });
-        auto* label = qobject_cast<QLabel*>(TableViewCell::viewWithTag(cell, tag));
-        return label ? label->text() : QStringLiteral("<none>");
+        return ScreenProbe::rowLabelText(screen->stationTable(), row, tag);
     }
 
 private Q_SLOTS:

@@ -19,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -55,12 +54,6 @@ LoopbackHttpServer::Reply busData(const LoopbackHttpServer::Request& request)
     else
         reply.status = 404;
     return reply;
-}
-
-QString labelText(TableView* table, int row, int tag)
-{
-    auto* label = qobject_cast<QLabel*>(TableViewCell::viewWithTag(table->cellForRowAtIndexPath({ 1, row }), tag));
-    return label ? label->text() : QStringLiteral("<none>");
 }
 
 void clickSegment(SegmentedControl* control, int index)
@@ -201,9 +194,9 @@ private Q_SLOTS:
         QVERIFY(favorites.insertFavorite(station, FavoriteProvider::Stations));
         open();
         QCOMPARE(screen->buslineTable()->numberOfRowsInSection(1), 1);
-        QCOMPARE(labelText(screen->buslineTable(), 0, 1000), line.name);
-        QCOMPARE(labelText(screen->stationTable(), 0, 1000), station.name);
-        QCOMPARE(labelText(screen->stationTable(), 0, 2000), station.address);
+        QCOMPARE(ScreenProbe::rowLabelText(screen->buslineTable(), 0, 1000), line.name);
+        QCOMPARE(ScreenProbe::rowLabelText(screen->stationTable(), 0, 1000), station.name);
+        QCOMPARE(ScreenProbe::rowLabelText(screen->stationTable(), 0, 2000), station.address);
 
         server->setReply({ 200, "{\"status\":200,\"rows\":[]}" });
         search(QStringLiteral("999"));
@@ -226,7 +219,7 @@ private Q_SLOTS:
         screen->changeSearchTypeWithIndex(1);
         QTRY_COMPARE(screen->getBuslines().size(), 1);
         QCOMPARE(screen->getStations().size(), 0);
-        QCOMPARE(labelText(screen->buslineTable(), 0, 1000), firstCityLine().name);
+        QCOMPARE(ScreenProbe::rowLabelText(screen->buslineTable(), 0, 1000), firstCityLine().name);
         QVERIFY(!TableViewCell::viewWithTag(screen->buslineTable()->cellForRowAtIndexPath({ 1, 0 }), 2000));
     }
 
@@ -236,7 +229,7 @@ private Q_SLOTS:
         clickSegment(screen->segmentedControl(), 1);
         search(QStringLiteral("北站"));
         QTRY_COMPARE(screen->getStations().size(), 2);
-        QCOMPARE(labelText(screen->stationTable(), 0, 2000), QStringLiteral("113路;20路"));
+        QCOMPARE(ScreenProbe::rowLabelText(screen->stationTable(), 0, 2000), QStringLiteral("113路;20路"));
         ScreenProbe::tapRow(screen->stationTable(), { 1, 0 });
         QVERIFY(ScreenProbe::isBusy(app->root()));
         QTRY_VERIFY(qobject_cast<BusListViewController*>(app->top()));
