@@ -117,7 +117,7 @@ void MainViewController::viewDidLoad()
         QTimer::singleShot(2000, this, [this]() { hideProgress(); });
     });
     add(QStringLiteral("网络检查"), [this]() { checkNetStatus(); });
-    // Until the search screen exists: the city's first line, opened as the search screen opens it.
+    // A shortcut to the city's first line, opened as the search screen opens a line.
     add(QStringLiteral("实时公交（首条线路）"), [this]() {
         const auto city = MapCityData::shared();
         if (!city || city->lines.isEmpty() || !checkNetStatus())
