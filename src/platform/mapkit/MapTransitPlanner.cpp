@@ -113,19 +113,22 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
     const int lineCount = int(city->lines.size());
     std::vector<Candidate> candidates;
 
-    // Best arrival on each line at each of its stations, with the boarding position that gives it.
-    std::vector<std::vector<double>> arrival(lineCount);
-    std::vector<std::vector<int>> boardedAt(lineCount);
+    // Best arrival on each line at each of its stations as the first ride, with the ride that gives it.
+    Round first;
+    first.arrival.resize(lineCount);
+    first.leg.resize(lineCount);
+    first.previous.resize(lineCount);
     for (int l = 0; l < lineCount; ++l) {
         const QVector<int>& stops = city->lines[l].stations;
-        arrival[l].assign(stops.size(), unreachable);
-        boardedAt[l].assign(stops.size(), -1);
+        first.arrival[l].assign(stops.size(), unreachable);
+        first.leg[l].resize(stops.size());
+        first.previous[l].assign(stops.size(), { -1, -1 });
         double bestStart = unreachable; // access + wait - clock at the best boarding so far
         int bestBoard = -1;
         for (int k = 0; k < stops.size(); ++k) {
             if (bestBoard >= 0) {
-                arrival[l][k] = bestStart + lineClock[l][k];
-                boardedAt[l][k] = bestBoard;
+                first.arrival[l][k] = bestStart + lineClock[l][k];
+                first.leg[l][k] = { l, bestBoard, k };
             }
             const double start = access[stops[k]] + waitSeconds(l) - lineClock[l][k];
             if (start < bestStart) {
@@ -142,10 +145,10 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
         Candidate best;
         best.seconds = unreachable;
         for (int k = 0; k < stops.size(); ++k) {
-            const double total = arrival[l][k] + egress[stops[k]];
+            const double total = first.arrival[l][k] + egress[stops[k]];
             if (total < best.seconds) {
                 best.seconds = total;
-                best.legs = { { l, boardedAt[l][k], k } };
+                best.legs = { first.leg[l][k] };
             }
         }
         if (best.seconds < unreachable) {
@@ -178,13 +181,13 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
                 // Board b here after a ride on a that ended at this stop or a short walk away.
                 for (const auto& [stop, meters] : transferNeighbours[stopsB[m]]) {
                     const int k = positionOnLine[a][stop];
-                    if (k < 0 || arrival[a][k] == unreachable)
+                    if (k < 0 || first.arrival[a][k] == unreachable)
                         continue;
-                    const double start = arrival[a][k] + meters / walkSpeed + waitSeconds(b) - lineClock[b][m];
+                    const double start = first.arrival[a][k] + meters / walkSpeed + waitSeconds(b) - lineClock[b][m];
                     if (start < bestStart) {
                         bestStart = start;
                         boardB = m;
-                        firstLeg = { a, boardedAt[a][k], k };
+                        firstLeg = first.leg[a][k];
                     }
                 }
             }
@@ -195,7 +198,7 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
 
     // Two transfers, only where nothing shorter serves: the best three rides ending on each line.
     if (candidates.empty()) {
-        const Round second = nextRound(firstRound(arrival, boardedAt));
+        const Round second = nextRound(first);
         const Round third = nextRound(second);
         for (int c = 0; c < lineCount; ++c) {
             const QVector<int>& stops = city->lines[c].stations;
@@ -208,7 +211,7 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
                 const auto [b, alightB] = third.previous[c][m];
                 const auto [a, alightA] = second.previous[b][alightB];
                 best.seconds = total;
-                best.legs = { { a, boardedAt[a][alightA], alightA }, second.leg[b][alightB], third.leg[c][m] };
+                best.legs = { first.leg[a][alightA], second.leg[b][alightB], third.leg[c][m] };
             }
             if (best.seconds < unreachable)
                 candidates.push_back(best);
@@ -235,22 +238,6 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
     for (const Candidate& candidate : candidates)
         result.routes.append(buildRoute(candidate, from, to));
     return result;
-}
-
-MapTransitPlanner::Round MapTransitPlanner::firstRound(
-    const std::vector<std::vector<double>>& arrival, const std::vector<std::vector<int>>& boardedAt) const
-{
-    Round round;
-    round.arrival = arrival;
-    round.leg.resize(arrival.size());
-    round.previous.resize(arrival.size());
-    for (size_t l = 0; l < arrival.size(); ++l) {
-        round.leg[l].resize(arrival[l].size());
-        round.previous[l].assign(arrival[l].size(), { -1, -1 });
-        for (size_t k = 0; k < arrival[l].size(); ++k)
-            round.leg[l][k] = { int(l), boardedAt[l][k], int(k) };
-    }
-    return round;
 }
 
 MapTransitPlanner::Round MapTransitPlanner::nextRound(const Round& before) const

@@ -58,7 +58,6 @@ private:
         std::vector<std::vector<Leg>> leg;
         std::vector<std::vector<std::pair<int, int>>> previous;
     };
-    Round firstRound(const std::vector<std::vector<double>>& arrival, const std::vector<std::vector<int>>& boardedAt) const;
     Round nextRound(const Round& before) const;
 
     double rideSeconds(int line, int from, int to) const;
