@@ -5,6 +5,8 @@
 #include <QSemaphore>
 #include <QtTest>
 
+#include <thread>
+
 class TestDispatchQueue : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -40,9 +42,12 @@ private Q_SLOTS:
     void destructionDropsWaitingBlocks()
     {
         QAtomicInt ran = 0;
+        QSemaphore release;
+        // Lets the running block finish only once the queue's destruction has begun; releasing it
+        // before would let the worker start on the waiting blocks first.
+        std::thread releaser;
         {
             QSemaphore started;
-            QSemaphore release;
             DispatchQueue queue(QStringLiteral("q"));
             queue.async([&] {
                 started.release();
@@ -52,8 +57,12 @@ private Q_SLOTS:
             for (int i = 0; i < 10; ++i)
                 queue.async([&] { ran.fetchAndAddOrdered(100); });
             started.acquire();
-            release.release();
+            releaser = std::thread([&] {
+                QThread::msleep(200);
+                release.release();
+            });
         }
+        releaser.join();
         QCOMPARE(ran.loadAcquire(), 1);
 
         bool called = false;
