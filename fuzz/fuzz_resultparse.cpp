@@ -1,5 +1,5 @@
 // Every bus-data parser on arbitrary bytes: none may crash, hang or read out of bounds.
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "data/ResultParse.h"
 
 #include <QByteArray>

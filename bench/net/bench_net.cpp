@@ -4,7 +4,7 @@
 #include "DemoCity.h"
 #include "DevServer.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "data/RealbusTrackProvider.h"
 #include "data/ResultParse.h"
 

@@ -6,7 +6,7 @@
 //     of one core (the simulated buses move, so every answer redraws).
 #include "DevServer.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/kit/DispatchQueue.h"
 #include "platform/kit/UnclippedView.h"
 #include "platform/mapkit/MapBusLineResult.h"

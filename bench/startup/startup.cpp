@@ -2,7 +2,7 @@
 // from process start to the first painted main view (velto with VELTO_EXIT_AFTER_FIRST_PAINT, as a
 // second launch so the main view comes at once), medians over repeated, interleaved runs.
 #include "app/AppDelegate.h"
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/kit/UserDefaults.h"
 
 #include <QCoreApplication>

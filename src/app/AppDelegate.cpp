@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "app/GuideViewController.h"
-#include "app/UserInfo.h"
+#include "data/UserInfo.h"
 #include "app/ViewController.h"
 #include "net/MainViewProvider.h"
 #include "platform/alipay/AlipaySDK.h"

@@ -2,7 +2,7 @@
 
 #include "app/BaseViewController.h"
 #include "app/Configs.h"
-#include "app/UserInfo.h"
+#include "data/UserInfo.h"
 #include "controls/Toast.h"
 #include "store/MQuellor.h"
 #include "data/AlarmInfo.h"
@@ -11,7 +11,7 @@
 #include <QLabel>
 #include "platform/kit/ActivityIndicatorView.h"
 #include "platform/kit/AlertView.h"
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/kit/AppState.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitImage.h"

@@ -1,6 +1,6 @@
 #include "data/BuslistTrackProvider.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "data/ResultParse.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "data/RealbusTrackProvider.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "data/ResultParse.h"
 
 RealbusTrackProvider::RealbusTrackProvider()

@@ -1,6 +1,6 @@
 #include "data/SearcherProvider.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "data/ResultParse.h"
 
 SearcherProvider::SearcherProvider()

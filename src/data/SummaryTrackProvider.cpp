@@ -1,6 +1,6 @@
 #include "data/SummaryTrackProvider.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "data/ResultParse.h"
 
 SummaryTrackProvider::SummaryTrackProvider()

@@ -1,7 +1,7 @@
 #include "data/UserProvider.h"
 
-#include "app/AppConfig.h"
-#include "app/UserInfo.h"
+#include "config/AppConfig.h"
+#include "data/UserInfo.h"
 #include "data/ResultParse.h"
 #include "net/BusinessEnvelope.h"
 #include "net/DesCipher.h"

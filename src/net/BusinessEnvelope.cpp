@@ -1,6 +1,6 @@
 #include "net/BusinessEnvelope.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "net/DesCipher.h"
 
 #include <QDebug>

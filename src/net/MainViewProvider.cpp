@@ -1,6 +1,6 @@
 #include "net/MainViewProvider.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "net/BusinessEnvelope.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "util/Tools.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 
 #include <QFontMetricsF>
 #include <QHash>

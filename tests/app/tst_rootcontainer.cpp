@@ -3,7 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/BaseViewController.h"
 #include "app/Configs.h"
-#include "app/UserInfo.h"
+#include "data/UserInfo.h"
 #include "app/ViewController.h"
 #include "controls/Toast.h"
 #include "platform/kit/ActivityIndicatorView.h"

@@ -1,7 +1,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestHome.h"
 
-#include "app/UserInfo.h"
+#include "data/UserInfo.h"
 #include "data/ActiveInfo.h"
 #include "data/UserProvider.h"
 #include "net/BusinessEnvelope.h"

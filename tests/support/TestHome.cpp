@@ -1,6 +1,6 @@
 #include "TestHome.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/kit/UserDefaults.h"
 
 #include <QFile>

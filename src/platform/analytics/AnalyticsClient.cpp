@@ -1,6 +1,6 @@
 #include "platform/analytics/AnalyticsClient.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 
 #include <QDateTime>
 #include <QFile>

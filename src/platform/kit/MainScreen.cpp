@@ -1,6 +1,6 @@
 #include "platform/kit/MainScreen.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 
 QSize MainScreen::size()
 {

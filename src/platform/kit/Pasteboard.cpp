@@ -1,6 +1,6 @@
 #include "platform/kit/Pasteboard.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "platform/kit/StorePage.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "platform/kit/UserDefaults.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 
 namespace {
 std::unique_ptr<UserDefaults>& sharedSlot()

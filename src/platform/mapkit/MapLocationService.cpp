@@ -1,6 +1,6 @@
 #include "platform/mapkit/MapLocationService.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 
 #include <QFile>
 #include <QGeoPositionInfoSource>

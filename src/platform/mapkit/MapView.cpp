@@ -1,6 +1,6 @@
 #include "platform/mapkit/MapView.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/mapkit/MapPolylineView.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "screens/bus/BusListViewController.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "app/ViewController.h"
 #include "controls/TSPopoverTextProgress.h"
 #include "platform/analytics/AnalyticsClient.h"

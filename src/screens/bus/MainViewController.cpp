@@ -3,7 +3,7 @@
 #include "app/ViewController.h"
 #include "data/SummaryInfo.h"
 #include "platform/kit/AlertView.h"
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/kit/KitButton.h"
 #include "platform/mapkit/MapBusLineResult.h"
 #include "platform/mapkit/MapCityData.h"

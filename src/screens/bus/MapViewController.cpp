@@ -1,7 +1,7 @@
 #include "screens/bus/MapViewController.h"
 
-#include "app/AppConfig.h"
-#include "app/UserInfo.h"
+#include "config/AppConfig.h"
+#include "data/UserInfo.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/mapkit/MapBusLineResult.h"
 #include "platform/mapkit/MapPolyline.h"

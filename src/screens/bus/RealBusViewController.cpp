@@ -1,7 +1,7 @@
 #include "screens/bus/RealBusViewController.h"
 
-#include "app/AppConfig.h"
-#include "app/UserInfo.h"
+#include "config/AppConfig.h"
+#include "data/UserInfo.h"
 #include "app/ViewController.h"
 #include "controls/TSPopoverTextProgress.h"
 #include "controls/UIValueView.h"

@@ -1,6 +1,6 @@
 #include "screens/bus/SearchViewController.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "app/ViewController.h"
 #include "controls/UITextFieldEx.h"
 #include "platform/analytics/AnalyticsClient.h"

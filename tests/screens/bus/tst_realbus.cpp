@@ -2,7 +2,7 @@
 #include "RootHarness.h"
 #include "ScreenProbe.h"
 
-#include "app/UserInfo.h"
+#include "data/UserInfo.h"
 #include "app/ViewController.h"
 #include "controls/UIValueView.h"
 #include "data/AlarmInfo.h"

@@ -1,4 +1,4 @@
-#include "app/UserInfo.h"
+#include "data/UserInfo.h"
 
 #include "platform/kit/UserDefaults.h"
 
