@@ -20,7 +20,11 @@
 #include "platform/mapkit/MapCityData.h"
 #include "platform/mapkit/MapView.h"
 #include "platform/mapkit/MapUserLocation.h"
+#include "screens/account/AboutViewController.h"
+#include "screens/account/ClauseViewController.h"
+#include "screens/account/HelpViewController.h"
 #include "screens/bus/BusListViewController.h"
+#include "screens/bus/FormerMainViewController.h"
 #include "screens/bus/MapViewController.h"
 #include "screens/bus/NearbyListViewController.h"
 #include "screens/bus/RealBusViewController.h"
@@ -238,6 +242,30 @@ private Q_SLOTS:
         QTest::qWait(800); // the map's move to the line
         save(app.window(), QStringLiteral("map-line"));
         Reachability::setShared(nullptr);
+    }
+
+    // About, help, the terms at their top and end, and the former home with its bulletin mark.
+    void informationScreens()
+    {
+        RootHarness app;
+        app.root()->showPage(app.top(), new AboutViewController);
+        app.settle();
+        save(app.window(), QStringLiteral("about"));
+        app.root()->showPage(app.top(), new ClauseViewController);
+        app.settle();
+        save(app.window(), QStringLiteral("terms"));
+        auto* terms = qobject_cast<ClauseViewController*>(app.top());
+        QVERIFY(terms);
+        terms->scrollView()->setContentOffset(
+            QPointF(0, terms->scrollView()->contentSize().height() - terms->scrollView()->height()));
+        save(app.window(), QStringLiteral("terms-end"));
+        app.root()->showPage(app.top(), new HelpViewController);
+        app.settle();
+        save(app.window(), QStringLiteral("help"));
+        app.root()->showPage(app.top(), new FormerMainViewController);
+        app.settle();
+        app.root()->onNoticeResult(nullptr, 0, true);
+        save(app.window(), QStringLiteral("former-home"));
     }
 };
 

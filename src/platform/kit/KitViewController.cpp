@@ -37,6 +37,11 @@ protected:
         }
     }
 };
+QPointer<KitViewController>& firstResponderSlot()
+{
+    static QPointer<KitViewController> responder;
+    return responder;
+}
 } // namespace
 
 KitViewController::KitViewController(QWidget* parent)
@@ -94,6 +99,24 @@ void KitViewController::setUserInteractionEnabled(bool enabled)
 bool KitViewController::isUserInteractionEnabled() const
 {
     return !touchBlocker || touchBlocker->isHidden();
+}
+
+bool KitViewController::becomeFirstResponder()
+{
+    if (!canBecomeFirstResponder())
+        return false;
+    firstResponderSlot() = this;
+    return true;
+}
+
+bool KitViewController::isFirstResponder() const
+{
+    return firstResponderSlot() == this;
+}
+
+KitViewController* KitViewController::firstResponder()
+{
+    return firstResponderSlot();
 }
 
 void KitViewController::addAnimation(const std::shared_ptr<Transition>& transition, const QString& key)

@@ -37,6 +37,18 @@ public:
     virtual double topLayoutOffset() const;
     virtual int preferredStatusBarStyle() const { return 0; }
 
+    // Motion events (a shake of the device) go to the first responder: the one controller that
+    // last became it, while its view is on screen (see ShakeShortcut).
+    enum EventSubtype { EventSubtypeNone = 0, EventSubtypeMotionShake = 1 };
+    [[nodiscard]] virtual bool canBecomeFirstResponder() const { return false; }
+    // YES when the controller can become the first responder and now is.
+    bool becomeFirstResponder();
+    [[nodiscard]] bool isFirstResponder() const;
+    [[nodiscard]] static KitViewController* firstResponder();
+    virtual void motionBegan(int subtype) { Q_UNUSED(subtype) }
+    virtual void motionEnded(int subtype) { Q_UNUSED(subtype) }
+    virtual void motionCancelled(int subtype) { Q_UNUSED(subtype) }
+
     // With NO, no touch reaches the controller's view or anything in it (a transparent layer over
     // it takes them), until YES again.
     void setUserInteractionEnabled(bool enabled);

@@ -2,6 +2,7 @@
 
 #include "platform/kit/KitViewController.h"
 #include "platform/kit/MainScreen.h"
+#include "platform/kit/ShakeShortcut.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -29,6 +30,7 @@ KitWindow::KitWindow(QWidget* parent)
     deferredLimit.setSingleShot(true);
     deferredLimit.setInterval(firstPaintWaitMs);
     connect(&deferredLimit, &QTimer::timeout, this, &KitWindow::runDeferred);
+    new ShakeShortcut(this);
 }
 
 KitWindow::~KitWindow() = default;

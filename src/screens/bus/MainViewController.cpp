@@ -7,6 +7,9 @@
 #include "platform/kit/KitButton.h"
 #include "platform/mapkit/MapBusLineResult.h"
 #include "platform/mapkit/MapCityData.h"
+#include "screens/account/AboutViewController.h"
+#include "screens/account/HelpViewController.h"
+#include "screens/bus/FormerMainViewController.h"
 #include "screens/bus/RealBusViewController.h"
 #include "search/SearcherInterface.h"
 #include "screens/bus/NearbyListViewController.h"
@@ -91,10 +94,21 @@ void MainViewController::viewDidLoad()
         connect(button, &QAbstractButton::clicked, this, std::move(action));
         column->addWidget(button);
     };
-    add(QStringLiteral("打开“关于”"), [this]() {
-        if (ViewController* root = getMyViewController())
-            root->showPage(this, new TrialScreen(23));
-    });
+    // The information screens and the former home, side by side.
+    auto* infoRow = new QHBoxLayout;
+    infoRow->setSpacing(8);
+    auto addInfo = [this, infoRow](const QString& title, std::function<BaseViewController*()> make) {
+        KitButton* button = trialButton(title, this);
+        connect(button, &QAbstractButton::clicked, this, [this, make]() {
+            if (ViewController* root = getMyViewController())
+                root->showPage(this, make());
+        });
+        infoRow->addWidget(button);
+    };
+    addInfo(QStringLiteral("关于"), [] { return new AboutViewController; });
+    addInfo(QStringLiteral("帮助"), [] { return new HelpViewController; });
+    addInfo(QStringLiteral("旧首页"), [] { return new FormerMainViewController; });
+    column->addLayout(infoRow);
     add(QStringLiteral("打开“公告栏”"), [this]() {
         if (ViewController* root = getMyViewController())
             root->showPage(this, new TrialScreen(17));
