@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/web/WebEngineBackend.h"
+#include "platform/web/WebEngineBackendClient.h"
+#include "platform/web/WebView.h"
+
+#include <memory>
+
+// The page view over a backend of the engine module: forwards the calls to it and turns its
+// reports into WebView's signals and navigation decisions.
+class ModuleWebView : public WebView, private WebEngineBackendClient {
+    Q_OBJECT
+public:
+    // nullptr when the module refuses to make a backend (built for another interface version).
+    static ModuleWebView* create(WebEngineBackend::CreateFunction createBackend, QWidget* parent);
+    ~ModuleWebView() override;
+
+    void loadUrl(const QUrl& url) override;
+    void loadHtml(const QString& html, const QUrl& baseUrl = QUrl()) override;
+    [[nodiscard]] QUrl url() const override;
+    [[nodiscard]] QString title() const override;
+
+private:
+    explicit ModuleWebView(QWidget* parent);
+    bool acceptNavigation(const WebNavigationRequest& request) override;
+    void backendLoadStarted() override;
+    void backendLoadFinished(bool ok) override;
+    void backendTitleChanged(const QString& title) override;
+    void backendUrlChanged(const QUrl& url) override;
+
+    std::unique_ptr<WebEngineBackend> backend;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/web/WebNavigationRequest.h"
+
+#include <QString>
+#include <QUrl>
+
+// What the engine module tells the page view it serves (header only: the module calls it through
+// the vtable and needs no symbol of the application).
+class WebEngineBackendClient {
+public:
+    virtual ~WebEngineBackendClient() = default;
+    virtual bool acceptNavigation(const WebNavigationRequest& request) = 0;
+    virtual void backendLoadStarted() = 0;
+    virtual void backendLoadFinished(bool ok) = 0;
+    virtual void backendTitleChanged(const QString& title) = 0;
+    virtual void backendUrlChanged(const QUrl& url) = 0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/web/WebNavigationRequest.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+// A widget that shows web pages. Made by WebEngineLoader::createWebView, which loads the web
+// engine the first time a page view is asked for; the application itself never links the engine.
+//
+// Every navigation of the main frame and of sub-frames (the first load of a page included) goes
+// through the navigation handler first: it answers true to let the page load, false to refuse it.
+// Without a handler every navigation is allowed. A refused navigation loads nothing and is
+// reported as a failed load (loadFinished(false)); the page shown stays.
+class WebView : public QWidget {
+    Q_OBJECT
+public:
+    using NavigationHandler = std::function<bool(const WebNavigationRequest&)>;
+
+    explicit WebView(QWidget* parent = nullptr);
+    ~WebView() override;
+
+    virtual void loadUrl(const QUrl& url) = 0;
+    // Shows the given HTML; relative addresses in it resolve against baseUrl.
+    virtual void loadHtml(const QString& html, const QUrl& baseUrl = QUrl()) = 0;
+    [[nodiscard]] virtual QUrl url() const = 0;
+    [[nodiscard]] virtual QString title() const = 0;
+
+    void setNavigationHandler(NavigationHandler handler);
+    // What the handler answers for the request (true without a handler).
+    bool decideNavigation(const WebNavigationRequest& request) const;
+
+Q_SIGNALS:
+    void loadStarted();
+    // ok is false when the page failed to load (or its load was refused or stopped).
+    void loadFinished(bool ok);
+    void titleChanged(const QString& title);
+    void urlChanged(const QUrl& url);
+
+private:
+    NavigationHandler navigationHandler;
+};
