@@ -1,13 +1,17 @@
 #include "app/AppDelegate.h"
 #include "app/ViewController.h"
+#include "config/AppConfig.h"
 #include "platform/kit/AppState.h"
+#include "platform/kit/InstanceLink.h"
 #include "platform/kit/KitWindow.h"
+#include "platform/kit/URLOpener.h"
 
 #include <QApplication>
 #include <QFile>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 // "first_paint_ns: N" (steady clock) and "peak_rss_kb: N" on standard output.
@@ -27,16 +31,46 @@ void reportFirstPaint()
 
 int main(int argc, char* argv[])
 {
+    // The URL schemes the application answers, one a line (for scripts/install-desktop-entry).
+    if (argc == 2 && std::strcmp(argv[1], "--url-schemes") == 0) {
+        std::printf("%s\n", AppConfig::text(QStringLiteral("keys/weChatAppId")).toUtf8().constData());
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velto"));
     // The name desktop notifications and window lists show.
     QApplication::setApplicationDisplayName(QStringLiteral("Velto"));
     QApplication::setApplicationVersion(QStringLiteral(VELTO_VERSION));
 
+    // `velto URL` while the application runs on the same data root hands the URL over and ends.
+    const QList<QUrl> urls = InstanceLink::urlArguments(QCoreApplication::arguments());
+    const QString dataRoot = AppConfig::dataRoot();
+    if (!urls.isEmpty()) {
+        QStringList texts;
+        for (const QUrl& url : urls)
+            texts.append(url.toString(QUrl::FullyEncoded));
+        if (InstanceLink::sendToRunning(dataRoot, texts))
+            return 0;
+    }
+    InstanceLink link(dataRoot);
+    if (!link.listen())
+        qInfo("another Velto runs on this data root: URLs given to later starts go to it");
+
     AppDelegate delegate;
     AppState::shared().followGuiApplication();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     delegate.didFinishLaunchingWithOptions({});
+    // URLs given to this start are handled once it is up; URLs of later starts bring it forward.
+    for (const QUrl& url : urls)
+        URLOpener::shared().openURL(url);
+    QObject::connect(&link, &InstanceLink::received, &app, [&delegate]() {
+        if (delegate.window) {
+            delegate.window->show();
+            delegate.window->raise();
+            delegate.window->activateWindow();
+        }
+    });
 
     // For the start-up benchmark: report and quit once the main view has painted for the first time.
     if (qEnvironmentVariableIsSet("VELTO_EXIT_AFTER_FIRST_PAINT")) {

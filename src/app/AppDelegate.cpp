@@ -13,6 +13,7 @@
 #include "platform/kit/MainScreen.h"
 #include "platform/kit/NavigationController.h"
 #include "platform/kit/NotificationCenter.h"
+#include "platform/kit/URLOpener.h"
 #include "platform/kit/UserDefaults.h"
 #include "platform/mapkit/MapManager.h"
 #include "platform/share/ShareSheet.h"
@@ -44,6 +45,8 @@ AppDelegate::AppDelegate()
 {
     sharedSlot() = this;
     connect(&AppState::shared(), &AppState::willEnterForeground, this, &AppDelegate::applicationWillEnterForeground);
+    // Returning URLs of the payment components and of `velto URL` come in here.
+    URLOpener::shared().setHandler(this, [this](const QUrl& url) { return handleOpenURL(url); });
 }
 
 AppDelegate::~AppDelegate()

@@ -28,6 +28,13 @@ const QHash<QString, QVariant>& defaults()
         { QStringLiteral("keys/storeItemId"), QStringLiteral("1029384756") },
         { QStringLiteral("keys/storeHost"), QStringLiteral("itunes.apple.com") },
         { QStringLiteral("site/home"), QStringLiteral("http://www.velto.example") },
+        // Payment accounts. The merchant keys themselves (keys/alipayPrivateKey, keys/weChatPayKey)
+        // have no compiled-in value: they come from velto.ini only.
+        { QStringLiteral("pay/alipayPartner"), QStringLiteral("2088610241735592") },
+        { QStringLiteral("pay/alipaySeller"), QStringLiteral("pay@velto.example") },
+        { QStringLiteral("pay/alipayShowHost"), QStringLiteral("m.alipay.com") },
+        { QStringLiteral("pay/weChatMchId"), QStringLiteral("1230045678") },
+        { QStringLiteral("pay/weChatUnifiedOrderUrl"), QStringLiteral("https://api.mch.weixin.qq.com/pay/unifiedorder") },
         { QStringLiteral("city/name"), QStringLiteral("沈阳") },
         { QStringLiteral("city/centerLat"), 41.725297 },
         { QStringLiteral("city/centerLng"), 123.476675 },

@@ -1,6 +1,73 @@
 #include "platform/alipay/AlipaySDK.h"
 
+#include "platform/kit/PaySheet.h"
+#include "platform/kit/URLOpener.h"
+
 #include <QUrlQuery>
+
+namespace {
+void answer(const QString& scheme, int status, const QString& memo)
+{
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(QStringLiteral("safepay"));
+    url.setPath(QStringLiteral("/"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("resultStatus"), QString::number(status));
+    query.addQueryItem(QStringLiteral("memo"), memo);
+    url.setQuery(query);
+    URLOpener::shared().openURL(url);
+}
+} // namespace
+
+AlipaySDK& AlipaySDK::defaultService()
+{
+    static AlipaySDK service;
+    return service;
+}
+
+QString AlipaySDK::orderValue(const QString& orderStr, const QString& key)
+{
+    const QString start = key + QStringLiteral("=\"");
+    qsizetype at = orderStr.startsWith(start) ? 0 : orderStr.indexOf(QLatin1Char('&') + start);
+    if (at < 0)
+        return QString();
+    at = orderStr.indexOf(start, at) + start.size();
+    const qsizetype end = orderStr.indexOf(QLatin1Char('"'), at);
+    return end < 0 ? QString() : orderStr.mid(at, end - at);
+}
+
+void AlipaySDK::payOrder(const QString& orderStr, const QString& fromScheme, const CompletionBlock& completion)
+{
+    Q_UNUSED(completion)
+    lastOrder = orderStr;
+    if (orderValue(orderStr, QStringLiteral("sign")).isEmpty()
+        || orderValue(orderStr, QStringLiteral("sign_type")) != QStringLiteral("RSA")) {
+        answer(fromScheme, 4000, QStringLiteral("订单签名无效"));
+        return;
+    }
+    const QList<QPair<QString, QString>> details {
+        { QStringLiteral("商品"), orderValue(orderStr, QStringLiteral("subject")) },
+        { QStringLiteral("订单号"), orderValue(orderStr, QStringLiteral("out_trade_no")) },
+        { QStringLiteral("金额"), QStringLiteral("¥") + orderValue(orderStr, QStringLiteral("total_fee")) },
+    };
+    auto* sheet = new PaySheet(QStringLiteral("支付宝"), QColor(0x16, 0x77, 0xFF), details,
+        [fromScheme](PaySheet::Choice choice) {
+            switch (choice) {
+            case PaySheet::Paid:
+                answer(fromScheme, 9000, QStringLiteral("支付成功"));
+                break;
+            case PaySheet::Failed:
+                answer(fromScheme, 4000, QStringLiteral("订单支付失败"));
+                break;
+            case PaySheet::Cancelled:
+                answer(fromScheme, 6001, QStringLiteral("用户中途取消"));
+                break;
+            }
+        });
+    sheet->show();
+    sheet->activateWindow();
+}
 
 void AlipaySDK::processOrderWithPaymentResult(const QUrl& resultUrl, const CompletionBlock& completion)
 {

@@ -1,5 +1,8 @@
 #include "platform/wechat/WXApi.h"
 
+#include "platform/kit/PaySheet.h"
+#include "platform/kit/URLOpener.h"
+
 #include <QUrlQuery>
 
 namespace {
@@ -7,6 +10,24 @@ QString& appIdSlot()
 {
     static QString appId;
     return appId;
+}
+
+PayReq& lastPaySlot()
+{
+    static PayReq req;
+    return req;
+}
+
+void answer(const QString& appId, int code)
+{
+    QUrl url;
+    url.setScheme(appId);
+    url.setHost(QStringLiteral("pay"));
+    url.setPath(QStringLiteral("/"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("ret"), QString::number(code));
+    url.setQuery(query);
+    URLOpener::shared().openURL(url);
 }
 } // namespace
 
@@ -19,6 +40,31 @@ bool WXApi::registerApp(const QString& appId)
 QString WXApi::registeredAppId()
 {
     return appIdSlot();
+}
+
+const PayReq& WXApi::lastPayReq()
+{
+    return lastPaySlot();
+}
+
+bool WXApi::sendReq(const BaseReq& req)
+{
+    const auto* pay = dynamic_cast<const PayReq*>(&req);
+    const QString appId = appIdSlot();
+    if (!pay || appId.isEmpty())
+        return false;
+    lastPaySlot() = *pay;
+    const QList<QPair<QString, QString>> details {
+        { QStringLiteral("商户号"), pay->partnerId },
+        { QStringLiteral("预支付交易单"), pay->prepayId },
+    };
+    auto* sheet = new PaySheet(QStringLiteral("微信支付"), QColor(0x07, 0xC1, 0x60), details,
+        [appId](PaySheet::Choice choice) {
+            answer(appId, choice == PaySheet::Paid ? 0 : choice == PaySheet::Failed ? -1 : -2);
+        });
+    sheet->show();
+    sheet->activateWindow();
+    return true;
 }
 
 bool WXApi::handleOpenURL(const QUrl& url, WXApiDelegate* delegate)

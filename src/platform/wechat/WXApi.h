@@ -3,6 +3,23 @@
 #include <QString>
 #include <QUrl>
 
+// A request to the WeChat app; a payment's request is a PayReq.
+class BaseReq {
+public:
+    virtual ~BaseReq() = default;
+};
+
+// The client payment request of WeChat Pay.
+class PayReq : public BaseReq {
+public:
+    QString partnerId;
+    QString prepayId;
+    QString nonceStr;
+    quint32 timeStamp = 0;
+    QString package;
+    QString sign;
+};
+
 // A response of the WeChat app; a payment's response is a PayResp.
 class BaseResp {
 public:
@@ -22,13 +39,21 @@ public:
     virtual void onResp(const BaseResp& resp) = 0;
 };
 
-// The WeChat open interface as the application uses it: registration at launch and the hand-back
-// of returning URLs. Payments are simulated on this platform: the returning URL of a payment is
-// APPID://pay/?ret=CODE[&returnKey=KEY], CODE being the payment's error code.
+// The WeChat open interface as the application uses it: registration at launch, sending a payment
+// request, and the hand-back of returning URLs.
+//
+// Payments are simulated on this platform. sendReq opens the WeChat app's window (PaySheet) with
+// the request; the payer's choice comes back as the returning URL APPID://pay/?ret=CODE (0 paid,
+// -1 failed, -2 cancelled), opened through URLOpener as the WeChat app would open it.
 class WXApi {
 public:
     static bool registerApp(const QString& appId);
     [[nodiscard]] static QString registeredAppId();
+    // Hands the request to the WeChat app; NO without a registered application identifier or for
+    // a request that is not a payment.
+    static bool sendReq(const BaseReq& req);
+    // The last payment request sent.
+    [[nodiscard]] static const PayReq& lastPayReq();
     // Reads a returning URL and answers its response to the delegate; NO when it carries none.
     static bool handleOpenURL(const QUrl& url, WXApiDelegate* delegate);
 };

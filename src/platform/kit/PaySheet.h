@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// The window of a simulated payment component (the payment app the phone would switch to): the
+// service's name in its colour, what is paid, and three choices: pay, fail, cancel. Closing the
+// window cancels. One sheet is open at a time; a new one closes the previous without an answer.
+class PaySheet : public QWidget {
+    Q_OBJECT
+public:
+    enum Choice { Paid, Failed, Cancelled };
+
+    PaySheet(const QString& service, const QColor& color, const QList<QPair<QString, QString>>& details,
+        std::function<void(Choice)> answer);
+    ~PaySheet() override;
+
+    // The sheet open now, or nullptr.
+    static PaySheet* current();
+    // Answers as if the payer had chosen, then closes.
+    void choose(Choice choice);
+    [[nodiscard]] QString detailText() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void(Choice)> answer;
+    QString details;
+};
