@@ -12,6 +12,9 @@
 #include "platform/kit/AlertView.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitWindow.h"
+#include "platform/kit/UserDefaults.h"
+#include "platform/web/WebNavigationRequest.h"
+#include "platform/web/WebView.h"
 #include "platform/kit/Reachability.h"
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/UnclippedView.h"
@@ -23,6 +26,7 @@
 #include "screens/account/AboutViewController.h"
 #include "screens/account/ClauseViewController.h"
 #include "screens/account/HelpViewController.h"
+#include "screens/account/KSTWebViewController.h"
 #include "screens/bus/BusListViewController.h"
 #include "screens/bus/FormerMainViewController.h"
 #include "screens/bus/MapViewController.h"
@@ -91,6 +95,43 @@ private Q_SLOTS:
         app.root()->showDialog(QStringLiteral("设置到站提醒？"), true, nullptr, QStringLiteral("设置提醒"),
             QStringLiteral("取消设置"));
         save(app.window(), QStringLiteral("alert"));
+    }
+
+    // The web page screen on devserver's 4G+ page, its order page behind the loading overlay, and
+    // the two result pages with their alerts.
+    void webPages()
+    {
+        DevServer server;
+        QVERIFY(server.isRunning());
+        const QByteArray base = server.baseUrl().toUtf8();
+        RootHarness app(RootHarness::SecondLaunch, "[servers]\nbusDataBase=" + base + "\nbusinessBase=" + base + "\n");
+        UserDefaults::standardUserDefaults().setObject(QStringLiteral("13800000000"), QStringLiteral("userPhone"));
+        auto* screen = new KSTWebViewController;
+        screen->setViewPosition(32);
+        const QString pages = server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/");
+        screen->setUrl(pages + QStringLiteral("introduction.do?assPhone=13800000000"));
+        app.root()->showPage(app.top(), screen);
+        app.settle();
+        WebView* view = screen->webView();
+        QVERIFY(view);
+        const auto shot = [&](const QString& title, const QString& name) {
+            QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 60000);
+            QTest::qWait(500); // the engine paints a moment after the load
+            save(app.window(), name);
+        };
+        shot(QStringLiteral("我的4G+"), QStringLiteral("webpage"));
+        const QUrl order(pages + QStringLiteral("orderPayment.do?assPhone=13800000000&productId=1"));
+        // The order page's link shows the overlay until the page has loaded.
+        QVERIFY(screen->shouldStartLoadWithRequest({ order, WebNavigationRequest::LinkClicked, true }));
+        save(app.window(), QStringLiteral("webpage-loading"));
+        view->loadUrl(order);
+        shot(QStringLiteral("订单支付"), QStringLiteral("webpage-order"));
+        screen->weChatPayResultNoti(QStringLiteral("支付成功"));
+        shot(QStringLiteral("支付成功"), QStringLiteral("webpage-paid"));
+        AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+        screen->weChatPayResultNoti(QStringLiteral("用户中途取消"));
+        shot(QStringLiteral("支付失败"), QStringLiteral("webpage-failed"));
+        AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
     }
 
     void busyIndicator()

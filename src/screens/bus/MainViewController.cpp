@@ -5,11 +5,13 @@
 #include "platform/kit/AlertView.h"
 #include "config/AppConfig.h"
 #include "platform/kit/KitButton.h"
+#include "platform/kit/UserDefaults.h"
 #include "platform/mapkit/MapBusLineResult.h"
 #include "platform/mapkit/MapCityData.h"
 #include "screens/account/AboutViewController.h"
 #include "screens/account/HelpViewController.h"
 #include "screens/bus/FormerMainViewController.h"
+#include "screens/account/KSTWebViewController.h"
 #include "screens/bus/RealBusViewController.h"
 #include "search/SearcherInterface.h"
 #include "screens/bus/NearbyListViewController.h"
@@ -109,6 +111,26 @@ void MainViewController::viewDidLoad()
     addInfo(QStringLiteral("帮助"), [] { return new HelpViewController; });
     addInfo(QStringLiteral("旧首页"), [] { return new FormerMainViewController; });
     column->addLayout(infoRow);
+    // The business web pages (until the real home screen opens them).
+    auto* webRow = new QHBoxLayout;
+    webRow->setSpacing(8);
+    auto addWeb = [this, webRow](const QString& title, qint64 position, const QString& path) {
+        KitButton* button = trialButton(title, this);
+        connect(button, &QAbstractButton::clicked, this, [this, position, path]() {
+            const QString phone = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("userPhone"));
+            auto* page = new KSTWebViewController;
+            page->setViewPosition(position);
+            page->setUrl(AppConfig::businessBase() + QStringLiteral("vltBusinessServer/project/foreground/")
+                + (path.contains(QLatin1String("%1")) ? path.arg(phone) : path));
+            if (ViewController* root = getMyViewController())
+                root->showPage(this, page);
+        });
+        webRow->addWidget(button);
+    };
+    addWeb(QStringLiteral("我的4G+"), 32, QStringLiteral("invoicePrinting/introduction.do?assPhone=%1"));
+    addWeb(QStringLiteral("特惠精选"), 33, QStringLiteral("special/index.do?assPhone=%1"));
+    addWeb(QStringLiteral("广告"), 49, QStringLiteral("ad/detail.do?id=1"));
+    column->addLayout(webRow);
     add(QStringLiteral("打开“公告栏”"), [this]() {
         if (ViewController* root = getMyViewController())
             root->showPage(this, new TrialScreen(17));
@@ -121,16 +143,25 @@ void MainViewController::viewDidLoad()
         if (ViewController* root = getMyViewController())
             root->showPage(this, new NearbyListViewController);
     });
-    add(QStringLiteral("提示"), [this]() { showDialog(QStringLiteral("这是一条两秒钟的提示")); });
-    add(QStringLiteral("对话框"), [this]() {
+    // The root's dialogs, busy indicator and network check, side by side.
+    auto* toolRow = new QHBoxLayout;
+    toolRow->setSpacing(8);
+    auto addTool = [this, toolRow](const QString& title, std::function<void()> action) {
+        KitButton* button = trialButton(title, this);
+        connect(button, &QAbstractButton::clicked, this, std::move(action));
+        toolRow->addWidget(button);
+    };
+    addTool(QStringLiteral("提示"), [this]() { showDialog(QStringLiteral("这是一条两秒钟的提示")); });
+    addTool(QStringLiteral("对话框"), [this]() {
         showDialog(QStringLiteral("设置到站提醒？"), true, nullptr, QStringLiteral("设置提醒"),
             QStringLiteral("取消设置"));
     });
-    add(QStringLiteral("忙碌两秒"), [this]() {
+    addTool(QStringLiteral("忙碌"), [this]() {
         showProgress(QStringLiteral("正在搜索中..."));
         QTimer::singleShot(2000, this, [this]() { hideProgress(); });
     });
-    add(QStringLiteral("网络检查"), [this]() { checkNetStatus(); });
+    addTool(QStringLiteral("网络"), [this]() { checkNetStatus(); });
+    column->addLayout(toolRow);
     // A shortcut to the city's first line, opened as the search screen opens a line.
     add(QStringLiteral("实时公交（首条线路）"), [this]() {
         const auto city = MapCityData::shared();

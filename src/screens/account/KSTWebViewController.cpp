@@ -1,0 +1,264 @@
+#include "screens/account/KSTWebViewController.h"
+
+#include "config/AppConfig.h"
+#include "pay/ZhifuHelper.h"
+#include "pay/ZhifubaoHelper.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/kit/ActivityIndicatorView.h"
+#include "platform/kit/AlertView.h"
+#include "platform/kit/KitWindow.h"
+#include "platform/kit/NotificationCenter.h"
+#include "platform/kit/UserDefaults.h"
+#include "platform/web/WebEngineLoader.h"
+#include "platform/web/WebNavigationRequest.h"
+#include "platform/web/WebView.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+const QString kWeChatPay = QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?");
+const QString kAliPay = QStringLiteral("vltBusinessServer/aliPay/aliPay.do?");
+const QString kOrderPayment = QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/orderPayment.do?");
+const QString kSuccess = QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/paymentSuccess.do?assPhone=%1");
+const QString kFail
+    = QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/paymentFail.do?assPhone=%1&errorMessage=%2");
+const QString kPageName = QStringLiteral("广告");
+
+bool sameServer(const QUrl& page, const QUrl& server)
+{
+    return page.isValid() && page.scheme() == server.scheme() && page.host() == server.host()
+        && page.port(80) == server.port(80);
+}
+} // namespace
+
+KSTWebViewController::KSTWebViewController(QWidget* parent)
+    : BaseViewController(parent)
+{
+}
+
+KSTWebViewController::~KSTWebViewController()
+{
+    delete backViewPtr.data();
+}
+
+KSTWebViewController::LinkAction KSTWebViewController::linkAction(const QString& address, const QUrl& currentPage)
+{
+    const QString base = AppConfig::businessBase();
+    const bool onBusinessPage = sameServer(currentPage, QUrl(base));
+    if (address.startsWith(base + kWeChatPay))
+        return onBusinessPage ? LinkAction::WeChatPay : LinkAction::Refuse;
+    if (address.startsWith(base + kAliPay))
+        return onBusinessPage ? LinkAction::Alipay : LinkAction::Refuse;
+    if (address.startsWith(base + kOrderPayment))
+        return LinkAction::LoadWithOverlay;
+    return LinkAction::Load;
+}
+
+QMap<QString, QString> KSTWebViewController::zhifuchuanzhuanzidian(const QString& query)
+{
+    QMap<QString, QString> params;
+    for (const QString& piece : query.split(QLatin1Char('&'))) {
+        const QStringList parts = piece.split(QLatin1Char('='));
+        params.insert(parts.first(), parts.last());
+    }
+    return params;
+}
+
+QString KSTWebViewController::cleanAddress(const QString& address)
+{
+    QString text = address;
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    // Separators, unreserved characters and existing escapes stay; the rest is escaped.
+    static const QByteArray kept = QByteArrayLiteral(":/?#[]@!$&'()*+,;=%-._~");
+    QString clean;
+    for (const char byte : text.toUtf8()) {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || kept.contains(byte))
+            clean += QLatin1Char(byte);
+        else
+            clean += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return clean;
+}
+
+QString KSTWebViewController::resultPageAddress(const QString& resultText, const QString& phone)
+{
+    const QString base = AppConfig::businessBase();
+    const QString address = resultText == QStringLiteral("支付成功") ? base + kSuccess.arg(phone)
+                                                                     : base + kFail.arg(phone, resultText);
+    return cleanAddress(address);
+}
+
+void KSTWebViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    // 1. The loading overlay, over the content below the title bar; not shown yet.
+    const double W = getMyWidth();
+    const double H = getMyHeight() + getTopOffsetY();
+    backViewPtr = new QWidget(this);
+    backViewPtr->setObjectName(QStringLiteral("backView"));
+    backViewPtr->setGeometry(QRectF(0, 64, W, H - 64).toRect());
+    backViewPtr->setAttribute(Qt::WA_StyledBackground);
+    backViewPtr->setStyleSheet(QStringLiteral("#backView { background: rgba(0, 0, 0, 178); }"));
+    const double ow = backViewPtr->width();
+    const double oh = backViewPtr->height();
+    auto* indicator = new ActivityIndicatorView(backViewPtr);
+    indicator->resize(37, 37);
+    indicator->move(QPointF(ow * 0.5 - 18.5, oh * 0.5 - 50 - 18.5).toPoint());
+    indicator->startAnimating();
+    auto* loading = new QLabel(QStringLiteral("正在加载..."), backViewPtr);
+    loading->setGeometry(QRectF(ow * 0.5 - 50, oh * 0.5, 100, 30).toRect());
+    loading->setAlignment(Qt::AlignCenter);
+    loading->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    backViewPtr->hide();
+
+    // 2. The page view, loaded with the engine the first time a page opens.
+    webViewPtr = WebEngineLoader::shared().createWebView(this);
+    if (!webViewPtr) {
+        auto* failed = new QLabel(QStringLiteral("网页无法打开"), this);
+        failed->setGeometry(0, 0, int(W), int(getMyHeight()));
+        failed->setAlignment(Qt::AlignCenter);
+        return;
+    }
+    webViewPtr->setGeometry(0, 0, int(W), int(getMyHeight()));
+    webViewPtr->setNavigationHandler(
+        [this](const WebNavigationRequest& request) { return shouldStartLoadWithRequest(request); });
+    connect(webViewPtr, &WebView::loadFinished, this, [this](bool ok) {
+        if (ok)
+            webViewDidFinishLoad();
+        else
+            didFailLoadWithError();
+    });
+    // 3-4. The page.
+    load(url);
+}
+
+void KSTWebViewController::load(const QString& address)
+{
+    if (webViewPtr)
+        webViewPtr->loadUrl(QUrl(cleanAddress(address), QUrl::TolerantMode));
+}
+
+void KSTWebViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    AnalyticsClient::beginLogPageView(kPageName);
+}
+
+void KSTWebViewController::viewWillDisappear(bool animated)
+{
+    BaseViewController::viewWillDisappear(animated);
+    removeOverlay();
+    AnalyticsClient::endLogPageView(kPageName);
+}
+
+bool KSTWebViewController::shouldStartLoadWithRequest(const WebNavigationRequest& request)
+{
+    const QString address = request.url.toString(QUrl::FullyEncoded);
+    qInfo().noquote() << QStringLiteral("string:%1").arg(address);
+    const QUrl currentPage = webViewPtr ? webViewPtr->url() : QUrl();
+    switch (linkAction(address, currentPage)) {
+    case LinkAction::WeChatPay: {
+        showOverlay();
+        const QString prepayId = address.mid(address.lastIndexOf(QLatin1Char('=')) + 1);
+        observePaymentResult();
+        // The payment app opens once the engine has its answer.
+        QTimer::singleShot(0, this, [prepayId]() { ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(prepayId); });
+        return false;
+    }
+    case LinkAction::Alipay: {
+        showOverlay();
+        const auto params = zhifuchuanzhuanzidian(address.mid(address.lastIndexOf(QLatin1Char('?')) + 1));
+        const QString orderId = QUrl::fromPercentEncoding(params.value(QStringLiteral("orderId")).toUtf8());
+        const QString payAmount = QUrl::fromPercentEncoding(params.value(QStringLiteral("payAmount")).toUtf8());
+        qInfo().noquote() << QStringLiteral("%1--%2").arg(orderId, payAmount);
+        if (!orderId.isEmpty() && !payAmount.isEmpty()) {
+            observePaymentResult();
+            QTimer::singleShot(0, this, [orderId, payAmount]() { ZhifubaoHelper::aliPayWithtradeNO(orderId, payAmount); });
+        }
+        return false;
+    }
+    case LinkAction::LoadWithOverlay:
+        showOverlay();
+        return true;
+    case LinkAction::Load:
+        return true;
+    case LinkAction::Refuse:
+        qWarning("payment link refused: the page is not one of the business server's");
+        return false;
+    }
+    return true;
+}
+
+void KSTWebViewController::webViewDidFinishLoad()
+{
+    removeOverlay();
+}
+
+void KSTWebViewController::didFailLoadWithError()
+{
+    qInfo().noquote() << QStringLiteral("error:%1").arg(webViewPtr ? webViewPtr->url().toString() : QString());
+}
+
+void KSTWebViewController::observePaymentResult()
+{
+    // One observation per payment: a second link replaces the first's.
+    delete resultObserver;
+    auto* observer = new QObject(this);
+    resultObserver = observer;
+    NotificationCenter::defaultCenter().addObserver(observer, QStringLiteral("weixin_pay_result"),
+        [this](const QVariant& object) { weChatPayResultNoti(object); });
+}
+
+void KSTWebViewController::weChatPayResultNoti(const QVariant& object)
+{
+    const QString result = object.toString();
+    // 1-2. The overlay goes, the result shows.
+    removeOverlay();
+    showMessage(result);
+    // 3-4. The success or failure page for the stored phone number.
+    auto& defaults = UserDefaults::standardUserDefaults();
+    const QString phone = defaults.contains(QStringLiteral("userPhone"))
+        ? defaults.stringForKey(QStringLiteral("userPhone"))
+        : QStringLiteral("(null)");
+    if (webViewPtr)
+        webViewPtr->loadUrl(QUrl(resultPageAddress(result, phone), QUrl::TolerantMode));
+    // 5. The observation ends (after this delivery).
+    if (resultObserver)
+        resultObserver->deleteLater();
+    resultObserver = nullptr;
+}
+
+void KSTWebViewController::showMessage(const QString& text)
+{
+    auto* alert = new AlertView(text, QString(), nullptr, QStringLiteral("确定"));
+    alert->show();
+}
+
+void KSTWebViewController::showOverlay()
+{
+    if (!backViewPtr)
+        return;
+    QWidget* host = KitWindow::keyWindow();
+    if (!host)
+        host = this;
+    if (backViewPtr->parentWidget() != host) {
+        backViewPtr->setParent(host);
+        backViewPtr->setGeometry(QRectF(0, host == this ? 0 : 64, backViewPtr->width(), backViewPtr->height()).toRect());
+    }
+    backViewPtr->show();
+    backViewPtr->raise();
+}
+
+void KSTWebViewController::removeOverlay()
+{
+    if (backViewPtr)
+        backViewPtr->hide();
+}
+
+bool KSTWebViewController::isOverlayShown() const
+{
+    return backViewPtr && !backViewPtr->isHidden();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/BaseViewController.h"
+#include "platform/web/WebView.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+struct WebNavigationRequest;
+
+// One of the operator's business web pages (the id the opener chose, 32-37 or 49, gives the
+// title), with the bridge from the pages' payment links to the payment components: a WeChat Pay or
+// Alipay link of a business page starts the payment in the application instead of loading, and
+// the result notification ("weixin_pay_result") brings the success or failure page.
+//
+// Payment links are honoured only on pages of the business server: a page from anywhere else (or
+// an address opened directly) that links to a payment address gets nothing, not even the load.
+class KSTWebViewController : public BaseViewController {
+    Q_OBJECT
+public:
+    // What a navigation to an address does, seen from the page shown now.
+    enum class LinkAction { WeChatPay, Alipay, LoadWithOverlay, Load, Refuse };
+
+    explicit KSTWebViewController(QWidget* parent = nullptr);
+    ~KSTWebViewController() override;
+
+    void setViewPosition(qint64 position) { viewPosition = position; }
+    [[nodiscard]] qint64 getViewPosition() const { return viewPosition; }
+    void setUrl(const QString& address) { url = address; }
+    [[nodiscard]] QString getUrl() const { return url; }
+    // The page view, or nullptr when the web engine could not be loaded.
+    [[nodiscard]] WebView* webView() const { return webViewPtr; }
+    [[nodiscard]] QWidget* backView() const { return backViewPtr; }
+    // Whether the loading overlay is shown now.
+    [[nodiscard]] bool isOverlayShown() const;
+
+    [[nodiscard]] qint64 getMyViewPosition() const override { return viewPosition; }
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // The navigation decision: true loads.
+    bool shouldStartLoadWithRequest(const WebNavigationRequest& request);
+    void webViewDidFinishLoad();
+    void didFailLoadWithError();
+
+    // The link table: payment prefixes (only on business pages), the order-payment page, the rest.
+    [[nodiscard]] static LinkAction linkAction(const QString& address, const QUrl& currentPage);
+    // The parameters of a query text: split at "&", each piece at "=" (first part key, last part
+    // value; a piece without "=" maps to itself); a later key replaces an earlier one.
+    [[nodiscard]] static QMap<QString, QString> zhifuchuanzhuanzidian(const QString& query);
+    // An address made loadable: line breaks removed, characters not allowed in an address
+    // percent-escaped from UTF-8 (its separators and existing escapes stay).
+    [[nodiscard]] static QString cleanAddress(const QString& address);
+    // The page after a payment: the success page for "支付成功", else the failure page.
+    [[nodiscard]] static QString resultPageAddress(const QString& resultText, const QString& phone);
+
+    // The payment result.
+    void weChatPayResultNoti(const QVariant& object);
+    void showMessage(const QString& text);
+
+private:
+    void showOverlay();
+    void removeOverlay();
+    void observePaymentResult();
+    void load(const QString& address);
+
+    qint64 viewPosition = 0;
+    QString url;
+    QPointer<WebView> webViewPtr;
+    // Lives on the key window while shown; the screen deletes it.
+    QPointer<QWidget> backViewPtr;
+    // Holds the one observation of "weixin_pay_result" while a payment runs.
+    QPointer<QObject> resultObserver;
+};

@@ -1,0 +1,276 @@
+// The web page screen: its link table, the addresses it builds, and a rider's payment in the real
+// web engine against velto-devserver: the business page loads, its payment link is caught, the
+// simulated payment app answers, and the success or failure page shows.
+#include "DevServer.h"
+#include "RootHarness.h"
+#include "TestHome.h"
+
+#include "app/ViewController.h"
+#include "platform/alipay/AlipaySDK.h"
+#include "platform/kit/AlertView.h"
+#include "platform/kit/PaySheet.h"
+#include "platform/kit/UserDefaults.h"
+#include "platform/web/WebView.h"
+#include "platform/wechat/WXApi.h"
+#include "screens/account/KSTWebViewController.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+using LinkAction = KSTWebViewController::LinkAction;
+
+QString keyText()
+{
+    QFile file(QStringLiteral(VELTO_TEST_DATA "/pay/key1024.pem"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString text;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.startsWith("-----"))
+            text += QString::fromLatin1(line);
+    return text;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(KSTWebViewController::LinkAction)
+
+namespace {
+// Counts the times a widget is shown (the overlay comes and goes within one page load).
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+class TestKSTWebViewController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Which addresses become payments, which load (with the overlay or without), which are
+    // refused; the business server is http://127.0.0.1:8080/.
+    void linkTable_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("page"); // the page shown when the link is followed
+        QTest::addColumn<LinkAction>("action");
+        const QString b = QStringLiteral("http://127.0.0.1:8080/");
+        const QString order = b + QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/orderPayment.do?assPhone=1&productId=1");
+        const QString wx = b + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1");
+        const QString ali = b + QStringLiteral("vltBusinessServer/aliPay/aliPay.do?orderId=VLT1&payAmount=0.01");
+        QTest::newRow("WeChat Pay link on a business page") << wx << order << LinkAction::WeChatPay;
+        QTest::newRow("Alipay link on a business page") << ali << order << LinkAction::Alipay;
+        QTest::newRow("WeChat Pay link on an outside page") << wx << QStringLiteral("http://pay.example/") << LinkAction::Refuse;
+        QTest::newRow("Alipay link on the same host, other port") << ali << QStringLiteral("http://127.0.0.1:8081/x") << LinkAction::Refuse;
+        QTest::newRow("Alipay link on https of the host") << ali << QStringLiteral("https://127.0.0.1:8080/x") << LinkAction::Refuse;
+        QTest::newRow("payment address opened directly") << wx << QString() << LinkAction::Refuse;
+        QTest::newRow("order page, overlay") << order << QStringLiteral("http://pay.example/") << LinkAction::LoadWithOverlay;
+        QTest::newRow("other business page") << b + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=1")
+                                             << order << LinkAction::Load;
+        QTest::newRow("payment path without its query mark") << b + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do")
+                                                             << order << LinkAction::Load;
+        QTest::newRow("payment path on another server") << QStringLiteral("http://pay.example/vltBusinessServer/weChatPay/weChatPay.do?prepay_id=1")
+                                                        << order << LinkAction::Load;
+        QTest::newRow("outside page") << QStringLiteral("http://mp.example/article") << order << LinkAction::Load;
+    }
+
+    void linkTable()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, page);
+        QFETCH(LinkAction, action);
+        TestHome home;
+        home.writeConfig("[servers]\nbusinessBase=http://127.0.0.1:8080/\n");
+        QCOMPARE(KSTWebViewController::linkAction(address, QUrl(page)), action);
+    }
+
+    void queryParsing_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("orderId");
+        QTest::addColumn<QString>("payAmount");
+        QTest::newRow("in order") << QStringLiteral("orderId=VLT1&payAmount=0.01") << QStringLiteral("VLT1") << QStringLiteral("0.01");
+        QTest::newRow("reversed") << QStringLiteral("payAmount=5&orderId=A") << QStringLiteral("A") << QStringLiteral("5");
+        QTest::newRow("later key wins") << QStringLiteral("orderId=A&orderId=B&payAmount=1") << QStringLiteral("B") << QStringLiteral("1");
+        QTest::newRow("several = : the last part") << QStringLiteral("orderId=a=b&payAmount=1") << QStringLiteral("b") << QStringLiteral("1");
+        QTest::newRow("piece without =") << QStringLiteral("orderId&payAmount=") << QStringLiteral("orderId") << QStringLiteral("");
+    }
+
+    void queryParsing()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, orderId);
+        QFETCH(QString, payAmount);
+        const auto params = KSTWebViewController::zhifuchuanzhuanzidian(query);
+        QCOMPARE(params.value(QStringLiteral("orderId")), orderId);
+        QCOMPARE(params.value(QStringLiteral("payAmount")), payAmount);
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("line breaks removed") << QStringLiteral("http://h/a\r\n?b=1\n") << QStringLiteral("http://h/a?b=1");
+        QTest::newRow("space and Chinese escaped") << QStringLiteral("http://h/a b?t=支付")
+                                                   << QStringLiteral("http://h/a%20b?t=%E6%94%AF%E4%BB%98");
+        QTest::newRow("separators and escapes stay") << QStringLiteral("http://h:80/p;x?a=1&b=%20#f")
+                                                     << QStringLiteral("http://h:80/p;x?a=1&b=%20#f");
+    }
+
+    void addresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, clean);
+        QCOMPARE(KSTWebViewController::cleanAddress(address), clean);
+    }
+
+    void resultPages_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("page");
+        const QString p = QStringLiteral("http://127.0.0.1:8080/vltBusinessServer/project/foreground/invoicePrinting/");
+        QTest::newRow("paid") << QStringLiteral("支付成功") << QStringLiteral("13800000000")
+                              << p + QStringLiteral("paymentSuccess.do?assPhone=13800000000");
+        QTest::newRow("cancelled") << QStringLiteral("用户中途取消") << QStringLiteral("13800000000")
+                                   << p + QStringLiteral("paymentFail.do?assPhone=13800000000&errorMessage=%E7%94%A8%E6%88%B7%E4%B8%AD%E9%80%94%E5%8F%96%E6%B6%88");
+        QTest::newRow("pending is not success") << QStringLiteral("正在处理中") << QStringLiteral("1")
+                                                << p + QStringLiteral("paymentFail.do?assPhone=1&errorMessage=%E6%AD%A3%E5%9C%A8%E5%A4%84%E7%90%86%E4%B8%AD");
+        QTest::newRow("not logged in") << QStringLiteral("失败") << QStringLiteral("(null)")
+                                       << p + QStringLiteral("paymentFail.do?assPhone=(null)&errorMessage=%E5%A4%B1%E8%B4%A5");
+    }
+
+    void resultPages()
+    {
+        QFETCH(QString, result);
+        QFETCH(QString, phone);
+        QFETCH(QString, page);
+        TestHome home;
+        home.writeConfig("[servers]\nbusinessBase=http://127.0.0.1:8080/\n");
+        QCOMPARE(KSTWebViewController::resultPageAddress(result, phone), page);
+    }
+
+    // A rider on the 4G+ page picks a product, follows the order's payment link, pays (or not) in
+    // the payment app, and sees the result page.
+    void payOnADevserverPage_data()
+    {
+        QTest::addColumn<QString>("link"); // the order page's link id
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("WeChat Pay, paid") << QStringLiteral("wechat") << int(PaySheet::Paid) << QStringLiteral("支付成功")
+                                          << QStringLiteral("支付成功");
+        QTest::newRow("Alipay, cancelled") << QStringLiteral("alipay") << int(PaySheet::Cancelled)
+                                           << QStringLiteral("用户中途取消") << QStringLiteral("支付失败");
+    }
+
+    void payOnADevserverPage()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, choice);
+        QFETCH(QString, result);
+        QFETCH(QString, title);
+#ifndef VELTO_DEVSERVER
+        QSKIP("velto-devserver is not built");
+#endif
+        DevServer server;
+        QVERIFY(server.isRunning());
+        const QByteArray base = server.baseUrl().toUtf8();
+        RootHarness app(RootHarness::SecondLaunch,
+            "[servers]\nbusDataBase=" + base + "\nbusinessBase=" + base + "\n[keys]\nalipayPrivateKey=" + keyText().toUtf8()
+                + "\nweChatPayKey=k7q2m9x4t1b8n5p3w6z0c2h4d8f1g3j5\n");
+        UserDefaults::standardUserDefaults().setObject(QStringLiteral("13800000000"), QStringLiteral("userPhone"));
+
+        auto* screen = new KSTWebViewController;
+        screen->setViewPosition(32);
+        screen->setUrl(server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000000\n"));
+        app.root()->showPage(app.top(), screen);
+        app.settle();
+        QCOMPARE(app.top(), screen);
+        WebView* view = screen->webView();
+        QVERIFY(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("我的4G+"), 60000);
+
+        // The product's order page loads behind the overlay, which goes once it has loaded.
+        const QByteArray intro = server.get(QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000000"));
+        const QString orderLink = QRegularExpression(QStringLiteral("href=\"([^\"]*orderPayment[^\"]*)\""))
+                                      .match(QString::fromUtf8(intro)).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        QVERIFY(!orderLink.isEmpty());
+        QVERIFY(screen->backView());
+        ShowCounter overlay(screen->backView());
+        view->loadUrl(QUrl(orderLink));
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("订单支付"), 30000);
+        QCOMPARE(overlay.shown, 1);
+        QTRY_VERIFY(!screen->isOverlayShown());
+
+        // The payment link of the page is caught: the payment app opens, nothing loads.
+        const QByteArray orderPage = server.get(view->url().toString(QUrl::FullyEncoded).mid(server.baseUrl().size()));
+        const QString payLink = QRegularExpression(QStringLiteral("id=\"%1\" href=\"([^\"]*)\"").arg(link))
+                                    .match(QString::fromUtf8(orderPage)).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        QVERIFY(!payLink.isEmpty());
+        const QUrl orderUrl = view->url();
+        view->loadUrl(QUrl(payLink));
+        QTRY_VERIFY(PaySheet::current());
+        QVERIFY(screen->isOverlayShown());
+        QCOMPARE(view->url(), orderUrl);
+        if (link == QLatin1String("wechat"))
+            QCOMPARE(WXApi::lastPayReq().prepayId, payLink.section(QLatin1Char('='), -1));
+        else
+            QVERIFY(AlipaySDK::defaultService().lastOrderString().contains(QStringLiteral("out_trade_no=\"VLT")));
+
+        // Following the link again replaces the payment: its one result is handled once.
+        QPointer<PaySheet> firstSheet = PaySheet::current();
+        view->loadUrl(QUrl(payLink));
+        QTRY_VERIFY(!firstSheet && PaySheet::current());
+
+        // The answer brings the alert and the result page.
+        PaySheet::current()->choose(static_cast<PaySheet::Choice>(choice));
+        QTRY_VERIFY(!AlertView::visibleAlerts().isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(AlertView::visibleAlerts().last()->title(), result);
+        QVERIFY(!screen->isOverlayShown());
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 30000);
+        QVERIFY(view->url().toString().contains(QStringLiteral("assPhone=13800000000")));
+        AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+    }
+
+    // A page from elsewhere cannot start a payment, even by pointing at the business server's
+    // payment address.
+    void outsidePageCannotPay()
+    {
+#ifndef VELTO_DEVSERVER
+        QSKIP("velto-devserver is not built");
+#endif
+        DevServer server;
+        DevServer elsewhere;
+        const QByteArray base = server.baseUrl().toUtf8();
+        RootHarness app(RootHarness::SecondLaunch,
+            "[servers]\nbusDataBase=" + base + "\nbusinessBase=" + base + "\n[keys]\nweChatPayKey=k7q2m9x4t1b8n5p3w6z0c2h4d8f1g3j5\n");
+        auto* screen = new KSTWebViewController;
+        screen->setViewPosition(49);
+        screen->setUrl(elsewhere.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/ad/detail.do?id=1"));
+        app.root()->showPage(app.top(), screen);
+        app.settle();
+        WebView* view = screen->webView();
+        QVERIFY(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("广告"), 60000);
+        QTest::ignoreMessage(QtWarningMsg, "payment link refused: the page is not one of the business server's");
+        view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1")));
+        QTest::qWait(300);
+        QVERIFY(!PaySheet::current());
+        QVERIFY(!screen->isOverlayShown());
+    }
+};
+
+QTEST_MAIN(TestKSTWebViewController)
+#include "tst_kstwebviewcontroller.moc"
