@@ -112,7 +112,6 @@ void FormerMainViewController::addGrids()
     const double top = adScroll ? adScroll->geometry().y() + adScroll->height() : 0;
     grid = new QWidget(this);
     grid->setGeometry(QRectF(0, top, w, h - top).toRect());
-    grid->setAttribute(Qt::WA_TranslucentBackground);
     const double hc = h - top;
 
     // 2. Two columns with 10-point margins and gaps: three tiles on the left, two on the right.
