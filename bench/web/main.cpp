@@ -18,9 +18,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,9 +60,17 @@ double openOnce(AppDelegate& delegate)
     auto* screen = qobject_cast<KSTWebViewController*>(root->getControllers().last());
     if (!screen || !screen->webView())
         return -1;
+    // An event loop, not QTest::qWaitFor: its sleeps between turns would hold up the engine, whose
+    // work runs on this thread too.
     bool loaded = false;
-    QObject::connect(screen->webView(), &WebView::loadFinished, screen, [&loaded](bool ok) { loaded = ok; });
-    if (!QTest::qWaitFor([&loaded]() { return loaded; }, 60000))
+    QEventLoop loop;
+    QObject::connect(screen->webView(), &WebView::loadFinished, &loop, [&loaded, &loop](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!loaded)
         return -1;
     delegate.window->repaint();
     const double ms = timer.nsecsElapsed() / 1e6;
