@@ -1,4 +1,5 @@
 #include "RootHarness.h"
+#include "ScreenProbe.h"
 
 #include "app/AppDelegate.h"
 #include "app/GuideViewController.h"
@@ -65,6 +66,49 @@ private Q_SLOTS:
             const int before = rests;
             drag(guide->myscrollview(), dx);
             QTRY_COMPARE(rests, before + 1);
+        }
+        QTRY_COMPARE(guide->myscrollview()->contentOffset(), QPointF(page * 320, 0));
+        QTRY_COMPARE(guide->pageControl()->currentPage(), page);
+    }
+
+    // A wheel notch turns one page (notches in quick succession turn one page each), a touchpad
+    // swipe one page however far it goes, and the arrow keys one page; the page dots follow.
+    void wheelAndArrowKeysTurnPages_data()
+    {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<int>("page");
+        QTest::newRow("wheel down") << QStringList { "wheel-" } << 1;
+        QTest::newRow("two quick notches") << QStringList { "wheel-", "wheel-" } << 2;
+        QTest::newRow("wheel up on the first page") << QStringList { "wheel+" } << 0;
+        QTest::newRow("past the last page") << QStringList { "wheel-", "wheel-", "wheel-", "wheel-" } << 2;
+        QTest::newRow("down and back up") << QStringList { "wheel-", "wheel-", "wheel+" } << 1;
+        QTest::newRow("touchpad swipe") << QStringList { "swipe-" } << 1;
+        QTest::newRow("right arrow") << QStringList { "right" } << 1;
+        QTest::newRow("right, right, left") << QStringList { "right", "right", "left" } << 1;
+        QTest::newRow("left on the first page") << QStringList { "left" } << 0;
+    }
+    void wheelAndArrowKeysTurnPages()
+    {
+        QFETCH(QStringList, inputs);
+        QFETCH(int, page);
+        RootHarness app(RootHarness::FirstLaunch);
+        auto* guide = qobject_cast<GuideViewController*>(app.window()->rootViewController());
+        QVERIFY(guide);
+        QVERIFY(QTest::qWaitForWindowActive(app.window()));
+        // The pager holds the keyboard focus from the start.
+        QCOMPARE(QApplication::focusWidget(), guide->myscrollview());
+        QWidget* firstPage = guide->myscrollview()->contentView()->childAt(10, 10);
+        for (const QString& input : inputs) {
+            if (input.startsWith(QLatin1String("wheel"))) {
+                ScreenProbe::wheel(guide->myscrollview(), QPoint(0, input.endsWith('-') ? -120 : 120));
+            } else if (input == QLatin1String("swipe-")) {
+                ScreenProbe::wheel(firstPage, QPoint(), QPoint(), Qt::ScrollBegin);
+                for (int step = 0; step < 12; ++step)
+                    ScreenProbe::wheel(firstPage, QPoint(-30, 0), QPoint(-25, 0), Qt::ScrollUpdate);
+                ScreenProbe::wheel(firstPage, QPoint(), QPoint(), Qt::ScrollEnd);
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), input == QLatin1String("right") ? Qt::Key_Right : Qt::Key_Left);
+            }
         }
         QTRY_COMPARE(guide->myscrollview()->contentOffset(), QPointF(page * 320, 0));
         QTRY_COMPARE(guide->pageControl()->currentPage(), page);

@@ -54,6 +54,34 @@ private Q_SLOTS:
         QCOMPARE(clicks.size(), 1);
     }
 
+    // A press that wanders further than a finger held still before the time is up is a drag, not a
+    // long press; small jitter is still a long press.
+    void longPressNeedsAStillPointer_data()
+    {
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<bool>("recognised");
+        QTest::newRow("jitter within the allowance") << 6 << true;
+        QTest::newRow("moved away") << 30 << false;
+    }
+    void longPressNeedsAStillPointer()
+    {
+        QFETCH(int, dx);
+        QFETCH(bool, recognised);
+        QPushButton button(QStringLiteral("站"));
+        button.resize(80, 25);
+        button.show();
+        int began = 0;
+        auto* recognizer = new LongPressGestureRecognizer(&button, [&](GestureRecognizer* r) {
+            began += r->state() == GestureRecognizer::Began;
+        });
+        recognizer->setMinimumPressDuration(0.05);
+        send(&button, QEvent::MouseButtonPress, { 10, 10 }, Qt::LeftButton);
+        send(&button, QEvent::MouseMove, { 10 + dx, 10 }, Qt::LeftButton);
+        QTest::qWait(150);
+        send(&button, QEvent::MouseButtonRelease, { 10 + dx, 10 }, Qt::NoButton);
+        QCOMPARE(began, recognised ? 1 : 0);
+    }
+
     void tapInsideOnly()
     {
         QLabel label(QStringLiteral("bus"));

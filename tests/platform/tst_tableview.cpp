@@ -1,7 +1,11 @@
+#include "ScreenProbe.h"
+
+#include "platform/kit/DragHandoff.h"
 #include "platform/kit/KitView.h"
 #include "platform/kit/SegmentedControl.h"
 #include "platform/kit/TableView.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -106,6 +110,42 @@ private Q_SLOTS:
         QCOMPARE(rows.selected.size(), 1);
         QVERIFY(table->contentOffset().y() > 0);
         QVERIFY(rows.scrolled > 0);
+    }
+
+    // A drag that begins on a button inside a row scrolls the table (the button gives no click and
+    // no row is chosen); the wheel over a row scrolls it too, up to its end.
+    void dragFromAButtonAndWheelScroll()
+    {
+        Rows rows;
+        QWidget window;
+        window.resize(320, 200);
+        auto* table = new TableView(QRect(0, 0, 320, 200), &window);
+        table->setRowHeight(55);
+        table->setDataSource(&rows);
+        table->setDelegate(&rows);
+        table->reloadData();
+        auto* button = new QPushButton(QStringLiteral("删除"), table->cellForRowAtIndexPath({ 1, 1 }));
+        button->setGeometry(200, 10, 80, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy clicks(button, &QPushButton::clicked);
+
+        ScreenProbe::drag(button, QPoint(0, -60), 4, 10);
+        QCOMPARE(clicks.size(), 0);
+        QVERIFY(rows.selected.isEmpty());
+        QVERIFY2(table->contentOffset().y() >= 60 - 2 * DragHandoff::handoffDistance,
+            qPrintable(QString::number(table->contentOffset().y())));
+
+        table->setContentOffset(QPointF(0, 0));
+        ScreenProbe::wheel(table->cellForRowAtIndexPath({ 0, 1 }), QPoint(0, -120));
+        QVERIFY(table->contentOffset().y() > 0);
+        for (int turn = 0; turn < 5; ++turn)
+            ScreenProbe::wheel(table->cellForRowAtIndexPath({ 0, 1 }), QPoint(0, -120));
+        QCOMPARE(table->contentOffset().y(), 275.0 - 200);
+
+        // A tap on the button is still a click.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks.size(), 1);
     }
 
     void highlightLetsSelectedBackgroundShowThrough()

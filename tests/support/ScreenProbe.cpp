@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 QStringList ScreenProbe::toastTexts(const QWidget* window)
 {
@@ -77,6 +78,34 @@ void ScreenProbe::longPress(QWidget* widget)
     sendMouse(widget, QEvent::MouseButtonPress);
     QTest::qWait(600);
     sendMouse(widget, QEvent::MouseButtonRelease);
+}
+
+void ScreenProbe::drag(QWidget* widget, QPoint by, int steps, int stepMs, int holdMs)
+{
+    const QPoint start(10, 10);
+    QTest::mousePress(widget, Qt::LeftButton, {}, start);
+    if (holdMs > 0)
+        QTest::qWait(holdMs);
+    for (int step = 1; step <= steps; ++step)
+        QTest::mouseMove(widget, start + by * step / steps, stepMs);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, start + by, stepMs);
+}
+
+void ScreenProbe::wheel(QWidget* widget, QPoint angleDelta, QPoint pixelDelta, Qt::ScrollPhase phase)
+{
+    // As the platform delivers a wheel event: to the widget under the pointer, then up through its
+    // parents until one takes it.
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, widget->rect().center());
+    QWidget* receiver = window->childAt(inWindow);
+    for (QWidget* w = receiver ? receiver : window; w; w = w->parentWidget()) {
+        const QPointF local = w->mapFrom(window, QPointF(inWindow));
+        QWheelEvent event(local, w->mapToGlobal(local), pixelDelta, angleDelta, Qt::NoButton, Qt::NoModifier, phase,
+            false);
+        QCoreApplication::sendEvent(w, &event);
+        if (event.isAccepted() || w->isWindow())
+            break;
+    }
 }
 
 void ScreenProbe::logIn(const QString& phone)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <Qt>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,13 @@ public:
     static void tap(QWidget* widget);
     // Holds the mouse down on the widget longer than a long press takes, then lets go.
     static void longPress(QWidget* widget);
+    // Presses on the widget, holds still for holdMs, moves by `by` in `steps` equal moves stepMs
+    // apart and lets go: every event goes to the widget, as a press holds the mouse.
+    static void drag(QWidget* widget, QPoint by, int steps, int stepMs, int holdMs = 0);
+    // A wheel turn (angle, in eighths of a degree) or a touchpad scroll (pixels) over the middle
+    // of the widget, delivered as the platform delivers it (to what lies under the pointer).
+    static void wheel(QWidget* widget, QPoint angleDelta, QPoint pixelDelta = QPoint(),
+        Qt::ScrollPhase phase = Qt::NoScrollPhase);
     // A rider logged in with that phone number, as the login screen leaves the keys.
     static void logIn(const QString& phone);
 };

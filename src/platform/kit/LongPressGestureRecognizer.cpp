@@ -25,6 +25,7 @@ bool LongPressGestureRecognizer::eventFilter(QObject* object, QEvent* event)
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             recognized = false;
+            pressGlobal = static_cast<QMouseEvent*>(event)->globalPosition();
             timer.start();
         }
         return false;
@@ -33,6 +34,9 @@ bool LongPressGestureRecognizer::eventFilter(QObject* object, QEvent* event)
             fire(Changed);
             return true;
         }
+        if (timer.isActive()
+            && (static_cast<QMouseEvent*>(event)->globalPosition() - pressGlobal).manhattanLength() > allowableMovement)
+            timer.stop();
         return false;
     case QEvent::MouseButtonRelease:
         timer.stop();

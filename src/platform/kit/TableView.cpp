@@ -22,6 +22,7 @@ TableView::TableView(const QRect& frame, QWidget* parent)
     content->setAutoFillBackground(false);
     setWidget(content);
     content->resize(contentsRect().width(), 0);
+    new DragHandoff(content, this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (delegate)
             delegate->scrollViewDidScroll(this);
@@ -258,4 +259,37 @@ void TableView::mouseReleaseEvent(QMouseEvent* event)
     cell->setHighlighted(false);
     if (delegate)
         delegate->didSelectRowAtIndexPath(this, indexPath);
+}
+
+bool TableView::canScroll() const
+{
+    return isVisible() && verticalScrollBar()->maximum() > 0;
+}
+
+void TableView::beginHandedDrag(const QPointF& globalPos, quint64 timestamp)
+{
+    Q_UNUSED(timestamp)
+    if (pressedCell)
+        pressedCell->setHighlighted(false);
+    pressedCell = nullptr;
+    pressing = true;
+    dragging = true;
+    pressPoint = viewport()->mapFromGlobal(globalPos.toPoint());
+    pressScroll = verticalScrollBar()->value();
+}
+
+void TableView::moveHandedDrag(const QPointF& globalPos)
+{
+    if (!dragging)
+        return;
+    const QPoint point = viewport()->mapFromGlobal(globalPos.toPoint());
+    verticalScrollBar()->setValue(pressScroll - (point.y() - pressPoint.y()));
+}
+
+void TableView::endHandedDrag(const QPointF& globalPos, quint64 timestamp)
+{
+    Q_UNUSED(timestamp)
+    moveHandedDrag(globalPos);
+    pressing = false;
+    dragging = false;
 }

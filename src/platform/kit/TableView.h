@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/kit/DragHandoff.h"
 #include "platform/kit/TableViewCell.h"
 
 #include <QHash>
@@ -72,9 +73,10 @@ public:
 // A plain-style table: sections of rows, one under the other, each section with an optional header
 // and footer. Rows are cells from the data source, placed at full width; a tap (press and release
 // on one row without dragging) selects the row and tells the delegate. The content scrolls with
-// the wheel and by dragging; no scroll bars and no separators are drawn, and the background is
-// clear. Cells handed back at a reload are kept for reuse under their identifier.
-class TableView : public QScrollArea {
+// the wheel and by dragging (also a drag that begins on a button inside a cell, DragHandoff); no
+// scroll bars and no separators are drawn, and the background is clear. Cells handed back at a
+// reload are kept for reuse under their identifier.
+class TableView : public QScrollArea, private DragHandoff::Target {
     Q_OBJECT
 public:
     explicit TableView(const QRect& frame, QWidget* parent = nullptr);
@@ -109,6 +111,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    bool tracksOwnPress() const override { return pressing; }
+    bool canScroll() const override;
+    void beginHandedDrag(const QPointF& globalPos, quint64 timestamp) override;
+    void moveHandedDrag(const QPointF& globalPos) override;
+    void endHandedDrag(const QPointF& globalPos, quint64 timestamp) override;
+
     struct Section {
         QPointer<QWidget> header;
         QList<QPointer<TableViewCell>> cells;

@@ -8,6 +8,7 @@
 #include "data/AlarmInfo.h"
 #include "platform/kit/AlertView.h"
 #include "platform/kit/DispatchQueue.h"
+#include "platform/kit/DragHandoff.h"
 #include "platform/kit/ImageView.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/Reachability.h"
@@ -287,6 +288,67 @@ private Q_SLOTS:
         nameButton(screen, 2)->click();
         QTRY_COMPARE(asked("站2"), 1);
         QCOMPARE(screen->mCurrentStation(), QStringLiteral("站2"));
+    }
+
+    // A drag that begins on a station name scrolls the strip, quick or slow, and neither chooses
+    // the station nor opens the alarm dialog; a press held still first is a long press and keeps
+    // the pointer. A tap afterwards still chooses a station.
+    void dragOnStationName_data()
+    {
+        QTest::addColumn<int>("stepMs");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("quick drag") << 10 << 0 << true;
+        QTest::newRow("slow drag, longer than a long press") << 150 << 0 << true;
+        QTest::newRow("held still, then moved: a long press") << 10 << 700 << false;
+    }
+    void dragOnStationName()
+    {
+        QFETCH(int, stepMs);
+        QFETCH(int, holdMs);
+        QFETCH(bool, scrolls);
+        ScreenProbe::logIn(QStringLiteral("13800000000"));
+        harness->root()->Notification(QVariant());
+        RealBusViewController* screen = open(lineOf(numberedTitles(12)));
+        QCOMPARE(screen->getScrollView()->contentOffset(), QPointF(0, 0));
+        KitButton* name = nameButton(screen, 9);
+        QSignalSpy clicks(name, &KitButton::clicked);
+
+        ScreenProbe::drag(name, QPoint(0, -100), 5, stepMs, holdMs);
+        QTest::qWait(250); // the drag settles
+        QCOMPARE(clicks.size(), 0);
+        QVERIFY(!name->isDown());
+        QCOMPARE(screen->getSelectedIndex(), 11);
+        if (scrolls) {
+            // The strip follows the pointer from where the drag was handed over.
+            QVERIFY2(screen->getScrollView()->contentOffset().y() >= 100 - 2 * DragHandoff::handoffDistance,
+                qPrintable(QString::number(screen->getScrollView()->contentOffset().y())));
+            QVERIFY(!lastAlert());
+        } else {
+            QCOMPARE(screen->getScrollView()->contentOffset(), QPointF(0, 0));
+            QVERIFY(lastAlert());
+            QCOMPARE(lastAlert()->message(), QStringLiteral("线路：113路(北站-南塔)\n站点：站9"));
+            lastAlert()->dismissWithClickedButtonIndex(1, false);
+        }
+
+        QTest::mouseClick(nameButton(screen, 8), Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(screen->getSelectedIndex(), 8);
+    }
+
+    // The wheel and the touchpad scroll the strip, from over a station name too, within its ends.
+    void wheelScrollsTheStrip()
+    {
+        RealBusViewController* screen = open(lineOf(numberedTitles(12)));
+        ScrollView* strip = screen->getScrollView();
+        ScreenProbe::wheel(nameButton(screen, 10), QPoint(0, -120));
+        QCOMPARE(strip->contentOffset(), QPointF(0, 48));
+        ScreenProbe::wheel(nameButton(screen, 10), QPoint(0, -24), QPoint(0, -30), Qt::ScrollUpdate);
+        QCOMPARE(strip->contentOffset(), QPointF(0, 78));
+        for (int turn = 0; turn < 10; ++turn)
+            ScreenProbe::wheel(strip, QPoint(0, -120));
+        QCOMPARE(strip->contentOffset(), QPointF(0, 720 - 454));
+        ScreenProbe::wheel(strip, QPoint(0, 240));
+        QCOMPARE(strip->contentOffset(), QPointF(0, 720 - 454 - 96));
     }
 
     void favouriteToggle()
