@@ -2,6 +2,7 @@
 #include "app/ViewController.h"
 #include "config/AppConfig.h"
 #include "platform/kit/AppState.h"
+#include "platform/kit/DisplayScale.h"
 #include "platform/kit/InstanceLink.h"
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/URLOpener.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    DisplayScale::applyBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velto"));
     // The name desktop notifications and window lists show.
