@@ -9,6 +9,7 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/Reachability.h"
+#include "platform/kit/TableView.h"
 #include "screens/bus/BusListViewController.h"
 #include "platform/mapkit/MapBusLineResult.h"
 #include "screens/bus/RealBusViewController.h"
@@ -242,6 +243,27 @@ private Q_SLOTS:
         QCOMPARE(realBus->getBusLineResult()->uid, cityLineUid());
         QCOMPARE(realBus->getCurStation(), station.name);
         QCOMPARE(realBus->getBusRid(), cityLineUid() + QStringLiteral("-back"));
+    }
+
+    // A long list scrolls with the wheel over a row and with a drag begun on a row; neither opens
+    // the line.
+    void longListScrollsWithWheelAndDrag()
+    {
+        QList<BusInfo> rows;
+        for (int i = 0; i < 20; ++i)
+            rows << line(QStringLiteral("%1路").arg(i + 1), QStringLiteral("L%1").arg(i), 0, QStringLiteral("今日已收车"));
+        open(rows);
+        TableView* table = screen->buslineTable();
+        QVERIFY(table->contentHeight() > table->height());
+        ScreenProbe::wheel(table->cellForRowAtIndexPath({ 1, 1 }), QPoint(0, -120));
+        QVERIFY(table->contentOffset().y() > 0);
+
+        table->setContentOffset(QPointF(0, 0));
+        ScreenProbe::drag(table->cellForRowAtIndexPath({ 1, 3 }), QPoint(0, -120), 6, 10);
+        QVERIFY(table->contentOffset().y() >= 100);
+        QTest::qWait(100);
+        QVERIFY(!screen->getPopText() || !screen->getPopText()->isShowing());
+        QCOMPARE(app->top(), screen);
     }
 
     void favouriteStarToggles()
