@@ -40,9 +40,11 @@ double BaseViewController::getTopOffsetY() const
 
 void BaseViewController::viewDidLoad()
 {
-    // The content area is the view less the title bar; the container places it below the bar.
+    // The content area is the screen less the title bar; the container places it below the bar.
+    // Taken from the screen, not the view: the first screen is already placed under the bar when
+    // it loads.
     const double t = getTopOffsetY();
-    resize(width(), qRound(height() - t));
+    resize(qRound(MainScreen::width()), qRound(MainScreen::height() - t));
     myWidth = width();
     myHeight = height();
     KitViewController::viewDidLoad();

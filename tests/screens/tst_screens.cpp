@@ -28,6 +28,7 @@
 #include "screens/account/HelpViewController.h"
 #include "screens/account/KSTWebViewController.h"
 #include "screens/bus/BusListViewController.h"
+#include "screens/bus/FavoriteViewController.h"
 #include "screens/bus/FormerMainViewController.h"
 #include "screens/bus/MapViewController.h"
 #include "screens/bus/NearbyListViewController.h"
@@ -307,6 +308,31 @@ private Q_SLOTS:
         app.settle();
         app.root()->onNoticeResult(nullptr, 0, true);
         save(app.window(), QStringLiteral("former-home"));
+    }
+
+    void favourites()
+    {
+        RootHarness app;
+        FavoriteProvider favorites;
+        QList<PoiInfo> stations;
+        for (const char* name : { "市府广场", "北陵公园", "青年大街市府路" }) {
+            PoiInfo poi;
+            poi.name = QString::fromUtf8(name);
+            poi.uid = poi.name;
+            poi.address = QStringLiteral("113路;20路;58路");
+            stations.append(poi);
+        }
+        QVERIFY(favorites.updateFavorite(stations, FavoriteProvider::Stations));
+        app.root()->showPage(app.top(), new FavoriteViewController);
+        app.settle();
+        auto* screen = qobject_cast<FavoriteViewController*>(app.top());
+        QVERIFY(screen);
+        save(app.window(), QStringLiteral("favourites-empty-lines"));
+        screen->changeFavoriteTypeWithIndex(1);
+        screen->finishSlide();
+        screen->doEdit();
+        ScreenProbe::tapRow(screen->getTableViewByIndex(1), { 0, 1 });
+        save(app.window(), QStringLiteral("favourites-stations-edit"));
     }
 };
 

@@ -23,6 +23,19 @@ RootHarness::RootHarness(Launch launch, const QByteArray& iniText)
         defaults.setObject(AppDelegate::guideVersion(), QStringLiteral("Version"));
         defaults.synchronize();
     }
+    start();
+}
+
+void RootHarness::relaunch()
+{
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    home.reloadAll();
+    start();
+}
+
+void RootHarness::start()
+{
     delegate = std::make_unique<AppDelegate>();
     delegate->didFinishLaunchingWithOptions({});
     // Started: the first view has painted and the work that waited for it (the launch record, the

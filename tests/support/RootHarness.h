@@ -24,11 +24,15 @@ public:
     KitWindow* window() const;
     ViewController* root() const;
     BaseViewController* top() const;
+    // Ends this process's application and starts the next one in the same data root (a second
+    // launch), as a rider opening the application again.
+    void relaunch();
     // Ends running page slides and handles pending events (deferred deletes included).
     void settle();
 
     TestHome home;
 
 private:
+    void start();
     std::unique_ptr<AppDelegate> delegate;
 };

@@ -47,6 +47,8 @@ void ScrollView::applyOffset(const QPointF& point)
 {
     offset = point;
     content->move(-qRound(point.x()), -qRound(point.y()));
+    if (delegatePtr)
+        delegatePtr->scrollViewDidScroll(this);
 }
 
 void ScrollView::setContentOffset(const QPointF& target, bool animated)

@@ -14,6 +14,8 @@ class ScrollView;
 class ScrollViewDelegate {
 public:
     virtual ~ScrollViewDelegate() = default;
+    // The content moved: a drag, a settling or an offset set by the program.
+    virtual void scrollViewDidScroll(ScrollView* scrollView) { Q_UNUSED(scrollView) }
     // Scrolling came to rest after a drag.
     virtual void scrollViewDidEndDecelerating(ScrollView* scrollView) { Q_UNUSED(scrollView) }
 };

@@ -1,0 +1,248 @@
+#include "LoopbackHttpServer.h"
+#include "TestHome.h"
+
+#include "controls/EScrollerView.h"
+#include "controls/MImageBrowser.h"
+#include "net/ImageLoader.h"
+#include "platform/kit/ImageView.h"
+#include "platform/kit/PageControl.h"
+#include "platform/kit/Reachability.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+class TapLog : public EScrollerViewDelegate {
+public:
+    void EScrollerViewDidClicked(quint64 index) override { taps.append(index); }
+    QList<quint64> taps;
+};
+
+class LoadLog : public MImageBrowserDelegate {
+public:
+    void startLoadImage() override { ++starts; }
+    void finishLoadImage() override { ++finishes; }
+    bool checkNetState() override { return true; }
+    int starts = 0;
+    int finishes = 0;
+};
+
+QByteArray pngBytes(QColor color)
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Runs n ticks of the carousel's timer.
+void tick(EScrollerView& carousel, int n)
+{
+    for (int i = 0; i < n; ++i)
+        carousel.handleTimer();
+}
+} // namespace
+
+class TestEScrollerView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pagesAndBar_data()
+    {
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<int>("pageControlWidth");
+        QTest::newRow("one picture") << 1 << 30;
+        QTest::newRow("three pictures") << 3 << 50;
+    }
+    void pagesAndBar()
+    {
+        QFETCH(int, pictures);
+        QFETCH(int, pageControlWidth);
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        QStringList names;
+        for (int i = 0; i < pictures; ++i)
+            names.append(QStringLiteral("img_header1.jpg"));
+        carousel.loadImageArray(names, std::nullopt);
+
+        QCOMPARE(carousel.pages().size(), pictures);
+        QCOMPARE(carousel.getScrollView()->contentSize(), QSizeF(320.0 * pictures, 120));
+        QCOMPARE(carousel.pages().last()->geometry(), QRect(320 * (pictures - 1), 0, 320, 120));
+        // The dots sit at the bar's right end, the bar along the foot.
+        QCOMPARE(carousel.getPageControl()->geometry(), QRect(320 - pageControlWidth, 6, pageControlWidth, 20));
+        QCOMPARE(carousel.getPageControl()->parentWidget()->geometry(), QRect(0, 87, 320, 33));
+        QCOMPARE(carousel.getPageControl()->numberOfPages(), pictures);
+        QVERIFY(carousel.getNoteTitle()->text().isEmpty());
+        QVERIFY(!carousel.pages().first()->image().isNull());
+    }
+
+    void advancesEveryFifthTickAndLoops()
+    {
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        carousel.loadImageArray({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") },
+            QStringList { QStringLiteral("first"), QStringLiteral("second") });
+        QCOMPARE(carousel.getNoteTitle()->text(), QStringLiteral("first"));
+        QCOMPARE(carousel.advanceTimer()->interval(), 1000);
+
+        tick(carousel, 4);
+        QCOMPARE(carousel.getPageControl()->currentPage(), 0);
+        tick(carousel, 1);
+        QCOMPARE(carousel.getScrollView()->contentOffset(), QPointF(320, 0));
+        QCOMPARE(carousel.getPageControl()->currentPage(), 1);
+        tick(carousel, 5);
+        QCOMPARE(carousel.getPageControl()->currentPage(), 2);
+        tick(carousel, 5);
+        QCOMPARE(carousel.getScrollView()->contentOffset(), QPointF(0, 0));
+        QCOMPARE(carousel.getPageControl()->currentPage(), 0);
+
+        // A swipe to the last page: the next advance goes back to the first.
+        carousel.getScrollView()->setContentOffset(QPointF(640, 0));
+        QCOMPARE(carousel.getPageControl()->currentPage(), 2);
+        tick(carousel, 5);
+        QCOMPARE(carousel.getPageControl()->currentPage(), 0);
+    }
+
+    void reloadReplacesPagesAndTimer()
+    {
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        carousel.loadImageArray({ QStringLiteral("a"), QStringLiteral("b") }, std::nullopt);
+        carousel.loadImageArray({ QStringLiteral("c") }, std::nullopt);
+        QCOMPARE(carousel.pages().size(), 1);
+        QCOMPARE(carousel.findChildren<QTimer*>().size(), 1);
+        QCOMPARE(carousel.findChildren<PageControl*>().size(), 1);
+        QCOMPARE(carousel.timeNum(), 1);
+    }
+
+    void tapTellsThePage()
+    {
+        TapLog log;
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        carousel.setDelegate(&log);
+        carousel.loadImageArray({ QStringLiteral("a"), QStringLiteral("b") }, std::nullopt);
+        carousel.show();
+        carousel.getScrollView()->setContentOffset(QPointF(320, 0));
+        QTest::mouseClick(carousel.getScrollView(), Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(log.taps, QList<quint64> { 1 });
+
+        // A drag is no tap.
+        QTest::mousePress(carousel.getScrollView(), Qt::LeftButton, {}, QPoint(200, 50));
+        QTest::mouseMove(carousel.getScrollView(), QPoint(100, 50));
+        QTest::mouseRelease(carousel.getScrollView(), Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(log.taps.size(), 1);
+
+        carousel.setDelegate(nullptr);
+        QTest::mouseClick(carousel.getScrollView(), Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(log.taps.size(), 1);
+    }
+
+    void pictureTexts_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("bundle image") << QStringLiteral("img_header1.jpg") << true;
+        QTest::newRow("missing bundle image") << QStringLiteral("no_such_image") << false;
+        QTest::newRow("other scheme") << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("absolute path") << QStringLiteral("/usr/share/pixmaps/debian-logo.png") << false;
+        QTest::newRow("resource path") << QStringLiteral(":/images/img_header1.jpg") << false;
+        QTest::newRow("climbing path") << QStringLiteral("../images/img_header1.jpg") << false;
+    }
+    void pictureTexts()
+    {
+        QFETCH(QString, picture);
+        QFETCH(bool, shown);
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        carousel.loadImageArray({ picture }, std::nullopt);
+        QCOMPARE(!carousel.pages().first()->image().isNull(), shown);
+    }
+
+    void addressesLoadOncePerAddress()
+    {
+        TestHome home;
+        LoopbackHttpServer server;
+        server.setReply({ 200, pngBytes(Qt::red) });
+        ImageLoader::shared().clear();
+        const QString address = server.baseUrl() + QStringLiteral("ad1.png");
+        EScrollerView first;
+        first.setGeometry(0, 0, 320, 120);
+        first.loadImageArray({ address, address }, std::nullopt);
+        QTRY_VERIFY(!first.pages().at(1)->image().isNull());
+        QCOMPARE(first.pages().first()->image().toPixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
+
+        // Filling the carousel again, and repaints, fetch nothing more.
+        first.loadImageArray({ address }, std::nullopt);
+        QVERIFY(!first.pages().first()->image().isNull());
+        first.repaint();
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(ImageLoader::shared().fetchCount(), 1);
+    }
+
+    void failedAddressLeavesPageEmpty()
+    {
+        TestHome home;
+        LoopbackHttpServer server;
+        server.setReply({ 404, QByteArray("no") });
+        ImageLoader::shared().clear();
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        carousel.loadImageArray({ server.baseUrl() + QStringLiteral("gone.png") }, std::nullopt);
+        QTRY_COMPARE(server.requests.size(), 1);
+        QTest::qWait(50);
+        QVERIFY(carousel.pages().first()->image().isNull());
+        QVERIFY(ImageLoader::shared().cachedImage(server.baseUrl() + QStringLiteral("gone.png")).isNull());
+    }
+
+    void browserAdvancesAndPausesUnderTouch()
+    {
+        const QList<KitImage> images { KitImage::named(QStringLiteral("img_default")),
+            KitImage::named(QStringLiteral("img_default")) };
+        MImageBrowser browser(QRect(0, 0, 320, 150), images, KitImage(), KitImage());
+        QCOMPARE(browser.indicator()->numberOfPages(), 2);
+        QCOMPARE(browser.indicator()->geometry(), QRect(10, 110, 300, 20));
+        for (int i = 0; i < 4; ++i)
+            browser.handleTimer();
+        QCOMPARE(browser.getTimeNum(), 5);
+        QTest::mousePress(&browser, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!browser.getCanCheckScroll());
+        browser.handleTimer();
+        QCOMPARE(browser.getTimeNum(), 5);
+        QTest::mouseRelease(&browser, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(browser.getCanCheckScroll());
+        QCOMPARE(browser.getTimeNum(), 1);
+    }
+
+    void browserLoadsAddresses()
+    {
+        TestHome home;
+        FixedReachability online(1);
+        Reachability::setShared(&online);
+        LoopbackHttpServer server;
+        server.setReply({ 200, pngBytes(Qt::blue) });
+        ImageLoader::shared().clear();
+        LoadLog log;
+        MImageBrowser browser(QRect(0, 0, 320, 150), { KitImage() }, KitImage(), KitImage());
+        browser.setImgBrowserDelegate(&log);
+        browser.setImageUrls({ server.baseUrl() + QStringLiteral("1.png"), server.baseUrl() + QStringLiteral("2.png"),
+            server.baseUrl() + QStringLiteral("3.png") });
+        QCOMPARE(log.starts, 1);
+        QCOMPARE(browser.indicator()->numberOfPages(), 3);
+        QCOMPARE(browser.contentSize(), QSizeF(960, 150));
+        QTRY_COMPARE(log.finishes, 1);
+        QCOMPARE(browser.getNetTaskNum(), 0);
+
+        // Fewer addresses remove the surplus pictures.
+        browser.setImageUrls({ server.baseUrl() + QStringLiteral("1.png") });
+        QCOMPARE(browser.contentView()->findChildren<ImageView*>().size(), 1);
+        Reachability::setShared(nullptr);
+    }
+};
+
+QTEST_MAIN(TestEScrollerView)
+#include "tst_escrollerview.moc"

@@ -1,0 +1,260 @@
+#include "DemoCity.h"
+#include "LoopbackHttpServer.h"
+#include "RootHarness.h"
+#include "ScreenProbe.h"
+
+#include "app/ViewController.h"
+#include "platform/kit/AlertView.h"
+#include "platform/kit/ImageView.h"
+#include "platform/kit/KitButton.h"
+#include "platform/kit/Reachability.h"
+#include "platform/kit/SegmentedControl.h"
+#include "platform/kit/TableViewCell.h"
+#include "screens/bus/BusListViewController.h"
+#include "screens/bus/FavoriteViewController.h"
+#include "screens/bus/RealBusViewController.h"
+#include "store/FavoriteProvider.h"
+
+#include <QtTest>
+
+namespace {
+PoiInfo place(const QString& name, const QString& uid, const QString& address = QString())
+{
+    PoiInfo poi;
+    poi.name = name;
+    poi.uid = uid;
+    poi.address = address;
+    return poi;
+}
+
+QStringList namesOf(const std::optional<QList<PoiInfo>>& list)
+{
+    QStringList names;
+    if (list)
+        for (const PoiInfo& poi : *list)
+            names.append(poi.name);
+    return names;
+}
+
+// Stores the list as it reads newest first.
+void store(const QList<PoiInfo>& list, int type)
+{
+    FavoriteProvider favorites;
+    QVERIFY(favorites.updateFavorite(list, type));
+}
+} // namespace
+
+class TestFavoriteViewController : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<RootHarness> app;
+    FixedReachability online { 1 };
+    FavoriteViewController* screen = nullptr;
+
+    void open()
+    {
+        app->root()->showPage(app->top(), new FavoriteViewController);
+        app->settle();
+        screen = qobject_cast<FavoriteViewController*>(app->top());
+        QVERIFY(screen);
+    }
+    TableView* table(int tab) const { return screen->getTableViewByIndex(tab); }
+    QList<PoiInfo> fiveStations() const
+    {
+        QList<PoiInfo> list;
+        for (int i = 1; i <= 5; ++i)
+            list.append(place(QStringLiteral("站%1").arg(i), QStringLiteral("s%1").arg(i), QStringLiteral("113路")));
+        return list;
+    }
+    void confirmDeletion(bool yes)
+    {
+        const auto alerts = AlertView::visibleAlerts();
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first()->message(), QStringLiteral("确定要删除所选记录吗？"));
+        QCOMPARE(alerts.first()->buttonTitleAtIndex(0), QStringLiteral("确定"));
+        alerts.first()->dismissWithClickedButtonIndex(yes ? 0 : 1, false);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Reachability::setShared(&online);
+        app = std::make_unique<RootHarness>();
+    }
+    void cleanup()
+    {
+        for (AlertView* alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(1, false);
+        app.reset();
+        Reachability::setShared(nullptr);
+    }
+
+    void emptyListsShowTheirPlaceholder()
+    {
+        open();
+        QCOMPARE(screen->tabControl()->titleForSegmentAtIndex(0), QStringLiteral("线路"));
+        QCOMPARE(screen->tabControl()->numberOfSegments(), 2);
+        QCOMPARE(table(0)->numberOfSections(), 2);
+        QCOMPARE(table(0)->numberOfRowsInSection(0), 1);
+        QCOMPARE(table(0)->geometry(), QRect(0, 55, 320, 504 - 55));
+        TableViewCell* cell = table(0)->cellForRowAtIndexPath({ 0, 0 });
+        QVERIFY(cell);
+        QCOMPARE(cell->height(), table(0)->height() - 5);
+        QVERIFY(cell->findChild<QLabel*>());
+        QCOMPARE(cell->findChild<QLabel*>()->text(), QStringLiteral("您尚未收藏任何线路！"));
+        // The placeholder opens nothing and shows no alert for "删除".
+        ScreenProbe::tapRow(table(0), { 0, 0 });
+        QCOMPARE(app->top(), screen);
+        screen->doEdit();
+        screen->doDelete();
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        // The empty table keeps its height in edit mode.
+        QCOMPARE(table(0)->height(), 504 - 55);
+    }
+
+    void rowsShowNamesAndAddresses()
+    {
+        store({ place(QStringLiteral("113路(北站-南塔)"), QStringLiteral("L1")) }, FavoriteProvider::Buslines);
+        store(fiveStations(), FavoriteProvider::Stations);
+        open();
+        QCOMPARE(table(0)->numberOfRowsInSection(0), 1);
+        QCOMPARE(table(1)->numberOfRowsInSection(0), 5);
+        TableViewCell* cell = table(1)->cellForRowAtIndexPath({ 0, 2 });
+        QVERIFY(cell);
+        QCOMPARE(cell->height(), 50);
+        auto* title = qobject_cast<QLabel*>(TableViewCell::viewWithTag(cell, 1000));
+        auto* subtitle = qobject_cast<QLabel*>(TableViewCell::viewWithTag(cell, 2000));
+        QCOMPARE(title->text(), QStringLiteral("站3"));
+        QCOMPARE(subtitle->text(), QStringLiteral("113路"));
+        QVERIFY(TableViewCell::viewWithTag(cell, 3000)->isHidden());
+    }
+
+    void editModeMarksAndDeletes()
+    {
+        store(fiveStations(), FavoriteProvider::Stations);
+        store({ place(QStringLiteral("113路"), QStringLiteral("L1")) }, FavoriteProvider::Buslines);
+        open();
+        screen->changeFavoriteTypeWithIndex(1);
+        screen->finishSlide();
+        screen->doEdit();
+        QVERIFY(screen->isEditMode());
+        QVERIFY(screen->editButton()->isHidden());
+        QVERIFY(!screen->doneButton()->isHidden());
+        QVERIFY(!screen->footView()->isHidden());
+        QCOMPARE(screen->footButton(0)->title(), QStringLiteral("取消全部"));
+        // Only tables with items are shortened by the edit bar.
+        QCOMPARE(table(1)->height(), 504 - 55 - 55);
+        QCOMPARE(table(0)->height(), 504 - 55 - 55);
+        QCOMPARE(table(2)->height(), 504 - 55);
+
+        ScreenProbe::tapRow(table(1), { 0, 1 });
+        ScreenProbe::tapRow(table(1), { 0, 3 });
+        auto* check = qobject_cast<ImageView*>(TableViewCell::viewWithTag(table(1)->cellForRowAtIndexPath({ 0, 1 }), 3000));
+        QVERIFY(check && !check->isHidden());
+        QCOMPARE(check->image().size(), KitImage::named(QStringLiteral("ic_selected")).size());
+        QCOMPARE(app->top(), screen);
+
+        // "取消" keeps all five.
+        screen->doDelete();
+        confirmDeletion(false);
+        QCOMPARE(namesOf(screen->listOf(1)).size(), 5);
+
+        screen->doDelete();
+        confirmDeletion(true);
+        const QStringList left { QStringLiteral("站1"), QStringLiteral("站3"), QStringLiteral("站5") };
+        QCOMPARE(namesOf(screen->listOf(1)), left);
+        QCOMPARE(namesOf(FavoriteProvider().getFavorites(FavoriteProvider::Stations)), left);
+        QCOMPARE(table(1)->numberOfRowsInSection(0), 3);
+
+        // Deleting the rest removes the stored list altogether.
+        screen->doSelectAll();
+        screen->doDelete();
+        confirmDeletion(true);
+        QVERIFY(!FavoriteProvider().getFavorites(FavoriteProvider::Stations).has_value());
+        QCOMPARE(table(1)->numberOfRowsInSection(0), 1);
+
+        screen->doEdit();
+        QVERIFY(screen->footView()->isHidden());
+        QCOMPARE(table(0)->height(), 504 - 55);
+    }
+
+    void leavingEditModeClearsEveryMark()
+    {
+        store(fiveStations(), FavoriteProvider::Stations);
+        store({ place(QStringLiteral("113路"), QStringLiteral("L1")), place(QStringLiteral("20路"), QStringLiteral("L2")) },
+            FavoriteProvider::Buslines);
+        open();
+        screen->doEdit();
+        screen->doSelectAll(); // the lines tab
+        QVERIFY(screen->listOf(0)->at(1).isMark());
+        screen->doCancelAll();
+        QVERIFY(!screen->listOf(0)->at(1).isMark());
+        ScreenProbe::tapRow(table(0), { 0, 0 });
+        screen->changeFavoriteTypeWithIndex(1);
+        screen->finishSlide();
+        screen->doSelectAll();
+        screen->doEdit();
+        for (int tab : { 0, 1 })
+            for (const PoiInfo& poi : *screen->listOf(tab))
+                QVERIFY(!poi.isMark());
+    }
+
+    void tabsSlide()
+    {
+        open();
+        screen->changeFavoriteTypeWithIndex(1);
+        QCOMPARE(screen->tabIndex(), 1);
+        screen->finishSlide();
+        QCOMPARE(table(0)->x(), -320);
+        QCOMPARE(table(1)->x(), 0);
+        screen->changeFavoriteTypeWithIndex(0);
+        screen->finishSlide();
+        QCOMPARE(table(0)->x(), 0);
+        QCOMPARE(table(1)->x(), 320);
+    }
+
+    void savedStationOpensItsLines()
+    {
+        LoopbackHttpServer server;
+        server.setReply({ 200, "{\"status\":200,\"rows\":[{\"name\":\"113路\",\"uid\":\"L1\",\"num\":2,\"distance\":800}]}" });
+        app->home.writeConfig("[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\n");
+        store(fiveStations(), FavoriteProvider::Stations);
+        open();
+        screen->changeFavoriteTypeWithIndex(1);
+        screen->finishSlide();
+        ScreenProbe::tapRow(table(1), { 0, 2 });
+        QTRY_VERIFY(qobject_cast<BusListViewController*>(app->top()));
+        QCOMPARE(server.requests.first().target, QByteArray("/bus/station/pass?_en=1&pageNum=1&sid=s3"));
+        QCOMPARE(app->top()->getFromFlag(), 25);
+    }
+
+    void savedLineOpensItsBuses()
+    {
+        const QJsonObject line = DemoCity::firstLine();
+        PoiInfo saved = place(line.value(QStringLiteral("name")).toString(), line.value(QStringLiteral("uid")).toString());
+        saved.postcode = QStringLiteral("reverse-uid");
+        store({ saved }, FavoriteProvider::Buslines);
+        open();
+        ScreenProbe::tapRow(table(0), { 0, 0 });
+        QTRY_VERIFY(qobject_cast<RealBusViewController*>(app->top()));
+        QCOMPARE(app->top()->getFromFlag(), 25);
+    }
+
+    void historyRowsSplitTheirEnds()
+    {
+        store({ place(QStringLiteral("北站@南塔"), QStringLiteral("a@b"), QStringLiteral("41.8@123.4@41.7@123.5")),
+                  place(QStringLiteral("无分隔"), QStringLiteral("c"), QStringLiteral("1@2")) },
+            FavoriteProvider::Historys);
+        open();
+        TableViewCell* first = table(2)->cellForRowAtIndexPath({ 0, 0 });
+        TableViewCell* second = table(2)->cellForRowAtIndexPath({ 0, 1 });
+        QVERIFY(first && second);
+        QCOMPARE(qobject_cast<QLabel*>(TableViewCell::viewWithTag(first, 1000))->text(), QStringLiteral("北站"));
+        QCOMPARE(qobject_cast<QLabel*>(TableViewCell::viewWithTag(first, 2000))->text(), QStringLiteral("南塔"));
+        QCOMPARE(qobject_cast<QLabel*>(TableViewCell::viewWithTag(second, 1000))->text(), QStringLiteral("-"));
+        QCOMPARE(qobject_cast<QLabel*>(TableViewCell::viewWithTag(second, 2000))->text(), QStringLiteral("-"));
+    }
+};
+
+QTEST_MAIN(TestFavoriteViewController)
+#include "tst_favoriteviewcontroller.moc"
