@@ -1,0 +1,67 @@
+#include "store/GonggaoHelper.h"
+
+#include "config/AppConfig.h"
+
+#include <QDebug>
+
+namespace {
+const QString table = QStringLiteral("gonggao_msg");
+const QString gonggaoIdColumn = QStringLiteral("gonggao_id");
+const QString kanguo = QStringLiteral("kanguo");
+} // namespace
+
+GonggaoHelper::GonggaoHelper() = default;
+GonggaoHelper::~GonggaoHelper() = default;
+
+QString GonggaoHelper::databasePath()
+{
+    return AppConfig::documentsDir() + QStringLiteral("/gonggao.sqlite");
+}
+
+SqliteDatabase* GonggaoHelper::db()
+{
+    if (!database.isOpen() && !openFailed)
+        openFailed = !database.open(databasePath());
+    return database.isOpen() ? &database : nullptr;
+}
+
+void GonggaoHelper::creatGonggaoTable()
+{
+    SqliteDatabase* handle = db();
+    if (!handle)
+        return;
+    const QString sql
+        = QStringLiteral("CREATE TABLE IF NOT EXISTS '%1' ('%2' TEXT PRIMARY KEY, '%3' TEXT)").arg(table, gonggaoIdColumn, kanguo);
+    if (handle->executeUpdate(sql))
+        qInfo("创表成功");
+    else
+        qInfo("创表失败");
+}
+
+void GonggaoHelper::insertGonggaoId(const QString& gonggaoId)
+{
+    SqliteDatabase* handle = db();
+    if (!handle)
+        return;
+    const QString sql = QStringLiteral("INSERT INTO '%1' ('%2', '%3') VALUES (?, ?)").arg(table, gonggaoIdColumn, kanguo);
+    if (handle->executeUpdate(sql, { gonggaoId, QStringLiteral("yes") }))
+        qInfo("success to insert db table");
+    else
+        qInfo("error when insert db table");
+}
+
+QStringList GonggaoHelper::selectGonggaoId()
+{
+    SqliteDatabase* handle = db();
+    if (!handle)
+        return {};
+    const auto rows = handle->executeQuery(QStringLiteral("SELECT * FROM %1").arg(table));
+    if (!rows) {
+        qWarning().noquote() << QStringLiteral("cannot read %1: %2").arg(table, handle->lastErrorMessage());
+        return {};
+    }
+    QStringList ids;
+    for (const QVariantMap& row : *rows)
+        ids.append(row.value(gonggaoIdColumn).toString());
+    return ids;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+struct sqlite3;
+
+// One SQLite database file behind one handle, closed with the object.
+//
+// Every value goes into a statement as a bound parameter ("?"), never into its text. The file is
+// created owner-only (0600, whatever the umask), and a file that exists is made so at open. A file
+// SQLite cannot read as a database (damaged, not a database, not a file) fails the open with one
+// log line and is left as it is.
+class SqliteDatabase {
+public:
+    SqliteDatabase() = default;
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Opens the file at path (created when missing); true when it reads as a database. An open
+    // handle stays open: a second call answers at once.
+    [[nodiscard]] bool open(const QString& path);
+    [[nodiscard]] bool isOpen() const { return handle != nullptr; }
+    void close();
+
+    // Runs one statement with its parameters bound in order; true when it ran to its end.
+    [[nodiscard]] bool executeUpdate(const QString& sql, const QStringList& values = {});
+    // Runs a query; each row maps its column names to their text (a NULL column is left out).
+    // Nothing when the statement failed, also part-way through its rows.
+    [[nodiscard]] std::optional<QList<QVariantMap>> executeQuery(const QString& sql, const QStringList& values = {});
+
+    // The last error's text, for log lines.
+    [[nodiscard]] QString lastErrorMessage() const;
+
+private:
+    sqlite3* handle = nullptr;
+};
