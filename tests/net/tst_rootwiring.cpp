@@ -61,9 +61,9 @@ private Q_SLOTS:
         QVERIFY(params.contains("version") && params.contains("model"));
 
         // The summary reaches the home screen, and again after the interval.
-        QTRY_VERIFY(homeScreen->summaryLabel()->text().contains(QStringLiteral("100")));
+        QTRY_VERIFY(homeScreen->tickerSummaryLabel()->text().contains(QStringLiteral("100")));
         QTRY_VERIFY_WITH_TIMEOUT(summaries >= 3, 3000);
-        QTRY_VERIFY(!homeScreen->summaryLabel()->text().contains(QStringLiteral("100")));
+        QTRY_VERIFY(!homeScreen->tickerSummaryLabel()->text().contains(QStringLiteral("100")));
 
         root->doCheckNotice();
         QTRY_VERIFY(std::any_of(server.requests.cbegin(), server.requests.cend(),

@@ -28,13 +28,17 @@
 #include "screens/account/HelpViewController.h"
 #include "screens/account/KSTWebViewController.h"
 #include "screens/bus/BusListViewController.h"
+#include "screens/account/BulletinViewController.h"
 #include "screens/bus/FavoriteViewController.h"
+#include "screens/bus/MainViewController.h"
 #include "screens/bus/FormerMainViewController.h"
 #include "screens/bus/MapViewController.h"
 #include "screens/bus/NearbyListViewController.h"
 #include "screens/bus/RealBusViewController.h"
 #include "screens/bus/SearchViewController.h"
 #include "store/FavoriteProvider.h"
+#include "store/GonggaoHelper.h"
+#include "data/SummaryInfo.h"
 
 #include <QDir>
 #include <QLabel>
@@ -308,6 +312,58 @@ private Q_SLOTS:
         app.settle();
         app.root()->onNoticeResult(nullptr, 0, true);
         save(app.window(), QStringLiteral("former-home"));
+    }
+
+    void homeAtBothSizes_data()
+    {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("320 x 568") << QByteArray("") << QStringLiteral("home-320x568");
+        QTest::newRow("375 x 667") << QByteArray("[device]\nscreenWidth=375\nscreenHeight=667\n") << QStringLiteral("home-375x667");
+    }
+    void homeAtBothSizes()
+    {
+        QFETCH(QByteArray, device);
+        QFETCH(QString, name);
+        RootHarness app(RootHarness::SecondLaunch,
+            "[servers]\nbusDataBase=http://127.0.0.1:9/\nbusinessBase=http://127.0.0.1:9/\n" + device);
+        auto* home = qobject_cast<MainViewController*>(app.top());
+        QVERIFY(home);
+        // Unanswered, the carousel shows its own picture and the weather its placeholders.
+        QTRY_COMPARE(home->adBanner()->pages().size(), 1);
+        QTRY_VERIFY(!home->windLabel()->text().isEmpty());
+        SummaryInfo summary;
+        summary.activeNum = 1280;
+        summary.allAccessNum = 35126;
+        home->onSummaryReceive(summary);
+        home->onNoticeReceive(true);
+        save(app.window(), name);
+        home->dealTimer();
+        QTest::qWait(700);
+        save(app.window(), name + QStringLiteral("-weather"));
+    }
+
+    void bulletinList()
+    {
+        FixedReachability online(1);
+        Reachability::setShared(&online);
+        RootHarness app;
+        LoopbackHttpServer server;
+        server.setReply({ 200, "{\"status\":200,\"timeStamp\":1700000000000,\"rows\":["
+                               "{\"id\":\"n1\",\"title\":\"113路临时改道\",\"url\":\"http://127.0.0.1:9/1\",\"summary\":\"因道路施工，113路临时绕行\",\"pubTime\":1700000000000,\"image\":\"\"},"
+                               "{\"id\":\"n2\",\"title\":\"春节期间运营时间调整\",\"url\":\"http://127.0.0.1:9/2\",\"summary\":\"末班车延后至23点\",\"pubTime\":1690000000000,\"image\":\"\"}]}" });
+        app.home.writeConfig("[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\n");
+        GonggaoHelper read;
+        read.creatGonggaoTable();
+        read.insertGonggaoId(QStringLiteral("n2"));
+        app.root()->showPage(app.top(), new BulletinViewController);
+        app.settle();
+        auto* screen = qobject_cast<BulletinViewController*>(app.top());
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->notices().has_value());
+        app.root()->hideProgress();
+        save(app.window(), QStringLiteral("bulletins"));
+        Reachability::setShared(nullptr);
     }
 
     void favourites()

@@ -1,13 +1,35 @@
 #pragma once
 
+#include "platform/kit/KitImage.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class QWidget;
+
 // The social-sharing sheet's configuration, set once at launch: the service key, the platforms
 // to hide when their apps are absent, and the WeChat and QQ handlers' identifiers. Presenting the
-// sheet (the home screen's share entry) builds on this.
+// sheet (the home screen's share entry) builds on this: a panel over the window offers the
+// platforms in order and closes on any choice; reaching a platform is simulated.
 class ShareSheet {
 public:
+    enum Platform { WechatSession, WechatTimeline, QQ, Qzone, Sms };
+    // What a presentation hands the sheet.
+    struct Presentation {
+        QString appKey;
+        QString shareText;
+        KitImage shareImage;
+        QList<Platform> platforms;
+        QHash<Platform, QString> titles; // share titles by platform; none for a platform without
+    };
+    // The name a platform's button shows.
+    [[nodiscard]] static QString platformName(Platform platform);
+
     struct Handler {
         QString appId;
         QString appKey;
@@ -25,8 +47,20 @@ public:
     [[nodiscard]] const Handler& weChatHandler() const { return weChat; }
     [[nodiscard]] const Handler& qqHandler() const { return qq; }
 
+    // Orientation mask of the sheet (2: portrait only); kept, as the desktop does not turn.
+    void setSupportedInterfaceOrientations(int mask) { orientations = mask; }
+    [[nodiscard]] int supportedInterfaceOrientations() const { return orientations; }
+    // Shows the sheet over the window of the view.
+    void presentSnsIconSheetView(QWidget* over, const Presentation& presentation);
+    [[nodiscard]] const std::optional<Presentation>& lastPresentation() const { return last; }
+    // The panel being shown, or nullptr.
+    [[nodiscard]] QWidget* sheetView() const { return shown; }
+
 private:
     QString appKey;
+    int orientations = 0;
+    std::optional<Presentation> last;
+    QPointer<QWidget> shown;
     QStringList hidden;
     Handler weChat;
     Handler qq;

@@ -10,6 +10,8 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/SystemSound.h"
 #include "screens/bus/MapViewController.h"
+#include "screens/account/BulletinViewController.h"
+#include "screens/bus/FavoriteViewController.h"
 #include "screens/bus/NearbyListViewController.h"
 #include "screens/bus/SearchViewController.h"
 #include "util/Fonts.h"
@@ -207,11 +209,15 @@ void FormerMainViewController::showBulletin()
     AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_BULLETIN"));
     if (newNoticeView)
         newNoticeView->hide();
+    if (ViewController* root = getMyViewController())
+        root->showPage(this, new BulletinViewController);
 }
 
 void FormerMainViewController::showFavorite()
 {
     AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_COLLECTION"));
+    if (ViewController* root = getMyViewController())
+        root->showPage(this, new FavoriteViewController);
 }
 
 void FormerMainViewController::showSearch()

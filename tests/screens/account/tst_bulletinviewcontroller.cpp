@@ -1,0 +1,150 @@
+#include "LoopbackHttpServer.h"
+#include "RootHarness.h"
+#include "ScreenProbe.h"
+
+#include "app/ViewController.h"
+#include "platform/kit/ImageView.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/Reachability.h"
+#include "platform/kit/TableViewCell.h"
+#include "platform/kit/UserDefaults.h"
+#include "screens/account/BulletinDetailViewController.h"
+#include "screens/account/BulletinViewController.h"
+#include "store/GonggaoHelper.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+QByteArray bulletins(const QString& base)
+{
+    return QStringLiteral("{\"status\":200,\"timeStamp\":1700000000000,\"rows\":["
+                          "{\"id\":\"n1\",\"title\":\"<b>线路调整</b>\",\"url\":\"%1page/1\",\"summary\":\"113路改道\","
+                          "\"pubTime\":1700000000000,\"image\":\"\"},"
+                          "{\"id\":\"n2\",\"title\":\"春节运营\",\"url\":\"%1page/2\",\"summary\":\"延长运营\","
+                          "\"pubTime\":1690000000000,\"image\":\"%1img/2.png\"}]}")
+        .arg(base)
+        .toUtf8();
+}
+} // namespace
+
+class TestBulletinViewController : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<RootHarness> app;
+    std::unique_ptr<LoopbackHttpServer> server;
+    FixedReachability online { 1 };
+    BulletinViewController* screen = nullptr;
+
+    void open()
+    {
+        app->root()->showPage(app->top(), new BulletinViewController);
+        app->settle();
+        screen = qobject_cast<BulletinViewController*>(app->top());
+        QVERIFY(screen);
+    }
+    int noticeRequests() const
+    {
+        int n = 0;
+        for (const auto& request : server->requests)
+            if (request.target.startsWith("/bus/notice?"))
+                ++n;
+        return n;
+    }
+    QLabel* titleOf(int row) const
+    {
+        return qobject_cast<QLabel*>(TableViewCell::viewWithTag(screen->tableView()->cellForRowAtIndexPath({ 1, row }), 1000));
+    }
+    // The colour the label's style gives its text.
+    QColor colorOf(QLabel* label) const
+    {
+        const QString style = label->styleSheet();
+        const qsizetype at = style.indexOf(QLatin1String("color: "));
+        return at < 0 ? QColor() : QColor(style.mid(at + 7, 7));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Reachability::setShared(&online);
+        app = std::make_unique<RootHarness>();
+        server = std::make_unique<LoopbackHttpServer>();
+        server->setReplier([this](const LoopbackHttpServer::Request& request) {
+            LoopbackHttpServer::Reply reply;
+            if (request.target.startsWith("/bus/notice?"))
+                reply.body = bulletins(server->baseUrl());
+            else
+                reply.status = 404;
+            return reply;
+        });
+        app->home.writeConfig("[servers]\nbusDataBase=" + server->baseUrl().toUtf8() + "\n");
+    }
+    void cleanup()
+    {
+        app.reset();
+        server.reset();
+        Reachability::setShared(nullptr);
+    }
+
+    void listsTheBulletins()
+    {
+        open();
+        QTRY_VERIFY(screen->notices().has_value());
+        QCOMPARE(server->requests.first().target, QByteArray("/bus/notice?type=-1"));
+        QCOMPARE(screen->tableView()->numberOfSections(), 3);
+        QCOMPARE(screen->tableView()->numberOfRowsInSection(1), 2);
+        // Markup in a title is shown as it is.
+        QCOMPARE(titleOf(0)->text(), QStringLiteral("<b>线路调整</b>"));
+        QCOMPARE(titleOf(0)->textFormat(), Qt::PlainText);
+        QCOMPARE(ScreenProbe::rowLabelText(screen->tableView(), 0, 2000), QStringLiteral("113路改道"));
+        QCOMPARE(colorOf(titleOf(0)), QColor(0x45, 0x8B, 0x00));
+        // The date keeps its right edge 15 points in.
+        auto* date = qobject_cast<QLabel*>(TableViewCell::viewWithTag(screen->tableView()->cellForRowAtIndexPath({ 1, 0 }), 3000));
+        QCOMPARE(date->geometry().right() + 1, 320 - 15);
+        // No picture: the bulletin icon.
+        auto* icon = qobject_cast<ImageView*>(TableViewCell::viewWithTag(screen->tableView()->cellForRowAtIndexPath({ 1, 0 }), 6000));
+        QCOMPARE(icon->image().toPixmap().toImage(), KitImage::named(QStringLiteral("icon_bulletin")).toPixmap().toImage());
+    }
+
+    void tappedBulletinIsReadWithoutAskingAgain()
+    {
+        open();
+        QTRY_VERIFY(screen->notices().has_value());
+        ScreenProbe::tapRow(screen->tableView(), { 1, 1 });
+        app->settle();
+        auto* page = qobject_cast<BulletinDetailViewController*>(app->top());
+        QVERIFY(page);
+        QCOMPARE(page->bulletinUrl(), server->baseUrl() + QStringLiteral("page/2"));
+        QCOMPARE(page->getBackTitle(), QStringLiteral("春节运营"));
+        QCOMPARE(GonggaoHelper().selectGonggaoId(), QStringList { QStringLiteral("n2") });
+
+        app->root()->goBack();
+        app->settle();
+        QCOMPARE(app->top(), screen);
+        QCOMPARE(colorOf(titleOf(1)), QColor(0x99, 0x99, 0x99));
+        QCOMPARE(colorOf(titleOf(0)), QColor(0x45, 0x8B, 0x00));
+        QCOMPARE(noticeRequests(), 1);
+
+        // A new list screen asks once more.
+        app->root()->goBack();
+        app->settle();
+        open();
+        QTRY_COMPARE(noticeRequests(), 2);
+    }
+
+    void offlineAsksLater()
+    {
+        FixedReachability offline(0);
+        Reachability::setShared(&offline);
+        open();
+        QTest::qWait(100);
+        QCOMPARE(noticeRequests(), 0);
+        QVERIFY(!screen->isSearchDone());
+        Reachability::setShared(&online);
+        screen->viewDidAppear(false);
+        QTRY_COMPARE(noticeRequests(), 1);
+    }
+};
+
+QTEST_MAIN(TestBulletinViewController)
+#include "tst_bulletinviewcontroller.moc"
