@@ -121,6 +121,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("opens");
         QTest::newRow("map in planning mode") << int(MapTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_MYGOTO") << qint64(3);
         QTest::newRow("nearby") << int(NearbyTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_NEARBY") << qint64(8);
+        QTest::newRow("bulletins") << int(BulletinTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_BULLETIN") << qint64(17);
+        QTest::newRow("favourites") << int(FavoriteTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_COLLECTION") << qint64(25);
         QTest::newRow("search") << int(SearchTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_SEARCH") << qint64(9);
     }
     void tilesOpenTheirScreens()
@@ -196,15 +198,14 @@ private Q_SLOTS:
         QVERIFY(ScreenProbe::analyticsCalls().contains(QStringLiteral("event\tPRAXO_ANALYTICS_FORMERMAIN_CLICK_BULLETIN")));
         QVERIFY(mark->isHidden());
         app->settle();
-        if (app->top() != screen)
-            back();
+        QCOMPARE(app->top()->getMyViewPosition(), 17);
+        back();
         app->root()->onNoticeResult(nullptr, 0, true);
         QVERIFY(mark->isVisible());
         // A failed check changes nothing.
         QTest::mouseClick(tile(BulletinTile), Qt::LeftButton);
         app->settle();
-        if (app->top() != screen)
-            back();
+        back();
         app->root()->onNoticeResult(nullptr, 1, true);
         QVERIFY(mark->isHidden());
     }
