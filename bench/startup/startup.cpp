@@ -1,6 +1,8 @@
-// Start-up time and memory of velto against a bare Qt Widgets program, side by side in one run:
-// from process start to the first painted main view (velto with VELTO_EXIT_AFTER_FIRST_PAINT, as a
-// second launch so the main view comes at once), medians over repeated, interleaved runs.
+// Start-up time and memory of velto against two floors, side by side in one run: a bare Qt Widgets
+// window, and the same window painting one Chinese label (the font configuration and CJK shaping
+// that any screen of the application needs). From process start to the first painted main view
+// (velto with VELTO_EXIT_AFTER_FIRST_PAINT, as a second launch so the main view comes at once),
+// medians over repeated runs of the three interleaved, so load hits them alike.
 #include "app/AppDelegate.h"
 #include "config/AppConfig.h"
 #include "platform/kit/UserDefaults.h"
@@ -28,13 +30,14 @@ long long nowNs()
         .count();
 }
 
-Run runOnce(const QString& program)
+Run runOnce(const QString& program, const QStringList& arguments = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELTO_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
     process.setProgram(program);
+    process.setArguments(arguments);
     const long long started = nowNs();
     process.start();
     Run run;
@@ -79,29 +82,38 @@ int main(int argc, char* argv[])
 
     const QString velto = QStringLiteral(VELTO_APP);
     const QString bare = QStringLiteral(VELTO_BASELINE);
-    // Warm the page cache for both, then interleave the measured runs.
+    const QStringList cjk { QStringLiteral("--cjk") };
+    // Warm the page cache for all three, then interleave the measured runs.
     runOnce(velto);
     runOnce(bare);
-    const int rounds = 15;
-    std::vector<double> veltoMs, bareMs, veltoRss, bareRss;
+    runOnce(bare, cjk);
+    const int rounds = 21;
+    std::vector<double> veltoMs, bareMs, cjkMs, veltoRss, bareRss, cjkRss;
     for (int round = 0; round < rounds; ++round) {
         const Run a = runOnce(velto);
         const Run b = runOnce(bare);
-        if (!a.ok || !b.ok) {
+        const Run c = runOnce(bare, cjk);
+        if (!a.ok || !b.ok || !c.ok) {
             std::fprintf(stderr, "a run did not report its first paint\n");
             return 1;
         }
         veltoMs.push_back(a.ms);
         bareMs.push_back(b.ms);
+        cjkMs.push_back(c.ms);
         veltoRss.push_back(a.rssMb);
         bareRss.push_back(b.rssMb);
+        cjkRss.push_back(c.rssMb);
     }
     const double startup = median(veltoMs);
     const double baseline = median(bareMs);
+    const double cjkBaseline = median(cjkMs);
     std::printf("startup_ms: %.1f ms\n", startup);
     std::printf("bare_qt_startup_ms: %.1f ms\n", baseline);
+    std::printf("bare_cjk_startup_ms: %.1f ms\n", cjkBaseline);
     std::printf("startup_rss_mb: %.1f MB\n", median(veltoRss));
     std::printf("bare_qt_rss_mb: %.1f MB\n", median(bareRss));
+    std::printf("bare_cjk_rss_mb: %.1f MB\n", median(cjkRss));
     std::printf("startup_ratio: %.2f x\n", baseline > 0 ? startup / baseline : 0.0);
+    std::printf("startup_cjk_ratio: %.2f x\n", cjkBaseline > 0 ? startup / cjkBaseline : 0.0);
     return 0;
 }

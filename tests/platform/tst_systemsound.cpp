@@ -1,11 +1,21 @@
-// The kit's short sounds: a sound played just before the program ends must not keep it from ending.
+// The kit's short sounds: the audio stack is loaded when a sound first plays, never before; a sound
+// played just before the program ends must not keep it from ending; without the audio module the
+// sounds are silent.
+#include "platform/kit/PluginModule.h"
 #include "platform/kit/SystemSound.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QtTest>
 
 namespace {
+bool audioMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+}
+
 // Run as a child: play the alarm and end at once, while the sound may still be loading.
 int playAndQuit(int argc, char* argv[])
 {
@@ -32,10 +42,37 @@ private Q_SLOTS:
         QCOMPARE(alarm->source(), QStringLiteral(":/sounds/alarm.wav"));
     }
 
+    void audioLoadsOnFirstPlay()
+    {
+        auto alarm = SystemSound::create(QStringLiteral("alarm"), QStringLiteral("wav"));
+        QVERIFY(alarm);
+        QVERIFY(!audioMapped());
+        QVERIFY(!alarm->isAudible());
+        alarm->play();
+        QVERIFY2(alarm->isAudible(), qPrintable(SystemSound::module().errorString()));
+        QVERIFY(audioMapped());
+        QCOMPARE(alarm->playCount(), 1);
+        alarm->play();
+        QCOMPARE(alarm->playCount(), 2);
+    }
+
+    void programEndsWhileASoundLoads_data()
+    {
+        QTest::addColumn<QString>("moduleDir");
+        QTest::newRow("audio module") << QString();
+        QTest::newRow("no audio module") << QStringLiteral("/nonexistent");
+    }
+
     void programEndsWhileASoundLoads()
     {
+        QFETCH(QString, moduleDir);
         for (int run = 0; run < 5; ++run) {
             QProcess child;
+            if (!moduleDir.isEmpty()) {
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("VELTO_MODULE_DIR"), moduleDir);
+                child.setProcessEnvironment(env);
+            }
             child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--play-and-quit"), QStringLiteral("leak") });
             QVERIFY(child.waitForStarted());
             const bool ended = child.waitForFinished(15000);
@@ -44,6 +81,7 @@ private Q_SLOTS:
             QVERIFY2(ended, "the program did not end");
             QCOMPARE(child.exitStatus(), QProcess::NormalExit);
             QCOMPARE(child.exitCode(), 0);
+            QCOMPARE(child.readAllStandardError().contains("sound: no audio"), !moduleDir.isEmpty());
         }
     }
 };

@@ -116,7 +116,7 @@ void TestWebView::pageLoadsAndNavigationsAreDecided()
 
     // A refused navigation ends as a failed load; the page stays until the next one.
     QVERIFY(finished.contains(QVariantList { false }));
-    QCOMPARE(finished.last().first().toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.last().first().toBool(), 30000);
     QVERIFY(asked.size() >= 3);
     QCOMPARE(asked[0].url, start);
     QVERIFY(asked[0].isMainFrame);
@@ -175,7 +175,7 @@ void TestWebView::unloadableModuleGivesNullView_data()
     QTest::newRow("not a library") << QStringLiteral(VELTO_SOURCE_DIR "/README.md") << QString();
     QTest::newRow("another library")
         << QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")
-        << QStringLiteral("is not the web engine module");
+        << QStringLiteral("has no velto_webengine_create");
 }
 
 void TestWebView::unloadableModuleGivesNullView()

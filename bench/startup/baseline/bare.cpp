@@ -1,8 +1,10 @@
-// The baseline of the start-up benchmark: a bare Qt Widgets program showing one empty 320 x 568
-// window. It prints the same lines as velto with VELTO_EXIT_AFTER_FIRST_PAINT and quits after its
-// first paint.
+// The baselines of the start-up benchmark: a bare Qt Widgets program showing one empty 320 x 568
+// window, or with --cjk the same window with one Chinese label (so it reads the font configuration
+// and shapes CJK text, as any screen of the application does). It prints the same lines as velto
+// with VELTO_EXIT_AFTER_FIRST_PAINT and quits after its first paint.
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,6 +42,10 @@ int main(int argc, char* argv[])
     Window window;
     window.resize(320, 568);
     window.setAutoFillBackground(true);
+    if (app.arguments().contains(QStringLiteral("--cjk"))) {
+        auto* label = new QLabel(QStringLiteral("实时公交"), &window);
+        label->setGeometry(20, 20, 280, 30);
+    }
     window.show();
     return app.exec();
 }

@@ -1,8 +1,9 @@
 #include "platform/kit/SystemSound.h"
 
+#include "platform/kit/PluginModule.h"
+#include "platform/kit/SoundBackend.h"
+
 #include <QFileInfo>
-#include <QSoundEffect>
-#include <QUrl>
 
 std::unique_ptr<SystemSound> SystemSound::create(const QString& name, const QString& type)
 {
@@ -19,13 +20,28 @@ SystemSound::SystemSound(const QString& path)
 
 SystemSound::~SystemSound() = default;
 
+PluginModule& SystemSound::module()
+{
+    static PluginModule audio(PluginModule::pathOf(QStringLiteral("velto-sound.so")));
+    return audio;
+}
+
 void SystemSound::play()
 {
     ++plays;
-    // Made on first use: opening the audio device is kept off the start-up path.
-    if (!effect) {
-        effect = std::make_unique<QSoundEffect>();
-        effect->setSource(QUrl(QStringLiteral("qrc") + path));
+    // Made on first use: loading the audio stack and opening the device stay off the start.
+    if (!backend) {
+        static bool failureLogged = false;
+        const auto create = reinterpret_cast<SoundBackend::CreateFunction>(module().resolve(SoundBackend::entryPoint));
+        if (create)
+            backend.reset(create(SoundBackend::interfaceVersion, QStringLiteral("qrc") + path));
+        if (!backend) {
+            if (!failureLogged)
+                qWarning("sound: no audio (%s)",
+                    qPrintable(create ? QStringLiteral("the audio module is of another version") : module().errorString()));
+            failureLogged = true;
+            return;
+        }
     }
-    effect->play();
+    backend->play();
 }

@@ -2,11 +2,8 @@
 
 #include "platform/web/ModuleWebView.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-
 WebEngineLoader::WebEngineLoader(QString modulePath)
-    : path(std::move(modulePath))
+    : module(std::move(modulePath))
 {
 }
 
@@ -18,43 +15,19 @@ WebEngineLoader& WebEngineLoader::shared()
 
 QString WebEngineLoader::defaultModulePath()
 {
-    const QString configured = qEnvironmentVariable("VELTO_WEB_MODULE");
-    if (!configured.isEmpty())
-        return configured;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/velto-webengine.so");
-}
-
-bool WebEngineLoader::load()
-{
-    if (tried)
-        return createBackend != nullptr;
-    tried = true;
-    // Only a file given by its full path: never a search of the library path for the name.
-    if (!QFileInfo(path).isAbsolute() || !QFileInfo::exists(path)) {
-        error = QStringLiteral("no module at %1").arg(path);
-        return false;
-    }
-    library.setFileName(path);
-    if (!library.load()) {
-        error = library.errorString();
-        return false;
-    }
-    createBackend = reinterpret_cast<WebEngineBackend::CreateFunction>(library.resolve(WebEngineBackend::entryPoint));
-    if (!createBackend) {
-        error = QStringLiteral("%1 is not the web engine module (no %2)").arg(path, WebEngineBackend::entryPoint);
-        return false;
-    }
-    return true;
+    return PluginModule::pathOf(QStringLiteral("velto-webengine.so"));
 }
 
 WebView* WebEngineLoader::createWebView(QWidget* parent)
 {
-    if (!load()) {
-        qWarning("web: cannot load the web engine: %s", qPrintable(error));
+    if (!createBackend)
+        createBackend = reinterpret_cast<WebEngineBackend::CreateFunction>(module.resolve(WebEngineBackend::entryPoint));
+    if (!createBackend) {
+        qWarning("web: cannot load the web engine: %s", qPrintable(module.errorString()));
         return nullptr;
     }
     WebView* view = ModuleWebView::create(createBackend, parent);
     if (!view)
-        qWarning("web: the web engine module %s is of another version", qPrintable(path));
+        qWarning("web: the web engine module %s is of another version", qPrintable(module.path()));
     return view;
 }

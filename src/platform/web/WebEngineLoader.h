@@ -1,22 +1,19 @@
 #pragma once
 
-#include <QLibrary>
-#include <QString>
-
+#include "platform/kit/PluginModule.h"
 #include "platform/web/WebEngineBackend.h"
+
+#include <QString>
 
 class QWidget;
 class WebView;
 
-// Loads the web engine module (velto-webengine.so) the first time a page view is asked for, so
-// that starting the application never loads the web engine. The module is looked for in
-// VELTO_WEB_MODULE when set (tests point it into the build tree), otherwise next to the
-// executable. It stays loaded for the rest of the process.
+// Loads the web engine module (velto-webengine.so, see PluginModule for where it is looked for)
+// the first time a page view is asked for, so that starting the application never loads the web
+// engine.
 class WebEngineLoader {
 public:
     explicit WebEngineLoader(QString modulePath);
-    WebEngineLoader(const WebEngineLoader&) = delete;
-    WebEngineLoader& operator=(const WebEngineLoader&) = delete;
 
     // The loader of the default module path.
     static WebEngineLoader& shared();
@@ -26,16 +23,11 @@ public:
     WebView* createWebView(QWidget* parent = nullptr);
 
     [[nodiscard]] bool isLoaded() const { return createBackend != nullptr; }
-    [[nodiscard]] QString modulePath() const { return path; }
+    [[nodiscard]] QString modulePath() const { return module.path(); }
     // Why the module could not be loaded; empty while nothing failed.
-    [[nodiscard]] QString errorString() const { return error; }
+    [[nodiscard]] QString errorString() const { return module.errorString(); }
 
 private:
-    bool load();
-
-    QString path;
-    QLibrary library;
+    PluginModule module;
     WebEngineBackend::CreateFunction createBackend = nullptr;
-    bool tried = false;
-    QString error;
 };
