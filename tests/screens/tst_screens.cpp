@@ -36,6 +36,12 @@
 #include "screens/bus/NearbyListViewController.h"
 #include "screens/bus/RealBusViewController.h"
 #include "screens/bus/SearchViewController.h"
+#include "screens/bus/StationListViewController.h"
+#include "screens/bus/TransitDetailViewController.h"
+#include "screens/bus/TransitListViewController.h"
+#include "platform/mapkit/MapPoiSearch.h"
+#include "platform/mapkit/MapPoiResult.h"
+#include "platform/mapkit/MapTransitRouteResult.h"
 #include "store/FavoriteProvider.h"
 #include "store/GonggaoHelper.h"
 #include "data/SummaryInfo.h"
@@ -389,6 +395,64 @@ private Q_SLOTS:
         screen->doEdit();
         ScreenProbe::tapRow(screen->getTableViewByIndex(1), { 0, 1 });
         save(app.window(), QStringLiteral("favourites-stations-edit"));
+    }
+
+    // Route planning in the demo city: the planning map with the planning places, the station
+    // choice, the plan list, a plan's detail and the plan on the map.
+    void routePlanning()
+    {
+        FixedReachability online(1);
+        Reachability::setShared(&online);
+        RootHarness app;
+        FavoriteProvider favorites;
+        for (const QString& name : { QStringLiteral("沈阳故宫"), QStringLiteral("北陵公园"), QStringLiteral("中街") }) {
+            MapPoiResult found;
+            QCOMPARE(MapPoiSearch::find(MapCityData::shared().get(), { 0, 50, name, QStringLiteral("沈阳") }, found), 0);
+            QVERIFY(favorites.insertBDFavorite(found.poiInfoList.first(), FavoriteProvider::Suggests));
+        }
+        auto location = std::make_shared<MapUserLocation>();
+        location->coordinate = { 41.725297, 123.476675 };
+        app.root()->didUpdateUserLocation(MapUserLocationPtr(location), 41.725297, 123.476675);
+
+        app.root()->showPage(app.top(), new MapViewController);
+        app.settle();
+        auto* map = qobject_cast<MapViewController*>(app.top());
+        QVERIFY(map);
+        QCOMPARE(map->getStartTextField()->text(), QStringLiteral("我的位置"));
+        save(app.window(), QStringLiteral("map-planning"));
+        map->textFieldDidBeginEditing(map->getEndTextField());
+        save(app.window(), QStringLiteral("map-planning-suggestions"));
+        map->hideSuggestView(true);
+
+        map->getEndTextField()->setText(QStringLiteral("青年公园"));
+        map->doSearch();
+        QTRY_VERIFY(qobject_cast<StationListViewController*>(app.top()));
+        app.settle();
+        save(app.window(), QStringLiteral("station-choice"));
+        auto* choice = qobject_cast<StationListViewController*>(app.top());
+        ScreenProbe::tapRow(choice->getTableView(), { 1, 0 });
+        QTRY_VERIFY(qobject_cast<TransitListViewController*>(app.top()));
+        app.settle();
+        save(app.window(), QStringLiteral("transit-list"));
+
+        auto* list = qobject_cast<TransitListViewController*>(app.top());
+        int rideRow = 0;
+        for (int i = int(list->getTransitResult()->routes.size()) - 1; i >= 0; --i) {
+            if (list->getTransitResult()->routes.at(i)->title.contains(QStringLiteral("→")))
+                rideRow = i;
+        }
+        ScreenProbe::tapRow(list->getTableView(), { 1, rideRow });
+        app.settle();
+        QVERIFY(qobject_cast<TransitDetailViewController*>(app.top()));
+        save(app.window(), QStringLiteral("transit-detail"));
+
+        qobject_cast<TransitDetailViewController*>(app.top())->showMap();
+        app.settle();
+        auto* route = qobject_cast<MapViewController*>(app.top());
+        QVERIFY(route && route->mode() == MapViewController::TransitRoute);
+        QTest::qWait(800); // the map's move to the route
+        save(app.window(), QStringLiteral("map-route"));
+        Reachability::setShared(nullptr);
     }
 };
 
