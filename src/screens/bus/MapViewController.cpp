@@ -654,6 +654,9 @@ void MapViewController::addSuggestView()
     ViewTag::setTag(suggestBackground, kBackgroundTag);
     _suggestTableView = new TableView(frameOf(1, 0, width - 2, height - 1), suggestView);
     ViewTag::setTag(_suggestTableView, kTableTag);
+    // A tap on the list must not take the focus: hiding the list would hand it on to a field,
+    // which opens the list again.
+    _suggestTableView->setFocusPolicy(Qt::NoFocus);
     _suggestTableView->setDataSource(this);
     _suggestTableView->setDelegate(this);
     _suggestTableView->reloadData();

@@ -12,7 +12,9 @@
 #include "util/Fonts.h"
 #include "util/Tools.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 
@@ -53,8 +55,16 @@ void TransitListViewController::setFilter(const FilterObjPtr& filter, qint64 fla
     history.uid = QStringLiteral("%1@%2").arg(_startPoi.uid, _endPoi.uid);
     history.address = QString::asprintf("%f@%f@%f@%f", _startPoi.pt.latitude, _startPoi.pt.longitude,
         _endPoi.pt.latitude, _endPoi.pt.longitude);
+    // Storing synchronizes the user defaults to disk, which takes longer than painting the list: it
+    // runs on the next turn of the event loop, after the list has been shown, and also when the
+    // screen is closed before then.
+    QTimer::singleShot(0, QCoreApplication::instance(), [history] { storeHistory(history); });
+}
+
+void TransitListViewController::storeHistory(const PoiInfo& entry)
+{
     FavoriteProvider favorites;
-    if (!favorites.insertFavorite(history, FavoriteProvider::Historys))
+    if (!favorites.insertFavorite(entry, FavoriteProvider::Historys))
         qWarning("the route history was not stored");
 }
 

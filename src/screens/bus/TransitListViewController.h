@@ -5,6 +5,7 @@
 #include "platform/kit/TableView.h"
 #include "platform/mapkit/MapPoiInfo.h"
 #include "platform/mapkit/MapTime.h"
+#include "store/PoiInfo.h"
 
 #include <memory>
 
@@ -39,6 +40,8 @@ public:
     void didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) override;
     void showMap(UIValueButton* button);
 
+    // Puts a search first in the route history.
+    static void storeHistory(const PoiInfo& entry);
     // Titles a plan that has no title yet (rewriting its steps as said above); a titled plan is left alone.
     static void titleRoute(MapTransitRouteLine& route);
     // "%d天", "%d小时" and "%d" of the parts above 0, or "小于1": the number before "分钟".

@@ -7,6 +7,10 @@
 #include "platform/mapkit/MapView.h"
 #include "screens/bus/MapViewController.h"
 #include "screens/bus/RealBusViewController.h"
+#include "screens/bus/TransitDetailViewController.h"
+#include "platform/mapkit/MapTransitRouteLine.h"
+
+#include <QLabel>
 
 #include <QtTest>
 
@@ -47,6 +51,38 @@ RealbusResult busesAt(int count)
     return result;
 }
 
+// A plan of steps by kind ("W" walk, "B" bus, "R" rail), each step a course of two points going north
+// east from the last, each ride of 3 stations.
+MapTransitRouteLinePtr routeOf(const QString& kinds)
+{
+    auto route = std::make_shared<MapTransitRouteLine>();
+    route->title = QStringLiteral("113路→1号线");
+    route->duration = { 0, 1, 5, 0 };
+    MapCoordinate at { 41.70, 123.40 };
+    route->starting = std::make_shared<MapRouteNode>();
+    route->starting->location = at;
+    for (const QChar kind : kinds) {
+        auto step = std::make_shared<MapTransitStep>();
+        step->stepType = kind == QLatin1Char('W') ? MapTransitStep::Walking
+            : kind == QLatin1Char('R')            ? MapTransitStep::Subway
+                                                  : MapTransitStep::Bus;
+        step->instruction = QStringLiteral("step %1").arg(route->steps.size());
+        step->entrance = std::make_shared<MapRouteNode>();
+        step->entrance->location = at;
+        step->points.append(MapGeometry::mapPointForCoordinate(at));
+        at = { at.latitude + 0.02, at.longitude + 0.03 };
+        step->points.append(MapGeometry::mapPointForCoordinate(at));
+        if (kind != QLatin1Char('W')) {
+            step->vehicleInfo = std::make_shared<MapVehicleInfo>();
+            step->vehicleInfo->passStationNum = 3;
+        }
+        route->steps.append(step);
+    }
+    route->terminal = std::make_shared<MapRouteNode>();
+    route->terminal->location = at;
+    return route;
+}
+
 } // namespace
 
 class TestMapViewController : public QObject {
@@ -69,6 +105,26 @@ class TestMapViewController : public QObject {
         filter->mKey = line->busLineName;
         filter->mObjs = station;
         harness->root()->showPage(realBus, new MapViewController, filter);
+        harness->settle();
+        return qobject_cast<MapViewController*>(harness->top());
+    }
+
+    // The map opened from the plan list (opener 5) for one plan.
+    MapViewController* openRoute(const MapTransitRouteLinePtr& route)
+    {
+        auto filter = std::make_shared<FilterObj>();
+        filter->mTag = route;
+        filter->mObjs = QList<MapPoiInfo> { MapPoiInfo(), MapPoiInfo() };
+        filter->mKey = QStringLiteral("甲→乙");
+        filter->mFlag = 5;
+        auto* map = new MapViewController;
+        struct PlanList : BaseViewController {
+            qint64 getMyViewPosition() const override { return 5; }
+        };
+        auto* list = new PlanList;
+        harness->root()->showPage(harness->top(), list);
+        harness->settle();
+        harness->root()->showPage(list, map, filter);
         harness->settle();
         return qobject_cast<MapViewController*>(harness->top());
     }
@@ -167,6 +223,96 @@ private Q_SLOTS:
         QCOMPARE(map->getMapView()->annotations().size(), markers);
         QCOMPARE(map->getMapView()->overlays().size(), 1);
         QVERIFY(!map->getBusTracker()->getTaskUrl().isNull());
+    }
+
+    // A plan's markers: the start titled with the first instruction, an entrance for each later step
+    // (rail rides apart), the end; the bar's time and the stations of the rides.
+    void routeMarkers_data()
+    {
+        QTest::addColumn<QString>("kinds");
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<QString>("stations");
+        QTest::newRow("walk, bus, walk, rail, walk") << "WBWRW" << QList<int> { 0, 2, 2, 3, 2, 1 } << "共6站";
+        QTest::newRow("begins with a ride") << "BW" << QList<int> { 0, 2, 1 } << "共3站";
+        QTest::newRow("walk only") << "W" << QList<int> { 0, 1 } << "共0站";
+        QTest::newRow("no steps") << "" << QList<int> { 0, 1 } << "共0站";
+    }
+    void routeMarkers()
+    {
+        QFETCH(QString, kinds);
+        QFETCH(QList<int>, types);
+        QFETCH(QString, stations);
+        const MapTransitRouteLinePtr route = routeOf(kinds);
+        MapViewController* map = openRoute(route);
+        QVERIFY(map);
+        QCOMPARE(map->mode(), MapViewController::TransitRoute);
+        QCOMPARE(map->getBackTitle(), QStringLiteral("甲→乙"));
+        QCOMPARE(typesOn(map->getMapView()), types);
+        const auto start = std::dynamic_pointer_cast<RouteAnnotation>(map->getMapView()->annotations().first());
+        QCOMPARE(start->title, kinds.isEmpty() ? QString() : QStringLiteral("step 0"));
+        QCOMPARE(map->getMapView()->overlays().size(), kinds.isEmpty() ? 0 : 1);
+        QWidget* bar = map->getTransitDestView();
+        QVERIFY(bar);
+        QCOMPARE(bar->geometry(), QRect(0, int(map->getMyHeight()) - 60, int(map->getMyWidth()), 60));
+        QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("transitDestTitle"))->text(), QStringLiteral("113路→1号线"));
+        QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("ic_time_stepText"))->text(), QStringLiteral("1小时5分钟"));
+        QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("ic_subway_stepText"))->text(), stations);
+
+        // The whole route stands on the map once it has moved there.
+        const auto inside = [&] {
+            const MapCoordinateRegion shown = map->getMapView()->region();
+            for (const MapCoordinate& at : { route->starting->location, route->terminal->location }) {
+                if (std::abs(at.latitude - shown.center.latitude) > shown.span.latitudeDelta / 2
+                    || std::abs(at.longitude - shown.center.longitude) > shown.span.longitudeDelta / 2)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(inside());
+
+        // Coming back neither redraws nor adds a second bar.
+        map->viewWillDisappear(false);
+        map->viewWillAppear(false);
+        QCOMPARE(typesOn(map->getMapView()), types);
+        QCOMPARE(map->findChildren<QLabel*>(QStringLiteral("transitDestTitle")).size(), 1);
+    }
+
+    void routeTimeText_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << 0 << 0 << 0 << "小于1分钟";
+        QTest::newRow("a day and five minutes, no hour part") << 1 << 0 << 5 << "1天5分钟";
+        QTest::newRow("whole hours") << 0 << 2 << 0 << "2小时";
+        QTest::newRow("all three") << 2 << 3 << 4 << "2天3小时4分钟";
+    }
+    void routeTimeText()
+    {
+        QFETCH(int, days);
+        QFETCH(int, hours);
+        QFETCH(int, minutes);
+        QFETCH(QString, text);
+        QCOMPARE(MapViewController::routeTimeText(days, hours, minutes), text);
+    }
+
+    // The bar's button opens the plan's detail with the map's own parameters, flagged 3.
+    void destinationBarOpensTheDetail()
+    {
+        MapViewController* map = openRoute(routeOf(QStringLiteral("WB")));
+        auto* button = map->getTransitDestView()->findChild<QAbstractButton*>(QStringLiteral("transitDestButton"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        harness->settle();
+        auto* detail = qobject_cast<TransitDetailViewController*>(harness->top());
+        QVERIFY(detail);
+        QCOMPARE(detail->getFromFlag(), 3);
+        QCOMPARE(map->getFilterObj()->mFlag, 3);
+        // Its map button goes back to this map.
+        detail->showMap();
+        harness->settle();
+        QCOMPARE(harness->top(), map);
     }
 };
 

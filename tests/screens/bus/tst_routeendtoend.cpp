@@ -25,6 +25,17 @@
 
 #include <QtTest>
 
+namespace {
+// Types over the field's whole text, as a rider does (a position may have filled the start already).
+void typeOver(QLineEdit* field, const QString& text)
+{
+    field->selectAll();
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(field, &commit);
+}
+} // namespace
+
 class TestRouteEndToEnd : public QObject {
     Q_OBJECT
 private:
@@ -85,8 +96,8 @@ private Q_SLOTS:
         QCOMPARE(map->mode(), MapViewController::Planning);
 
         // Two typed places: the start's candidates first, then the end's.
-        map->getStartTextField()->setText(QStringLiteral("北陵公园"));
-        map->getEndTextField()->setText(QStringLiteral("青年公园"));
+        typeOver(map->getStartTextField(), QStringLiteral("北陵公园"));
+        typeOver(map->getEndTextField(), QStringLiteral("青年公园"));
         QTest::mouseClick(map->getSearchButton(), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<StationListViewController*>(app->top()));
         QVERIFY(!ScreenProbe::isBusy(app->root()));
@@ -169,8 +180,8 @@ private Q_SLOTS:
         app->settle();
         auto* map = qobject_cast<MapViewController*>(app->top());
         QVERIFY(map);
-        map->getStartTextField()->setText(QStringLiteral("中街"));
-        map->getEndTextField()->setText(QStringLiteral("中街"));
+        typeOver(map->getStartTextField(), QStringLiteral("中街"));
+        typeOver(map->getEndTextField(), QStringLiteral("中街"));
         map->doSearch();
         QTRY_VERIFY(qobject_cast<StationListViewController*>(app->top()));
         pick(QStringLiteral("中街"));
