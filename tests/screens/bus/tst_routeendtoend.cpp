@@ -16,6 +16,7 @@
 #include "platform/mapkit/MapBusLineResult.h"
 #include "platform/mapkit/MapCityData.h"
 #include "platform/mapkit/MapTransitRouteResult.h"
+#include "screens/bus/MainViewController.h"
 #include "screens/bus/MapViewController.h"
 #include "screens/bus/RealBusViewController.h"
 #include "screens/bus/StationListViewController.h"
@@ -82,14 +83,10 @@ private Q_SLOTS:
 
     void planOpenAndFollowARide()
     {
-        // The home screen's button opens the map in planning mode.
-        KitButton* open = nullptr;
-        for (KitButton* button : app->top()->findChildren<KitButton*>()) {
-            if (button->title() == QStringLiteral("我要去"))
-                open = button;
-        }
-        QVERIFY(open);
-        QTest::mouseClick(open, Qt::LeftButton);
+        // The home screen's "我要去" entry opens the map in planning mode.
+        auto* home = qobject_cast<MainViewController*>(app->top());
+        QVERIFY(home);
+        home->myGotoClick();
         app->settle();
         auto* map = qobject_cast<MapViewController*>(app->top());
         QVERIFY(map);
