@@ -5,6 +5,7 @@
 #include "platform/kit/DisplayScale.h"
 #include "platform/kit/InstanceLink.h"
 #include "platform/kit/KitWindow.h"
+#include "platform/kit/TerminationSignals.h"
 #include "platform/kit/URLOpener.h"
 
 #include <QApplication>
@@ -62,6 +63,9 @@ int main(int argc, char* argv[])
     AppDelegate delegate;
     AppState::shared().followGuiApplication();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    // The desktop session's SIGTERM and a terminal's SIGINT end the loop, so the step above runs.
+    if (!TerminationSignals::install())
+        qWarning("SIGTERM and SIGINT will end the application without its termination step");
     delegate.didFinishLaunchingWithOptions({});
     // URLs given to this start are handled once it is up; URLs of later starts bring it forward.
     for (const QUrl& url : urls)

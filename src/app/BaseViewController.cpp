@@ -207,6 +207,12 @@ std::shared_ptr<UserInfo> BaseViewController::getUserInfo()
     return root ? root->getUserInfo() : nullptr;
 }
 
+void BaseViewController::doLogin(qint64 requestCode, const std::shared_ptr<UserInfo>& info)
+{
+    if (ViewController* root = getMyViewController())
+        root->doLogin(requestCode, info);
+}
+
 std::any BaseViewController::getMyLocation()
 {
     ViewController* root = getMyViewController();

@@ -90,6 +90,7 @@ public:
     bool isLogin();
     void loginOut();
     std::shared_ptr<UserInfo> getUserInfo();
+    void doLogin(qint64 requestCode, const std::shared_ptr<UserInfo>& info);
     std::any getMyLocation();
     bool checkNetStatus();
     // A new map searcher answering this screen's onProviderResponse; it lives until its answers

@@ -5,6 +5,7 @@
 #include "data/UserInfo.h"
 #include "controls/Toast.h"
 #include "store/MQuellor.h"
+#include "data/ActiveInfo.h"
 #include "data/AlarmInfo.h"
 #include "platform/kit/LocalNotificationCenter.h"
 #include "util/Tools.h"
@@ -28,6 +29,8 @@
 #include "platform/mapkit/MapLocationService.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 
 ViewController::ViewController(KitViewController* rootViewController, QWidget* parent)
     : KitViewController(parent)
@@ -506,6 +509,70 @@ void ViewController::providerResponse(const NetRequestPtr& task, qint64 response
     deliverToTop([&task, responseCode](BaseViewController* screen) {
         screen->onProviderResponse(task, responseCode, std::any());
     });
+}
+
+// Account requests
+
+void ViewController::doActive()
+{
+    if (!_userProvider)
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double scale = screen ? screen->devicePixelRatio() : 1.0;
+    _userProvider->doActive(10, MainScreen::width() * scale, MainScreen::height() * scale, MQuellor::getQuellor());
+}
+
+void ViewController::doLogin(qint64 requestCode, const std::shared_ptr<UserInfo>& info)
+{
+    if (_userProvider)
+        _userProvider->doLogin(requestCode, info, MQuellor::getQuellor());
+}
+
+void ViewController::getSmsCode(qint64 requestCode, const QString& phoneNumber)
+{
+    if (_userProvider)
+        _userProvider->getSmsCode(requestCode, MQuellor::getQuellor(), phoneNumber);
+}
+
+void ViewController::doRegister(qint64 requestCode, const std::shared_ptr<UserInfo>& info, const QString& smsCode)
+{
+    if (_userProvider)
+        _userProvider->doRegister(requestCode, info, MQuellor::getQuellor(), smsCode);
+}
+
+void ViewController::onActiveResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result)
+{
+    Q_UNUSED(task)
+    const auto* info = std::any_cast<ActiveInfo>(&result);
+    if (responseCode != 0 || !info)
+        return;
+    if (_userInfo)
+        _userInfo->guid = info->guid;
+    if (_realbusTrackProvider)
+        _realbusTrackProvider->setGuid(info->guid);
+    const std::any banners(info->banners);
+    deliverToAll([&banners](BaseViewController* screen) { screen->onActiveReceive(banners); });
+}
+
+void ViewController::onLoginResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result)
+{
+    Q_UNUSED(result)
+    if (!task)
+        return;
+    if (responseCode == 0) {
+        const auto* user = std::any_cast<std::shared_ptr<UserInfo>>(&task->obj);
+        const QString userId = user && *user ? (*user)->userId : QString();
+        if (!_userInfo)
+            _userInfo = std::make_shared<UserInfo>();
+        _userInfo->isLogin = true;
+        _userInfo->userId = userId;
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObject(userId, QStringLiteral("key_current_user_name"));
+        defaults.synchronize();
+    }
+    // The task no longer holds the user (and the password it carried).
+    task->obj.reset();
+    providerResponse(task, responseCode);
 }
 
 // Store page

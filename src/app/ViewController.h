@@ -127,6 +127,19 @@ public:
     void onGetSmsCodeResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result) override;
     [[nodiscard]] UserProvider* userProvider() const { return _userProvider.get(); }
 
+    // Account requests through the account and device client, with the device identifier added.
+    // Nothing in the application sends them: the account screens use the business server.
+    void doActive();
+    void doLogin(qint64 requestCode, const std::shared_ptr<UserInfo>& info);
+    void getSmsCode(qint64 requestCode, const QString& phoneNumber);
+    void doRegister(qint64 requestCode, const std::shared_ptr<UserInfo>& info, const QString& smsCode);
+    // Activation: with code 0 the guid goes to the user and the alarm's poller and the banners to
+    // every screen.
+    void onActiveResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result) override;
+    // Login (and registration): with code 0 the task's user is logged in; the task lets go of its
+    // user and the answer goes to the top screen.
+    void onLoginResult(const NetRequestPtr& task, qint64 responseCode, const std::any& result) override;
+
     // Store page.
     void showAppStore();
 

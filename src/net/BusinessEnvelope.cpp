@@ -92,3 +92,20 @@ std::optional<QVariantMap> BusinessEnvelope::readReply(const QByteArray& body, c
         return std::nullopt;
     return reply.object().toVariantMap();
 }
+
+bool BusinessEnvelope::numberEquals(const QVariant& reply, const QString& key, qint64 value)
+{
+    if (reply.metaType().id() != QMetaType::QVariantMap)
+        return false;
+    const QVariant field = reply.toMap().value(key);
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return field.toDouble() == double(value);
+    default:
+        return false;
+    }
+}

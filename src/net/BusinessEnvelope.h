@@ -30,4 +30,7 @@ public:
     [[nodiscard]] static std::optional<QByteArray> requestBody(const QString& paramText, const QString& key);
     // The reply object R of an answer body; nothing unless every step succeeds and R holds "result".
     [[nodiscard]] static std::optional<QVariantMap> readReply(const QByteArray& body, const QString& key);
+    // True when the reply is an object whose key holds a JSON number equal to value; the same digits
+    // written as text, a boolean, or nothing at all are not.
+    [[nodiscard]] static bool numberEquals(const QVariant& reply, const QString& key, qint64 value);
 };

@@ -45,6 +45,17 @@
 #include "store/FavoriteProvider.h"
 #include "store/GonggaoHelper.h"
 #include "data/SummaryInfo.h"
+#include "platform/kit/ActionSheet.h"
+#include "platform/kit/ImageView.h"
+#include "screens/account/ForgetPassViewController.h"
+#include "screens/account/ForgetSecondViewController.h"
+#include "screens/account/LoginViewController.h"
+#include "screens/account/MoreViewController.h"
+#include "screens/account/RigesterViewController.h"
+#include "screens/account/SuggestViewController.h"
+#include "store/FmdbHelper.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <QDir>
 #include <QLabel>
@@ -453,6 +464,60 @@ private Q_SLOTS:
         QTest::qWait(800); // the map's move to the route
         save(app.window(), QStringLiteral("map-route"));
         Reachability::setShared(nullptr);
+    }
+
+    void accountScreens()
+    {
+        RootHarness app;
+        FmdbHelper store;
+        store.creatPersonTable();
+        (void)store.insert({ { "phonenum", "13800000001" }, { "password", "E10ADC3949BA59ABBE56E057F20F883E" }, { "time", "100" } });
+        (void)store.insert({ { "phonenum", "13800000002" }, { "password", "25F9E794323B453885F5181F1B624D0B" }, { "time", "200" } });
+        auto open = [&app](BaseViewController* screen) {
+            app.root()->showPage(app.top(), screen);
+            app.settle();
+        };
+        open(new MoreViewController);
+        save(app.window(), QStringLiteral("more-logged-out"));
+        open(new LoginViewController);
+        save(app.window(), QStringLiteral("login"));
+        auto* login = qobject_cast<LoginViewController*>(app.top());
+        QVERIFY(login);
+        ScreenProbe::tap(login->accountArrow());
+        save(app.window(), QStringLiteral("login-account-sheet"));
+        for (ActionSheet* sheet : ActionSheet::visibleSheets())
+            sheet->dismissWithClickedButtonIndex(2, false);
+        save(app.window(), QStringLiteral("login-picked"));
+        open(new RigesterViewController);
+        auto* registration = qobject_cast<RigesterViewController*>(app.top());
+        QVERIFY(registration);
+        registration->getUsernameTF()->setText(QStringLiteral("13800000003"));
+        registration->getSmsCodeTF()->setText(QStringLiteral("123456"));
+        registration->getPasswordTF()->setText(QStringLiteral("secret"));
+        save(app.window(), QStringLiteral("register"));
+        app.root()->goBack();
+        app.settle();
+        open(new ForgetPassViewController);
+        save(app.window(), QStringLiteral("forget-1"));
+        open(new ForgetSecondViewController);
+        save(app.window(), QStringLiteral("forget-2"));
+        while (app.root()->getControllers().size() > 2) {
+            app.root()->goBack();
+            app.settle();
+        }
+        ScreenProbe::logIn(QStringLiteral("13800000001"));
+        app.root()->Notification(QVariant());
+        auto* more = qobject_cast<MoreViewController*>(app.top());
+        QVERIFY(more);
+        more->setLoginUI();
+        save(app.window(), QStringLiteral("more-logged-in"));
+        more->qiehuanzhanghao();
+        save(app.window(), QStringLiteral("more-switch-sheet"));
+        for (ActionSheet* sheet : ActionSheet::visibleSheets())
+            sheet->dismissWithClickedButtonIndex(0, false);
+        open(new SuggestViewController);
+        qobject_cast<SuggestViewController*>(app.top())->suggestTF()->setPlainText(QStringLiteral("站牌上的时间不准"));
+        save(app.window(), QStringLiteral("feedback"));
     }
 };
 

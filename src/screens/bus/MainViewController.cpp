@@ -22,6 +22,8 @@
 #include "platform/share/ShareSheet.h"
 #include "screens/account/BulletinViewController.h"
 #include "screens/account/KSTWebViewController.h"
+#include "screens/account/LoginViewController.h"
+#include "screens/account/MoreViewController.h"
 #include "screens/bus/FavoriteViewController.h"
 #include "screens/bus/FormerMainViewController.h"
 #include "screens/bus/MapViewController.h"
@@ -504,7 +506,8 @@ void MainViewController::userButtonClick()
 
 void MainViewController::showMore()
 {
-    // The personal centre opens here once it is built.
+    if (ViewController* root = getMyViewController())
+        root->showPage(this, new MoreViewController);
 }
 
 void MainViewController::changeClick()
@@ -554,7 +557,8 @@ bool MainViewController::loggedInForBusiness() const
 
 void MainViewController::openLogin()
 {
-    // The login screen opens here once it is built.
+    if (ViewController* root = getMyViewController())
+        root->showPage(this, new LoginViewController);
 }
 
 void MainViewController::my4GClick()

@@ -14,6 +14,7 @@
 #include "platform/kit/LongPressGestureRecognizer.h"
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/TapGestureRecognizer.h"
+#include "screens/account/LoginViewController.h"
 #include "platform/kit/UnclippedView.h"
 #include "platform/kit/ViewTag.h"
 #include "platform/mapkit/MapBusLineResult.h"
@@ -617,8 +618,9 @@ void RealBusViewController::onStationLongPressed(GestureRecognizer* recognizer)
         return;
     const auto user = getUserInfo();
     if (!user || !user->isLogin) {
-        // The login screen follows here once it exists; until then the toast says what to do.
         showDialog(QStringLiteral("请登录后，再设置到站提醒！"));
+        if (ViewController* root = getMyViewController())
+            root->showPage(this, new LoginViewController);
         return;
     }
     alarmIndex = int(ViewTag::tag(recognizer->view()));
