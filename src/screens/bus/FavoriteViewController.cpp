@@ -12,6 +12,7 @@
 #include "platform/kit/TableViewCell.h"
 #include "screens/bus/BusListViewController.h"
 #include "screens/bus/RealBusViewController.h"
+#include "screens/bus/TransitListViewController.h"
 #include "search/SearcherInterface.h"
 #include "util/Fonts.h"
 #include "util/Tools.h"
@@ -550,8 +551,14 @@ void FavoriteViewController::onProviderResponse(const NetRequestPtr& task, qint6
             filter->mObjs = _buslines->at(_mPosition).postcode;
         if (ViewController* root = getMyViewController())
             root->showPage(this, new RealBusViewController, filter);
+    } else if (task->requestCode == 1) {
+        auto filter = std::make_shared<FilterObj>();
+        filter->mTag = result;
+        filter->mObjs = QList<MapPoiInfo> { _tmpStartPoi, _tmpEndPoi };
+        filter->mFlag = 25;
+        if (ViewController* root = getMyViewController())
+            root->showPage(this, new TransitListViewController, filter);
     }
-    // Request code 1, a planned route again, has no list screen to go to yet.
 }
 
 void FavoriteViewController::onStationBusSearchResult(qint64, qint64 responseCode, const QList<BusInfo>& result)

@@ -13,6 +13,7 @@
 #include "screens/bus/BusListViewController.h"
 #include "screens/bus/FavoriteViewController.h"
 #include "screens/bus/RealBusViewController.h"
+#include "screens/bus/TransitListViewController.h"
 #include "store/FavoriteProvider.h"
 
 #include <QtTest>
@@ -253,6 +254,28 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<QLabel*>(TableViewCell::viewWithTag(first, 2000))->text(), QStringLiteral("南塔"));
         QCOMPARE(qobject_cast<QLabel*>(TableViewCell::viewWithTag(second, 1000))->text(), QStringLiteral("-"));
         QCOMPARE(qobject_cast<QLabel*>(TableViewCell::viewWithTag(second, 2000))->text(), QStringLiteral("-"));
+    }
+
+    // A route-history row plans between its two places again and lists the plans; an entry
+    // whose fields split into too few parts starts nothing.
+    void historyRowPlansAgain()
+    {
+        store({ place(QStringLiteral("北陵公园@青年公园"), QStringLiteral("p1@p2"),
+                    QStringLiteral("41.771111@123.465842@41.703738@123.482091")),
+                  place(QStringLiteral("北陵公园"), QStringLiteral("p1"), QStringLiteral("41.77@123.46")) },
+            FavoriteProvider::Historys);
+        open();
+        screen->changeFavoriteTypeWithIndex(2);
+        screen->finishSlide();
+        screen->didSelectRowAtIndexPath(table(2), { 0, 1 });
+        app->settle();
+        QCOMPARE(app->top(), screen);
+        screen->didSelectRowAtIndexPath(table(2), { 0, 0 });
+        QTRY_VERIFY(qobject_cast<TransitListViewController*>(app->top()));
+        auto* list = qobject_cast<TransitListViewController*>(app->top());
+        QCOMPARE(list->getFromFlag(), 25);
+        QCOMPARE(list->getStartPoi().name, QStringLiteral("北陵公园"));
+        QCOMPARE(list->getEndPoi().name, QStringLiteral("青年公园"));
     }
 };
 
