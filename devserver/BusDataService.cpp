@@ -93,14 +93,15 @@ qint64 BusDataService::latestNoticeTime() const
 void BusDataService::count(const QString& lineUid, const QString& key)
 {
     const qint64 now = uptime.elapsed();
-    hits.append(Hit{ now, lineUid, key });
+    hits.append(Hit{ now, lineUid, key, currentClient });
     while (!hits.isEmpty() && hits.first().at < now - kSummaryWindowMs)
         hits.removeFirst();
 }
 
 bool BusDataService::handle(const QString& path, bool isPost, const QUrlQuery& query, const QByteArray& body,
-                            const QString& base, const QString& host, Reply* reply)
+                            const QString& base, const QString& host, const QString& client, Reply* reply)
 {
+    currentClient = client;
     if (path == QLatin1String("station/query")) {
         *reply = realtime(query);
     } else if (path == QLatin1String("station/pass")) {
@@ -130,7 +131,12 @@ bool BusDataService::handle(const QString& path, bool isPost, const QUrlQuery& q
     } else if (path == QLatin1String("active")) {
         *reply = activate(query);
     } else if (path == QLatin1String("register")) {
-        *reply = isPost ? registerForm(body, host) : Reply::json(status(405, QStringLiteral("请使用POST")), 405);
+        try {
+            *reply = isPost ? registerForm(body, host) : Reply::json(status(405, QStringLiteral("请使用POST")), 405);
+        } catch (const AccountStore::Failure& failure) {
+            Log::line(QStringLiteral("account database error in bus/register: %1").arg(QString::fromUtf8(failure.what())));
+            *reply = Reply::json(status(500, QStringLiteral("服务器错误，请稍后再试")), 500);
+        }
     } else {
         return false;
     }
@@ -370,16 +376,18 @@ Reply BusDataService::summary(const QUrlQuery& query)
 {
     count(QString(), QString());
     const QString lid = value(query, "lid");
-    int access = 0;
+    QSet<QString> clients;
     QSet<QString> followed;
     for (const Hit& hit : std::as_const(hits)) {
         if (!hit.key.isEmpty())
             followed.insert(hit.key);
         if (lid.isEmpty() || hit.lineUid == lid)
-            ++access;
+            clients.insert(hit.client);
     }
-    // For one line: the requests for that line in the last ten minutes; for all lines: every
-    // bus-data request counted in that time. "active" is the number of line/station pairs followed.
+    const int access = int(clients.size());
+    // For one line: the clients that asked for that line in the last ten minutes; for all lines:
+    // the clients of any counted bus-data request in that time, each client once however often it
+    // polls. "active" is the number of line/station pairs followed.
     return Reply::json(QJsonObject{ { QStringLiteral("access"), access },
                                     { QStringLiteral("active"), int(followed.size()) } });
 }

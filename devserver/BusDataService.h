@@ -18,10 +18,11 @@ class BusDataService {
 public:
     BusDataService(const City& city, const BusSimulator& buses, const SimClock& clock, AccountStore& accounts);
 
-    // path without the leading "bus/" ("station/query"); base = "http://HOST:PORT/".
+    // path without the leading "bus/" ("station/query"); base = "http://HOST:PORT/"; client = the
+    // address the request came from (one client, one user of the summary).
     // Returns false when the path is not a bus-data request.
     bool handle(const QString& path, bool isPost, const QUrlQuery& query, const QByteArray& body,
-                const QString& base, const QString& host, Reply* reply);
+                const QString& base, const QString& host, const QString& client, Reply* reply);
 
     // Latest bulletin time, milliseconds since 1970.
     qint64 latestNoticeTime() const;
@@ -41,6 +42,7 @@ private:
         qint64 at;
         QString lineUid; // real-time requests only
         QString key;     // line + station of a real-time request
+        QString client;  // who asked
     };
 
     Reply realtime(const QUrlQuery& query);
@@ -67,5 +69,6 @@ private:
     QHash<QString, QString> formCodes; // phone -> code of the old registration form
     QList<Notice> noticeList;
     QList<Hit> hits;
+    QString currentClient; // the client of the request being handled
     QElapsedTimer uptime;
 };

@@ -139,7 +139,14 @@ Reply BusinessService::call(const QString& function, const QByteArray& body, con
             return envelope(result(0, QStringLiteral("请求参数无法解密")), 400);
         params = inner.object();
     }
-    const QJsonObject answer = run(function, params, base);
+    QJsonObject answer;
+    try {
+        answer = run(function, params, base);
+    } catch (const AccountStore::Failure& failure) {
+        // The accounts cannot be read: a server error, never an answer about the account.
+        Log::line(QStringLiteral("account database error in %1: %2").arg(function, QString::fromUtf8(failure.what())));
+        return envelope(result(0, QStringLiteral("服务器错误，请稍后再试")), 500);
+    }
     if (answer.isEmpty())
         return envelope(result(0, QStringLiteral("接口不存在")), 404);
     return envelope(answer);
@@ -206,8 +213,7 @@ QJsonObject BusinessService::run(const QString& f, const QJsonObject& params, co
     if (f == QLatin1String("resetPassword"))
         return resetPassword(params);
     if (f == QLatin1String("recordUnAssociatorInfoAndOpenFlow")) {
-        if (!accounts.recordOpen(param(params, "imei"), param(params, "version"), param(params, "model")))
-            return result(0, QStringLiteral("记录失败"));
+        accounts.recordOpen(param(params, "imei"), param(params, "version"), param(params, "model"));
         return result(1, QStringLiteral("成功"));
     }
     return QJsonObject();

@@ -102,7 +102,8 @@ bool DevHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     Reply reply;
     bool handled = false;
     if (path.startsWith(QLatin1String("bus/")))
-        handled = busData.handle(path.mid(4), isPost, query, request.body(), base, QUrl(base).host(), &reply);
+        handled = busData.handle(path.mid(4), isPost, query, request.body(), base, QUrl(base).host(),
+            request.remoteAddress().toString(), &reply);
     else if (path.startsWith(QLatin1String("vltBusinessServer/")))
         handled = business.handle(path.mid(18), isPost, query, request.body(), base, &reply);
     if (!handled)

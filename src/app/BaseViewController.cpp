@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/ViewController.h"
 #include "search/BDSearcher.h"
+#include "platform/kit/EllipsisLabel.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/KitView.h"
 #include "platform/kit/MainScreen.h"
@@ -142,7 +143,8 @@ QWidget* BaseViewController::setUpRoundedCell(TableViewCell* cell, double width,
 QLabel* BaseViewController::newCellLabel(const QRectF& frame, const QFont& font, quint32 color,
     Qt::Alignment alignment, int tag, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    // A text wider than the row ends in "…", as the platform's labels end it.
+    auto* label = new EllipsisLabel(parent);
     label->setGeometry(frame.toRect());
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);

@@ -73,7 +73,7 @@ public:
     // and the separator at the foot. Returns the view the row's labels go into (over the panel).
     static QWidget* setUpRoundedCell(TableViewCell* cell, double width, double height, const QColor& selectedColor);
     // A plain-text label of a list row in that colour (0xRRGGBB), vertically centred, tagged for
-    // TableViewCell::viewWithTag.
+    // TableViewCell::viewWithTag; a text that does not fit ends in "…".
     static QLabel* newCellLabel(const QRectF& frame, const QFont& font, quint32 color, Qt::Alignment alignment,
         int tag, QWidget* parent);
     // The home title's font size on a screen of that width: (width / 320 - 0.12) x 18.

@@ -93,8 +93,11 @@ void ViewController::viewWillDisappear(bool animated)
 void ViewController::setMainViewController(KitViewController* controller)
 {
     if (mainController && mainController != controller && mainController->parentWidget() == this) {
-        mainController->hide();
-        mainController->setParent(nullptr);
+        // The root held the replaced controller and nothing else does: it goes with its screens.
+        KitViewController* replaced = mainController;
+        replaced->hide();
+        replaced->setParent(nullptr);
+        replaced->deleteLater();
     }
     mainController = controller;
     if (!controller)

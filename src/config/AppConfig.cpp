@@ -1,5 +1,7 @@
 #include "config/AppConfig.h"
 
+#include "config/OwnerOnly.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -53,6 +55,7 @@ const QHash<QString, QVariant>& defaults()
 struct State {
     QString dataRoot;
     std::unique_ptr<QSettings> file;
+    QString pasteboardDir; // once made and restricted
 };
 
 std::optional<State>& cached()
@@ -76,7 +79,9 @@ State& state()
         State s;
         const QString home = qEnvironmentVariable("VELTO_HOME");
         s.dataRoot = home.isEmpty() ? xdgData(QStringLiteral("velto")) : home;
-        QDir().mkpath(s.dataRoot);
+        // Owner-only, what earlier versions left with the umask's modes included.
+        OwnerOnly::makeFolder(s.dataRoot);
+        OwnerOnly::restrictTree(s.dataRoot);
         const QString ini = s.dataRoot + QStringLiteral("/velto.ini");
         if (QFile::exists(ini))
             s.file = std::make_unique<QSettings>(ini, QSettings::IniFormat);
@@ -95,10 +100,8 @@ QString AppConfig::dataRoot()
 QString AppConfig::documentsDir()
 {
     const QString dir = dataRoot() + QStringLiteral("/Documents");
-    if (!QDir(dir).exists()) {
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    if (!QDir(dir).exists())
+        OwnerOnly::makeFolder(dir);
     return dir;
 }
 
@@ -106,7 +109,12 @@ QString AppConfig::pasteboardDir()
 {
     const QString env = qEnvironmentVariable("VELTO_PASTEBOARDS");
     const QString dir = env.isEmpty() ? xdgData(QStringLiteral("velto-pasteboards")) : env;
-    QDir().mkpath(dir);
+    State& s = state();
+    if (s.pasteboardDir != dir || !QDir(dir).exists()) {
+        OwnerOnly::makeFolder(dir);
+        OwnerOnly::restrictTree(dir);
+        s.pasteboardDir = dir;
+    }
     return dir;
 }
 

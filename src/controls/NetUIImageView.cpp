@@ -1,6 +1,7 @@
 #include "controls/NetUIImageView.h"
 
 #include "net/Provider.h"
+#include "net/ReplyGuard.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,6 +14,8 @@
 
 NetUIImageView::NetUIImageView(const QRect& frame, QWidget* parent)
     : QLabel(parent)
+    , maxBytes(ReplyGuard::imageMaxBytes)
+    , deadlineMs(ReplyGuard::deadlineMs)
 {
     if (!frame.isNull())
         setGeometry(frame);
@@ -25,12 +28,15 @@ void NetUIImageView::setImageUrl(const QString& url)
         return;
     _isLoadDone = true;
 
-    QNetworkReply* reply = Provider::sharedManager()->get(QNetworkRequest(QUrl(url)));
+    QNetworkRequest request { QUrl(url) };
+    request.setTransferTimeout(deadlineMs);
+    QNetworkReply* reply = Provider::sharedManager()->get(request);
+    ReplyGuard::guard(reply, maxBytes, deadlineMs);
     // Owned by the view: a view that goes away first takes its unfinished fetch with it.
     reply->setParent(this);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (reply->error() == QNetworkReply::NoError)
+        if (reply->error() == QNetworkReply::NoError && !ReplyGuard::limitPassed(reply))
             decode(reply->readAll());
     });
 }

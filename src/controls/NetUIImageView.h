@@ -18,6 +18,14 @@ public:
     // Does nothing when a load was already started, whatever became of it.
     void setImageUrl(const QString& url);
 
+    // Bounds of the fetch: a picture larger than maxBytes, or a fetch still open after
+    // deadlineMs, fails. Tests lower them.
+    void setLimits(qint64 maxBytes, int deadlineMs)
+    {
+        this->maxBytes = maxBytes;
+        this->deadlineMs = deadlineMs;
+    }
+
     bool isLoadDone() const { return _isLoadDone; }
     QImage image() const { return shown; }
 
@@ -27,4 +35,6 @@ private:
     bool _isLoadDone = false;
     QImage shown;
     QPointer<QFutureWatcher<QImage>> watcher;
+    qint64 maxBytes;
+    int deadlineMs;
 };

@@ -29,3 +29,26 @@ QRect UITextFieldEx::textRectForBounds(const QRect& bounds) const
         bounds.height() - paddingTop - paddingBottom)
         .toRect();
 }
+
+void UITextFieldEx::setClearButtonMode(ClearButtonMode mode)
+{
+    clearMode = mode;
+    updateClearButton();
+}
+
+void UITextFieldEx::updateClearButton()
+{
+    setClearButtonEnabled(clearMode == ClearButtonAlways || (clearMode == ClearButtonWhileEditing && hasFocus()));
+}
+
+void UITextFieldEx::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    updateClearButton();
+}
+
+void UITextFieldEx::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    updateClearButton();
+}

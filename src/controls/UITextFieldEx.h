@@ -16,9 +16,24 @@ public:
     [[nodiscard]] QRect textRectForBounds(const QRect& bounds) const;
     [[nodiscard]] QRect editingRectForBounds(const QRect& bounds) const { return textRectForBounds(bounds); }
 
+    // When the clear button shows (over a field that holds text): never, only while the field is
+    // being edited (has the focus), or always.
+    enum ClearButtonMode { ClearButtonNever, ClearButtonWhileEditing, ClearButtonAlways };
+    void setClearButtonMode(ClearButtonMode mode);
+    [[nodiscard]] ClearButtonMode clearButtonMode() const { return clearMode; }
+
     bool isEnablePadding = false;
     float paddingTop = 0;
     float paddingRight = 0;
     float paddingBottom = 0;
     float paddingLeft = 0;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void updateClearButton();
+
+    ClearButtonMode clearMode = ClearButtonNever;
 };

@@ -61,8 +61,18 @@ void RealbusTrackProvider::startRequestNet(const QString& url)
 void RealbusTrackProvider::deliver(const NetRequestPtr& task, const QByteArray& body)
 {
     std::optional<RealbusResult> result = ResultParse::parseBusTrack(body);
-    if (!result)
+    if (!result) {
+        deliverFailure(task);
         return;
+    }
+    failedInRow = 0;
     result->sid = task->sUid;
     delegate->onRealBusTrackResult(*result);
+}
+
+void RealbusTrackProvider::deliverFailure(const NetRequestPtr& task)
+{
+    Q_UNUSED(task);
+    ++failedInRow;
+    delegate->onRealBusTrackFailed(failedInRow);
 }

@@ -8,12 +8,18 @@ class RealbusTrackDelegate {
 public:
     virtual ~RealbusTrackDelegate() = default;
     virtual void onRealBusTrackResult(const RealbusResult& result) { Q_UNUSED(result); }
+    // A poll of the current line and station failed or gave no readable answer; failedInRow counts
+    // the polls that failed since the last good answer (1 for the first). Polling goes on.
+    virtual void onRealBusTrackFailed(int failedInRow) { Q_UNUSED(failedInRow); }
 };
 
 // Polls the approaching buses of one line at one station, 5 seconds after each answer.
 class RealbusTrackProvider : public BusDataPoller {
     Q_OBJECT
 public:
+    // After this many failed polls in a row, what the last good answer showed is out of date.
+    static constexpr int staleAfterFailures = 3;
+
     RealbusTrackProvider();
 
     void setDelegate(RealbusTrackDelegate* newDelegate) { delegate = newDelegate; }
@@ -40,8 +46,10 @@ protected:
     void startRequestNet(const QString& url) override;
     bool hasDelegate() const override { return delegate != nullptr; }
     void deliver(const NetRequestPtr& task, const QByteArray& body) override;
+    void deliverFailure(const NetRequestPtr& task) override;
 
 private:
+    int failedInRow = 0;
     RealbusTrackDelegate* delegate = nullptr;
     QString busUid;
     QString stationUid;

@@ -3,11 +3,18 @@
 #include "net/BusinessEnvelope.h"
 #include "net/MainViewProvider.h"
 #include "net/Provider.h"
+#include "net/ReplyGuard.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+
+GetUrlHelper::GetUrlHelper()
+    : maxBytes(ReplyGuard::businessReplyMaxBytes)
+    , deadlineMs(ReplyGuard::deadlineMs)
+{
+}
 
 void GetUrlHelper::giveMeDict(const QVariant& params, const QString& functionName, Block block)
 {
@@ -25,10 +32,13 @@ void GetUrlHelper::giveMeDict(const QVariant& params, const QString& functionNam
     QNetworkRequest request(QUrl(MainViewProvider::functionUrl(functionName)));
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    request.setTransferTimeout(deadlineMs);
     QNetworkReply* reply = Provider::sharedManager()->post(request, *body);
+    ReplyGuard::guard(reply, maxBytes, deadlineMs);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, block, key] {
         reply->deleteLater();
-        const bool completed = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        const bool completed = !ReplyGuard::limitPassed(reply)
+            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
         if (!completed || !block)
             return;
         const std::optional<QVariantMap> readable = BusinessEnvelope::readReply(reply->readAll(), key);

@@ -14,10 +14,24 @@ class GetUrlHelper {
 public:
     using Block = std::function<void(const QVariant& retData)>;
 
+    GetUrlHelper();
+
     void giveMeDict(const QVariant& params, const QString& functionName, Block block);
+
+    // Bounds of the call: a reply larger than maxBytes, or a call still open after deadlineMs,
+    // fails (the block is not called). Tests lower them.
+    void setLimits(qint64 maxBytes, int deadlineMs)
+    {
+        this->maxBytes = maxBytes;
+        this->deadlineMs = deadlineMs;
+    }
 
     [[nodiscard]] static QString dictionaryTOjsonString(const QVariant& object);
     [[nodiscard]] static QVariant dictionaryWithJsonString(const QString& text);
     [[nodiscard]] static QString encryptUseDES(const QString& plainText, const QString& key);
     [[nodiscard]] static QString decryptUseDES(const QString& cipherText, const QString& key);
+
+private:
+    qint64 maxBytes;
+    int deadlineMs;
 };

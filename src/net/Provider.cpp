@@ -1,5 +1,6 @@
 #include "net/Provider.h"
 
+#include "net/ReplyGuard.h"
 #include "platform/kit/Reachability.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,8 @@ bool isTransportFailure(QNetworkReply* reply)
 
 Provider::Provider(QObject* parent)
     : QObject(parent)
+    , maxBytes(ReplyGuard::dataAnswerMaxBytes)
+    , deadlineMs(ReplyGuard::deadlineMs)
 {
 }
 
@@ -131,6 +134,7 @@ void Provider::getDataFromNet(const NetRequestPtr& task, const QString& postData
     }
     // The reply keeps this request's body apart from every other until it finishes; redirects are
     // followed inside, so only the final response's body arrives.
+    ReplyGuard::guard(reply, maxBytes, deadlineMs);
     taskArray.insert(reply, task);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
 }
@@ -144,7 +148,7 @@ void Provider::onFinished(QNetworkReply* reply)
     const NetRequestPtr task = *it;
     taskArray.erase(it);
 
-    if (isTransportFailure(reply)) {
+    if (ReplyGuard::limitPassed(reply) || isTransportFailure(reply)) {
         qWarning().noquote() << "-----------------didFailWithError------------------";
         qWarning().noquote() << QStringLiteral("-----------%1").arg(reply->errorString());
         answer(task, 1, {});

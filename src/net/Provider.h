@@ -47,8 +47,15 @@ public:
     // keep-alive connections to a server are reused.
     [[nodiscard]] static QNetworkAccessManager* sharedManager();
 
-    // Transfer time-out; 60 seconds. Tests shorten it.
+    // Transfer time-out (a connection idle this long fails); 60 seconds. Tests shorten it.
     void setTimeoutMs(int ms) { timeoutMs = ms; }
+    // Bounds of every exchange: a body larger than maxBytes, or an exchange still open after
+    // deadlineMs, ends as failed (code 1). Tests lower them.
+    void setLimits(qint64 maxBytes, int deadlineMs)
+    {
+        this->maxBytes = maxBytes;
+        this->deadlineMs = deadlineMs;
+    }
 
     // Nothing calls it; kept with the client's interface.
     void doResponseErr() { }
@@ -62,4 +69,6 @@ private:
     ProviderDelegate* delegate = nullptr;
     std::weak_ptr<void> delegateLife;
     int timeoutMs = 60000;
+    qint64 maxBytes;
+    int deadlineMs;
 };

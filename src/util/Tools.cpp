@@ -184,7 +184,9 @@ void Tools::fitWithTextField(QWidget* view, double maxWidth, double padding)
     const double available = maxWidth - 2 * padding;
     const QFont fitted = fittingFont(view->font(), text, available);
     view->setFont(fitted);
-    const double textWidth = QFontMetricsF(fitted).horizontalAdvance(text);
+    // Measured for one line of the available width, as stringWithFont measures: a text too long even
+    // at the smallest size is held to that width instead of pushing the view off the screen.
+    const double textWidth = std::min(QFontMetricsF(fitted).horizontalAdvance(text), std::max(0.0, available));
 
     const QRect old = view->geometry();
     const double x = old.x() + (old.width() - textWidth) * 0.5 - padding * 0.5;

@@ -142,6 +142,31 @@ private Q_SLOTS:
         QVERIFY(home->isVisible());
     }
 
+    // A replaced main controller, and its screens, go away; the new one fills the root. Nil only
+    // removes the old one.
+    void replacedMainControllerIsFreed()
+    {
+        RootHarness app;
+        QPointer<KitViewController> first = app.root()->mainViewController();
+        QPointer<BaseViewController> home = app.top();
+        QVERIFY(first && home);
+        auto* second = new KitViewController;
+        app.root()->setMainViewController(second);
+        app.settle();
+        QVERIFY(first.isNull());
+        QVERIFY(home.isNull());
+        QCOMPARE(app.root()->mainViewController(), second);
+        QCOMPARE(second->parentWidget(), app.root());
+        QCOMPARE(second->geometry(), app.root()->rect());
+        QVERIFY(second->isVisible());
+
+        QPointer<KitViewController> secondAlive = second;
+        app.root()->setMainViewController(nullptr);
+        app.settle();
+        QVERIFY(secondAlive.isNull());
+        QVERIFY(!app.root()->mainViewController());
+    }
+
     void showPageWithoutFilterFromHome()
     {
         RootHarness app;

@@ -50,18 +50,33 @@ private Q_SLOTS:
         QVERIFY(!strip->isEnabled()); // never edits
     }
 
+    // A long text shrinks the font; a text too long even at the smallest size still gives a strip
+    // inside the root, at most its width less 10.
+    void longTextShrinksToFitTheRoot_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fitsWhenShrunk");
+        QTest::newRow("fits when shrunk")
+            << QStringLiteral("当前设备的网络状态不正常，请检查网络设置后再试一次，谢谢您的耐心等待") << true;
+        QTest::newRow("120 characters: too long at any size") << QString(120, QChar(0x8DEF)) << false;
+    }
     void longTextShrinksToFitTheRoot()
     {
+        QFETCH(QString, text);
+        QFETCH(bool, fitsWhenShrunk);
         QWidget root;
         root.resize(320, 568);
         root.show();
-        const QString text = QStringLiteral("当前设备的网络状态不正常，请检查网络设置后再试一次，谢谢您的耐心等待");
         Toast* toast = Toast::makeText(text, 2000, &root);
         toast->show();
         QLineEdit* strip = toast->toastLabel();
         QVERIFY(strip->font().pixelSize() < 16);
-        QVERIFY(QFontMetricsF(strip->font()).horizontalAdvance(text) <= 320 - 20);
+        if (fitsWhenShrunk)
+            QVERIFY(QFontMetricsF(strip->font()).horizontalAdvance(text) <= 320 - 20);
+        else
+            QCOMPARE(strip->font().pixelSize(), 5);
         QVERIFY(strip->width() <= 320 - 10);
+        QVERIFY(strip->geometry().right() < 320 - 4);
         QVERIFY(strip->x() >= 5);
         QVERIFY(qAbs(strip->geometry().center().x() - 160) <= 1);
     }

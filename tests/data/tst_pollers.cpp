@@ -20,9 +20,11 @@ public:
         if (onReal)
             onReal();
     }
+    void onRealBusTrackFailed(int failedInRow) override { realbusFailures.append(failedInRow); }
     void onSummaryTrackResult(const SummaryInfo& info) override { summaries.append(info); }
     void onBusListTrackResult(const QList<BusInfo>& lines) override { buslists.append(lines); }
     QList<RealbusResult> realbus;
+    QList<int> realbusFailures;
     QList<SummaryInfo> summaries;
     QList<QList<BusInfo>> buslists;
     std::function<void()> onReal;
@@ -156,7 +158,8 @@ private Q_SLOTS:
             QCOMPARE(result.sid, QStringLiteral("new"));
     }
 
-    // Failed and unreadable answers give no result and the polling goes on.
+    // Failed and unreadable answers give no result and the polling goes on; each is reported with
+    // the number of failures in a row, which a good answer resets.
     void failuresKeepPolling_data()
     {
         QTest::addColumn<int>("status");
@@ -195,9 +198,18 @@ private Q_SLOTS:
             server->setReplier(busData);
             QTRY_VERIFY(recorder.realbus.size() >= 1); // back online, the chain is still alive
             QCOMPARE(server->requests.size(), recorder.realbus.size());
+            QVERIFY(recorder.realbusFailures.size() >= 2);
+            QCOMPARE(recorder.realbusFailures.mid(0, 2), (QList<int> { 1, 2 }));
+            // After a good answer the count starts again.
+            const qsizetype failedBefore = recorder.realbusFailures.size();
+            server->setReply(reply);
+            QTRY_VERIFY(recorder.realbusFailures.size() > failedBefore);
+            QCOMPARE(recorder.realbusFailures.at(failedBefore), 1);
         } else {
             QTRY_VERIFY(server->requests.size() >= 3);
             QCOMPARE(recorder.realbus.size(), 0);
+            QTRY_VERIFY(recorder.realbusFailures.size() >= 3);
+            QCOMPARE(recorder.realbusFailures.mid(0, 3), (QList<int> { 1, 2, 3 }));
         }
     }
 

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <cmath>
@@ -65,6 +67,24 @@ class TstBusData : public QObject {
         }
         return -1;
     }
+    // A GET sent from another local address; answers the HTTP status (0 when none came).
+    int getFrom(const QHostAddress& from, const QString& path)
+    {
+        QTcpSocket socket;
+        if (!socket.bind(from))
+            return 0;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(QUrl(server.baseUrl()).port()));
+        if (!socket.waitForConnected(5000))
+            return 0;
+        socket.write("GET /" + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        QByteArray answer;
+        while (socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+        answer += socket.readAll();
+        const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
+        return statusLine.size() > 1 ? statusLine.at(1).toInt() : 0;
+    }
+
     QJsonObject realtime(const QString& lid, const QString& sid, int num = 3)
     {
         return parse(server.get(QStringLiteral("bus/station/query?lid=%1&sid=%2&num=%3").arg(lid, sid).arg(num)));
@@ -342,18 +362,30 @@ private Q_SLOTS:
         QCOMPARE(hasNew(QStringLiteral("%1,%1").arg(latest - 1)), QJsonValue(true));
     }
 
-    void summaryCountsRequests()
+    // The summary counts users: each client once within the ten minutes, however often it polls.
+    void summaryCountsClients()
     {
         const QJsonObject l = line(6);
         const QString lid = l.value("uid").toString();
-        const int before = parse(server.get(QStringLiteral("bus/summary?lid=") + lid)).value("access").toInt();
+        const QString sid = l.value("stations").toArray().at(5).toString();
+        const auto access = [this](const QString& path) { return parse(server.get(path)).value("access").toInt(); };
+        const QString forLine = QStringLiteral("bus/summary?lid=") + lid;
+
+        realtime(lid, sid);
+        const int before = access(forLine);
+        QVERIFY(before >= 1);
         for (int i = 0; i < 3; ++i)
-            realtime(lid, l.value("stations").toArray().at(5).toString());
-        const QJsonObject forLine = parse(server.get(QStringLiteral("bus/summary?lid=") + lid));
-        QCOMPARE(forLine.value("access").toInt(), before + 3);
-        QVERIFY(forLine.value("active").toInt() >= 1);
-        const QJsonObject all = parse(server.get(QStringLiteral("bus/summary")));
-        QVERIFY(all.value("access").toInt() > forLine.value("access").toInt());
+            realtime(lid, sid);
+        QCOMPARE(access(forLine), before);
+
+        // A second client (another loopback address) is a second user of the line and of all lines.
+        const int allBefore = access(QStringLiteral("bus/summary"));
+        QCOMPARE(getFrom(QHostAddress(QStringLiteral("127.0.0.2")),
+                     QStringLiteral("bus/station/query?lid=%1&sid=%2&num=3").arg(lid, sid)),
+            200);
+        QCOMPARE(access(forLine), before + 1);
+        QCOMPARE(access(QStringLiteral("bus/summary")), allBefore + 1);
+        QVERIFY(parse(server.get(forLine)).value("active").toInt() >= 1);
     }
 
     void feedbackForm()

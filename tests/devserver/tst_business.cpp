@@ -2,6 +2,7 @@
 // functions answered in the DES envelope, the account flows with verification codes from the log,
 // carousel pictures, and the web pages with their payment links.
 #include "DevServer.h"
+#include "FileModes.h"
 #include "TestHome.h"
 
 #include "net/BusinessEnvelope.h"
@@ -12,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -35,6 +38,12 @@ class TstBusiness : public QObject {
     // answer could not be read. *cipherBytes gets the size of the answer's cipher.
     QVariantMap call(const QString& function, const QVariantMap& params, int* cipherBytes = nullptr)
     {
+        return callOn(server, function, params, cipherBytes);
+    }
+    // The same, to another server; *status gets the HTTP status.
+    static QVariantMap callOn(const DevServer& server, const QString& function, const QVariantMap& params,
+        int* cipherBytes = nullptr, int* status = nullptr)
+    {
         QByteArray body;
         if (function != QLatin1String("getCurWeather")) {
             const auto built = BusinessEnvelope::requestBody(BusinessEnvelope::dictionaryTOjsonString(params),
@@ -43,7 +52,8 @@ class TstBusiness : public QObject {
                 return {};
             body = *built;
         }
-        const QByteArray answer = server.post(kInterface + function + ".json", body, "application/json; charset=utf-8");
+        const QByteArray answer
+            = server.post(kInterface + function + ".json", body, "application/json; charset=utf-8", status);
         if (cipherBytes)
             *cipherBytes = int(QByteArray::fromBase64(
                                    QJsonDocument::fromJson(answer).object().value("interResult").toString().toLatin1())
@@ -80,6 +90,43 @@ private Q_SLOTS:
     {
         QVERIFY(server.isRunning());
         QVERIFY(DesCipher::loadProviders());
+    }
+
+    // The account database is the owner's only; once it is damaged, account questions are answered
+    // as server errors, never as "no such account".
+    void damagedAccountDatabaseIsAServerError()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("accounts.sqlite"));
+        DevServer own({ QStringLiteral("--db"), db });
+        QVERIFY(own.isRunning());
+        QCOMPARE(FileModes::mode(db), 0600);
+
+        const QVariantMap login { { "phone", "13800000077" }, { "pwd", md5Upper(QStringLiteral("secret")) },
+            { "version", "1.0.0" }, { "imei", "x" }, { "model", "PC" } };
+        int status = 0;
+        QVariantMap reply = callOn(own, QStringLiteral("automaticLogin"), login, nullptr, &status);
+        QCOMPARE(status, 200);
+        QCOMPARE(reply.value("rltMsg").toString(), QStringLiteral("该手机号尚未注册"));
+
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        QVERIFY(size > 0);
+        file.write(QByteArray(size, 'x'));
+        file.close();
+
+        const QStringList functions { "automaticLogin", "sendVerifyCode", "recordUnAssociatorInfoAndOpenFlow" };
+        for (const QString& function : functions) {
+            reply = callOn(own, function,
+                { { "phone", "13800000077" }, { "pwd", md5Upper(QStringLiteral("secret")) },
+                    { "verifyType", "RESET_PASSWORD" }, { "version", "1.0.0" }, { "imei", "x" }, { "model", "PC" } },
+                nullptr, &status);
+            QCOMPARE(status, 500);
+            QCOMPARE(reply.value("result").toInt(), 0);
+            QVERIFY(reply.value("rltMsg").toString() != QStringLiteral("该手机号尚未注册"));
+        }
+        QVERIFY(own.log().join('\n').contains(QStringLiteral("account database error")));
     }
 
     void contentFunctions_data()

@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "TestHome.h"
 
 #include "platform/analytics/AnalyticsClient.h"
@@ -76,6 +77,43 @@ private Q_SLOTS:
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls[0], qMakePair(QStringLiteral("event"), QStringLiteral("a b c")));
         QCOMPARE(calls[1], qMakePair(QStringLiteral("event"), QString()));
+    }
+
+    // The log never grows past its cap: it moves to analytics.log.1 and a new one begins, losing no
+    // line of the newest two; both are the owner's only.
+    void logIsRotatedAndOwnerOnly()
+    {
+        TestHome home;
+        const QString path = AnalyticsClient::logFilePath();
+        AnalyticsClient::setMaxLogBytes(4096);
+        for (int i = 0; i < 500; ++i)
+            AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_MAIN_CLICK_%1").arg(i));
+        AnalyticsClient::setMaxLogBytes(0);
+
+        const QString older = path + QStringLiteral(".1");
+        QVERIFY(QFileInfo(path).size() <= 4096);
+        QVERIFY(QFileInfo::exists(older));
+        QVERIFY(QFileInfo(older).size() <= 4096);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".2")));
+        QCOMPARE(FileModes::mode(path), 0600);
+        QCOMPARE(FileModes::mode(older), 0600);
+
+        const auto numbers = [](const QString& file) {
+            QList<int> found;
+            QFile log(file);
+            if (log.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : log.readAll().split('\n'))
+                    if (!line.isEmpty())
+                        found << line.mid(line.lastIndexOf('_') + 1).toInt();
+            return found;
+        };
+        const QList<int> newest = numbers(path);
+        const QList<int> before = numbers(older);
+        QVERIFY(!newest.isEmpty() && !before.isEmpty());
+        QCOMPARE(newest.last(), 499);
+        QCOMPARE(before.last() + 1, newest.first());
+        for (qsizetype i = 1; i < newest.size(); ++i)
+            QCOMPARE(newest.at(i), newest.at(i - 1) + 1);
     }
 
     void anUnwritableLogIsIgnored()

@@ -193,8 +193,11 @@ private Q_SLOTS:
         auto* search = qobject_cast<SearchViewController*>(app.top());
         QVERIFY(search);
         save(app.window(), QStringLiteral("search-lines"));
-        search->changeSearchTypeWithIndex(1);
+        // The station segment as a rider picks it: a click on the segmented control.
+        SegmentedControl* segment = search->segmentedControl();
+        QTest::mouseClick(segment, Qt::LeftButton, {}, segment->segmentRect(1).center().toPoint());
         search->finishSlide();
+        QCOMPARE(segment->selectedSegmentIndex(), 1);
         search->keywordField()->setText(QStringLiteral("北站"));
         search->doSearch();
         QTRY_COMPARE(search->getStations().size(), 2);
@@ -297,6 +300,11 @@ private Q_SLOTS:
         save(app.window(), QStringLiteral("realtime-bus-popup"));
         QTRY_VERIFY_WITH_TIMEOUT(!screen->mPopText() || !screen->mPopText()->isVisible(), 10000);
 
+        // Three failed polls in a row: the buses stay, greyed and marked out of date.
+        screen->onRealBusTrackFailed(3);
+        save(app.window(), QStringLiteral("realtime-out-of-date"));
+        screen->onRealBusTrackResult(RealbusResult());
+
         screen->showMap(nullptr);
         app.settle();
         auto* map = qobject_cast<MapViewController*>(app.top());
@@ -304,6 +312,8 @@ private Q_SLOTS:
         QTRY_VERIFY(map->firstAnno());
         QTest::qWait(800); // the map's move to the line
         save(app.window(), QStringLiteral("map-line"));
+        map->onRealBusTrackFailed(3);
+        save(app.window(), QStringLiteral("map-line-out-of-date"));
         Reachability::setShared(nullptr);
     }
 

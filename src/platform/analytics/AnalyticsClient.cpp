@@ -1,6 +1,7 @@
 #include "platform/analytics/AnalyticsClient.h"
 
 #include "config/AppConfig.h"
+#include "config/OwnerOnly.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -30,17 +31,61 @@ QString flattened(const QString& text)
     return line;
 }
 
+// The log stays open from the first record on (one open per process, not per event) and is
+// bounded: when a line would take it past the cap, it becomes analytics.log.1 (replacing the
+// older one) and a new log begins. At most twice the cap is kept.
+struct LogFile {
+    QFile file;
+    qint64 size = 0;
+    qint64 maxBytes = AnalyticsClient::defaultMaxLogBytes;
+};
+
+LogFile& logFile()
+{
+    static LogFile log;
+    return log;
+}
+
+bool openLog(LogFile& log, const QString& path)
+{
+    log.file.close();
+    log.file.setFileName(path);
+    // Owner-only, made so before the first line goes in.
+    if (!OwnerOnly::makeFile(path) || !log.file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    log.size = log.file.size();
+    return true;
+}
+
 void record(const char* call, const QString& argument)
 {
-    QFile file(AnalyticsClient::logFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return; // fire and forget: a log that cannot be written is no concern of the caller
-    const QString line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char('\t')
-        + QLatin1String(call) + QLatin1Char('\t') + flattened(argument) + QLatin1Char('\n');
-    file.write(line.toUtf8());
+    const QByteArray line = (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char('\t')
+        + QLatin1String(call) + QLatin1Char('\t') + flattened(argument) + QLatin1Char('\n'))
+                                .toUtf8();
+    LogFile& log = logFile();
+    const QString path = AnalyticsClient::logFilePath();
+    // Fire and forget: a log that cannot be written is no concern of the caller.
+    if ((!log.file.isOpen() || log.file.fileName() != path) && !openLog(log, path))
+        return;
+    if (log.size > 0 && log.size + line.size() > log.maxBytes) {
+        log.file.close();
+        const QString older = path + QStringLiteral(".1");
+        QFile::remove(older);
+        QFile::rename(path, older);
+        if (!openLog(log, path))
+            return;
+    }
+    if (log.file.write(line) == line.size())
+        log.size += line.size();
+    log.file.flush();
 }
 
 } // namespace
+
+void AnalyticsClient::setMaxLogBytes(qint64 maxBytes)
+{
+    logFile().maxBytes = maxBytes > 0 ? maxBytes : defaultMaxLogBytes;
+}
 
 QString AnalyticsClient::logFilePath()
 {

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The usage-analytics client: page views and user actions, reported from the main thread. Nothing
 // is sent anywhere; every call is appended as one line to analytics.log in the data root, and no
 // call reports a result or an error back.
 //
 // A line is "<local time ISO 8601>\t<call>\t<argument>", the calls being configure, version, start,
-// pageBegin, pageEnd, event and endEvent. The application key is never written out.
+// pageBegin, pageEnd, event and endEvent. The application key is never written out. The log is
+// kept open and bounded: past maxLogBytes it moves to analytics.log.1, replacing the older one.
 class AnalyticsClient {
 public:
     // Launch: the application key, the report policy and the channel (null for none).
@@ -25,4 +27,8 @@ public:
 
     // Where the lines go: AppConfig::dataRoot()/analytics.log.
     static QString logFilePath();
+
+    // Size at which the log is rotated (tests lower it); a value of 0 or less restores the default.
+    static constexpr qint64 defaultMaxLogBytes = 512 * 1024;
+    static void setMaxLogBytes(qint64 maxBytes);
 };

@@ -1,6 +1,7 @@
 #include "platform/kit/Pasteboard.h"
 
 #include "config/AppConfig.h"
+#include "config/OwnerOnly.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -25,6 +26,9 @@ std::unique_ptr<Pasteboard> Pasteboard::pasteboardWithName(const QString& name, 
     const QString path = filePath(name);
     if (!QFile::exists(path)) {
         if (!create)
+            return nullptr;
+        // Made owner-only first: the atomic write below keeps the mode it finds.
+        if (!OwnerOnly::makeFile(path))
             return nullptr;
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -57,7 +61,10 @@ bool Pasteboard::setData(const QByteArray& data, const QString& type)
 {
     QJsonObject items;
     items.insert(type, QString::fromLatin1(data.toBase64()));
-    QSaveFile file(filePath(pasteboardName));
+    const QString path = filePath(pasteboardName);
+    if (!OwnerOnly::makeFile(path))
+        return false;
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(QJsonDocument(items).toJson());

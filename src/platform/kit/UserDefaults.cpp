@@ -1,6 +1,7 @@
 #include "platform/kit/UserDefaults.h"
 
 #include "config/AppConfig.h"
+#include "config/OwnerOnly.h"
 
 namespace {
 std::unique_ptr<UserDefaults>& sharedSlot()
@@ -24,8 +25,11 @@ void UserDefaults::resetStandardUserDefaults()
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
+    // The file holds the device id, the favourites and the logged-in phone number: owner-only
+    // from the start, and QSettings keeps the mode when it rewrites the file.
+    OwnerOnly::makeFile(filePath);
+    settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
 bool UserDefaults::contains(const QString& key) const

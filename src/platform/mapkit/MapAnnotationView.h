@@ -21,6 +21,8 @@ public:
     QImage image;
     QPointF centerOffset;
     bool canShowCallout = false;
+    // The image is drawn with this opacity (1 opaque, 0 invisible).
+    double alpha = 1.0;
 
     // The image's size in points (its device pixel ratio taken into account).
     QSizeF frameSize() const;

@@ -585,7 +585,9 @@ void MapView::paintMarkers(QPainter& painter)
         if (view && !view->image.isNull()) {
             // On whole pixels the image is copied, not resampled.
             const QRectF frame = view->frameAt(at);
+            painter.setOpacity(std::clamp(view->alpha, 0.0, 1.0));
             painter.drawImage(QPointF(std::round(frame.left()), std::round(frame.top())), view->image);
+            painter.setOpacity(1.0);
             return;
         }
         if (view)

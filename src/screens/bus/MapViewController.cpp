@@ -55,6 +55,8 @@ constexpr int kAddressTag = 2000;
 const char* const kMyLocation = "我的位置";
 const char* const kBusyText = "正在搜索中...";
 const char* const kFailedText = "没有搜索到相关信息！";
+// Bus markers out of date are drawn this faint.
+constexpr double kOutOfDateAlpha = 0.35;
 // The extremes start here, so the first station replaces them (as the map kit's float maximum).
 constexpr double kNoMinimum = 3.4028234663852886e38;
 
@@ -356,8 +358,43 @@ void MapViewController::stopRealBusTrack()
         _busTracker->stopTrackBusline();
 }
 
+void MapViewController::onRealBusTrackFailed(int failedInRow)
+{
+    // The markers of the last good answer stay, but no longer pass for current.
+    if (failedInRow >= RealbusTrackProvider::staleAfterFailures)
+        setBusMarkersOutOfDate(true);
+}
+
+void MapViewController::setBusMarkersOutOfDate(bool outOfDate)
+{
+    if (outOfDate == _busOutOfDate)
+        return;
+    _busOutOfDate = outOfDate;
+    if (outOfDate && !_outOfDateLabel) {
+        _outOfDateLabel = new QLabel(QStringLiteral("实时信息已过期"), this);
+        _outOfDateLabel->setGeometry(0, 0, qRound(getMyWidth()), 20);
+        _outOfDateLabel->setAutoFillBackground(true);
+        QPalette palette = _outOfDateLabel->palette();
+        palette.setColor(QPalette::Window, Tools::colorWithHex(0xF4F4F4, 0.8));
+        palette.setColor(QPalette::WindowText, Tools::colorWithHex(0x999999));
+        _outOfDateLabel->setPalette(palette);
+        _outOfDateLabel->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 12));
+        _outOfDateLabel->setAlignment(Qt::AlignCenter);
+    }
+    if (_outOfDateLabel) {
+        _outOfDateLabel->setVisible(outOfDate);
+        _outOfDateLabel->raise();
+    }
+    for (const RouteAnnotationPtr& marker : { _firstAnno, _secondAnno, _thirdAnno })
+        if (marker)
+            if (const MapAnnotationViewPtr view = _mapView->viewForAnnotation(marker))
+                view->alpha = outOfDate ? kOutOfDateAlpha : 1.0;
+    _mapView->update();
+}
+
 void MapViewController::onRealBusTrackResult(const RealbusResult& result)
 {
+    setBusMarkersOutOfDate(false);
     for (RouteAnnotationPtr* marker : { &_firstAnno, &_secondAnno, &_thirdAnno }) {
         if (*marker) {
             _mapView->removeAnnotation(*marker);
@@ -380,7 +417,13 @@ void MapViewController::onRealBusTrackResult(const RealbusResult& result)
 
 MapAnnotationViewPtr MapViewController::viewForAnnotation(MapView* mapView, const MapPointAnnotationPtr& annotation)
 {
-    return RouteAnnotationViews::getRouteAnnotationView(mapView, annotation);
+    MapAnnotationViewPtr view = RouteAnnotationViews::getRouteAnnotationView(mapView, annotation);
+    // Views are reused: a bus marker's view takes the current freshness, any other is opaque.
+    if (view) {
+        const bool busMarker = annotation && (annotation == _firstAnno || annotation == _secondAnno || annotation == _thirdAnno);
+        view->alpha = busMarker && _busOutOfDate ? kOutOfDateAlpha : 1.0;
+    }
+    return view;
 }
 
 MapOverlayViewPtr MapViewController::viewForOverlay(MapView* mapView, const MapOverlayPtr& overlay)

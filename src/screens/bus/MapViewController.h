@@ -20,6 +20,7 @@ class FavoriteProvider;
 class ImageView;
 class MapBusLineResult;
 class MapTransitRouteLine;
+class QLabel;
 class MapView;
 class SearcherInterface;
 class UIButtonEx;
@@ -73,6 +74,10 @@ public:
     void startRealBusTrack();
     void stopRealBusTrack();
     void onRealBusTrackResult(const RealbusResult& result) override;
+    void onRealBusTrackFailed(int failedInRow) override;
+    // The bus markers are greyed, with a note, after failed polls, until the next good answer.
+    [[nodiscard]] bool busMarkersOutOfDate() const { return _busOutOfDate; }
+    [[nodiscard]] QLabel* getOutOfDateLabel() const { return _outOfDateLabel; }
 
     // Planning: the search box and the list of planning places.
     void addSearchBox(double top);
@@ -139,6 +144,7 @@ protected:
 private:
     [[nodiscard]] std::shared_ptr<MapBusLineResult> busLine() const;
     [[nodiscard]] std::shared_ptr<MapTransitRouteLine> transitRoute() const;
+    void setBusMarkersOutOfDate(bool outOfDate);
     void fitRegion(double minLat, double maxLat, double minLng, double maxLng, double margin);
     // The rider's position becomes the start place "我的位置" (and the start field's text).
     void setMyLocationAsStart(const MapCoordinate& coordinate);
@@ -175,4 +181,6 @@ private:
     std::optional<MapPoiInfo> _endPoi;
     std::shared_ptr<SearcherInterface> _mBDSearcher;
     std::unique_ptr<FavoriteProvider> _favoriteProvider;
+    bool _busOutOfDate = false;
+    QLabel* _outOfDateLabel = nullptr;
 };

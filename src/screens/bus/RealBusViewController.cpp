@@ -26,6 +26,7 @@
 #include "util/Tools.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QParallelAnimationGroup>
@@ -44,6 +45,9 @@ constexpr int kAlarmAnimationMs = 300;
 // How far a bus icon may stand above the bus column (a bus at the station has its icon's bottom
 // at the column's top, just under the stop line).
 constexpr int kBusColumnOverflow = 64;
+// The summary strip's height: it lies over the scroll view's foot, so the strip's content ends
+// that much higher (the scroll view's bottom inset).
+constexpr int kSummaryHeight = 25;
 
 const char* const kPageName = "公交功能详情";
 
@@ -72,6 +76,8 @@ RealBusViewController::~RealBusViewController()
     queue.reset();
     if (busTracker)
         busTracker->setDelegate(nullptr);
+    // The pop-up and its dimming view live in the window, not in this screen: they go with it.
+    delete popText;
 }
 
 // ---- Page parameters and title bar ----
@@ -180,7 +186,7 @@ void RealBusViewController::viewDidLoad()
     realBusContainerView->raise();
 
     summaryLabel = new QLabel(this);
-    summaryLabel->setGeometry(frameOf(0, Hs - 25, W, 25));
+    summaryLabel->setGeometry(frameOf(0, Hs - kSummaryHeight, W, kSummaryHeight));
     summaryLabel->setAutoFillBackground(true);
     {
         QPalette palette = summaryLabel->palette();
@@ -191,6 +197,20 @@ void RealBusViewController::viewDidLoad()
     summaryLabel->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 14));
     summaryLabel->setAlignment(Qt::AlignCenter);
     summaryLabel->hide();
+
+    // The note over a greyed bus column, in the summary strip's look, at the column's top.
+    outOfDateLabel = new QLabel(QStringLiteral("实时信息已过期"), this);
+    outOfDateLabel->setGeometry(frameOf(W / 2, 0, W / 2, 20));
+    outOfDateLabel->setAutoFillBackground(true);
+    {
+        QPalette palette = outOfDateLabel->palette();
+        palette.setColor(QPalette::Window, Tools::colorWithHex(0xF4F4F4, 0.8));
+        palette.setColor(QPalette::WindowText, Tools::colorWithHex(0x999999));
+        outOfDateLabel->setPalette(palette);
+    }
+    outOfDateLabel->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 12));
+    outOfDateLabel->setAlignment(Qt::AlignCenter);
+    outOfDateLabel->hide();
 
     alarmIndex = -1;
     busTracker = std::make_unique<RealbusTrackProvider>();
@@ -292,7 +312,9 @@ void RealBusViewController::addAllStationView()
     }
     placeRealBusContainer();
 
-    const double contentHeight = stationContainerView->height();
+    // The summary strip covers the scroll view's foot: the content reaches below the strip by its
+    // height, so the first station and its stop line can always be scrolled clear of it.
+    const double contentHeight = stationContainerView->height() + kSummaryHeight;
     scrollView->setContentSize(QSizeF(scrollView->width(), contentHeight));
     double offset = s * (n - 1 - selectedIndex);
     if (contentHeight - offset < scrollView->height())
@@ -432,8 +454,33 @@ void RealBusViewController::removeRealbusView()
     realBusContainerView->removeAllSubviews();
 }
 
+void RealBusViewController::onRealBusTrackFailed(int failedInRow)
+{
+    // The buses of the last good answer stay, but no longer pass for current.
+    if (failedInRow >= RealbusTrackProvider::staleAfterFailures)
+        setBusesOutOfDate(true);
+}
+
+void RealBusViewController::setBusesOutOfDate(bool outOfDate)
+{
+    if (outOfDate == busesOutOfDate || !realBusContainerView)
+        return;
+    busesOutOfDate = outOfDate;
+    if (outOfDate) {
+        auto* grey = new QGraphicsOpacityEffect;
+        grey->setOpacity(0.35);
+        realBusContainerView->setGraphicsEffect(grey);
+        outOfDateLabel->show();
+        outOfDateLabel->raise();
+    } else {
+        realBusContainerView->setGraphicsEffect(nullptr);
+        outOfDateLabel->hide();
+    }
+}
+
 void RealBusViewController::onRealBusTrackResult(const RealbusResult& result)
 {
+    setBusesOutOfDate(false);
     removeRealbusView();
     const QList<BusInfo> buss = result.buss;
     const qsizetype count = buss.size();

@@ -65,6 +65,7 @@ public:
 
     // The buses.
     void onRealBusTrackResult(const RealbusResult& result) override;
+    void onRealBusTrackFailed(int failedInRow) override;
     void addRealBus(UnclippedView* view, double itemWidth, double itemRatio, int itemIndex, const KitImage& arrowImg,
         const QString& busIcon, const QString& dest);
     void busTouched(GestureRecognizer* recognizer);
@@ -106,6 +107,9 @@ public:
     [[nodiscard]] QWidget* getStopLineView() const { return stopLineView; }
     [[nodiscard]] UnclippedView* getRealBusContainerView() const { return realBusContainerView; }
     [[nodiscard]] QLabel* getSummaryLabel() const { return summaryLabel; }
+    // The bus column is marked out of date (greyed, with a note) after failed polls.
+    [[nodiscard]] bool isBusColumnOutOfDate() const { return busesOutOfDate; }
+    [[nodiscard]] QLabel* getOutOfDateLabel() const { return outOfDateLabel; }
     [[nodiscard]] QWidget* getBusDestView() const { return busDestView; }
     [[nodiscard]] KitButton* getFavoriteBtn() const { return favoriteBtn; }
     [[nodiscard]] ImageView* getStationAlarmView() const { return stationAlarmView; }
@@ -122,6 +126,7 @@ private:
     void animateAlarmViews(int narrowIndex, int widenIndex);
     void refreshFavoriteButton();
     void showBusPopup(const QString& text);
+    void setBusesOutOfDate(bool outOfDate);
     void logEvent(const char* eventId);
 
     // Page parameters and state.
@@ -142,6 +147,7 @@ private:
     // Counts every clearing of the bus column (main thread): a bus view queued before the latest
     // clearing belongs to an older answer or station and is not drawn.
     quint64 busViewsGeneration = 0;
+    bool busesOutOfDate = false;
 
     // Looks.
     double stationHeight = 0;
@@ -158,6 +164,7 @@ private:
     QWidget* stopLineView = nullptr;
     UnclippedView* realBusContainerView = nullptr;
     QLabel* summaryLabel = nullptr;
+    QLabel* outOfDateLabel = nullptr;
     QWidget* busDestView = nullptr;
     QPointer<KitButton> favoriteBtn;
 };

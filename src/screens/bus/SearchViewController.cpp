@@ -99,7 +99,7 @@ void SearchViewController::viewDidLoad()
     keywordTextField->setGeometry(frame(10, (b - imageHeight) / 2, buttonFrame.x() - 9.7, imageHeight + 10));
     keywordTextField->setPadding(true, 3, 5, 3, 5);
     keywordTextField->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 16));
-    keywordTextField->setClearButtonEnabled(true);
+    keywordTextField->setClearButtonMode(UITextFieldEx::ClearButtonWhileEditing);
     keywordTextField->setPlaceholderText(linePlaceholder);
     keywordTextField->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #D3D3D3; }"));

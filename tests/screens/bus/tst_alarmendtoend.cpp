@@ -10,6 +10,7 @@
 #include "app/ViewController.h"
 #include "controls/UITextFieldEx.h"
 #include "data/AlarmInfo.h"
+#include "net/Provider.h"
 #include "platform/kit/AlertView.h"
 #include "platform/kit/AppState.h"
 #include "platform/kit/ImageView.h"
@@ -25,16 +26,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
 // The simulated buses drive 20 km/h.
 constexpr double metresPerSecond = 20000.0 / 3600.0;
-
-QJsonObject parse(const QByteArray& body)
-{
-    return QJsonDocument::fromJson(body).object();
-}
 } // namespace
 
 class TestAlarmEndToEnd : public QObject {
@@ -53,13 +52,6 @@ private:
         bus.distance = next.value(QStringLiteral("distance")).toInt(-1);
         bus.cost = next.value(QStringLiteral("cost")).toInt(-1);
         return bus;
-    }
-
-    int realTimeRequests() const
-    {
-        return parse(server->get(QStringLiteral("bus/summary?lid=") + line.value(QStringLiteral("uid")).toString()))
-            .value(QStringLiteral("access"))
-            .toInt();
     }
 
     RealBusViewController* openLineThroughSearch()
@@ -153,9 +145,17 @@ private Q_SLOTS:
         QVERIFY(screen->getStationAlarmView()->isVisible());
 
         // The root container keeps asking; with the bus far away nothing fires.
+        // (The alarm tracker is the one that asks for a single bus.)
         app->root()->getAlarmTrackProvider()->setTrackInterval(100);
-        const int before = realTimeRequests();
-        QTRY_VERIFY(realTimeRequests() >= before + 3);
+        int alarmAnswers = 0;
+        const QMetaObject::Connection counting = QObject::connect(Provider::sharedManager(),
+            &QNetworkAccessManager::finished, [&alarmAnswers](QNetworkReply* reply) {
+                if (reply->url().path().endsWith(QLatin1String("bus/station/query"))
+                    && QUrlQuery(reply->url()).queryItemValue(QStringLiteral("num")) == QLatin1String("1"))
+                    ++alarmAnswers;
+            });
+        QTRY_VERIFY(alarmAnswers >= 3);
+        QObject::disconnect(counting);
         QVERIFY(AlertView::visibleAlerts().isEmpty());
         QVERIFY(app->root()->getBusAlarmInfo());
 

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -209,6 +210,33 @@ private Q_SLOTS:
 
         map->onRealBusTrackResult(busesAt(0));
         QCOMPARE(map->getMapView()->annotations().size(), stationMarkers);
+    }
+
+    // After failed polls the bus markers are drawn faint, with a note, until the next good answer.
+    void busMarkersOutOfDate()
+    {
+        MapViewController* map = openFromRealBus(lineOf({ "a", "b", "c" }), QStringLiteral("b"));
+        MapView* view = map->getMapView();
+        map->onRealBusTrackResult(busesAt(1));
+        view->setCenterCoordinate(map->firstAnno()->coordinate);
+        const QRect markerFrame = view->viewForAnnotation(map->firstAnno())
+                                      ->frameAt(view->convertCoordinate(map->firstAnno()->coordinate))
+                                      .toAlignedRect();
+        const QImage fresh = view->grab(markerFrame).toImage();
+
+        map->onRealBusTrackFailed(RealbusTrackProvider::staleAfterFailures - 1);
+        QVERIFY(!map->busMarkersOutOfDate());
+        map->onRealBusTrackFailed(RealbusTrackProvider::staleAfterFailures);
+        QVERIFY(map->busMarkersOutOfDate());
+        QVERIFY(map->getOutOfDateLabel() && map->getOutOfDateLabel()->isVisible());
+        QCOMPARE(map->getOutOfDateLabel()->text(), QStringLiteral("实时信息已过期"));
+        QVERIFY(view->grab(markerFrame).toImage() != fresh);
+
+        // A good answer at the same place draws the marker as before, on a reused view.
+        map->onRealBusTrackResult(busesAt(1));
+        QVERIFY(!map->busMarkersOutOfDate());
+        QVERIFY(!map->getOutOfDateLabel()->isVisible());
+        QCOMPARE(view->grab(markerFrame).toImage(), fresh);
     }
 
     // Coming back to the map neither redraws the line nor adds markers; the poller stops while

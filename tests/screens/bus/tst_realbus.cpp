@@ -4,6 +4,7 @@
 
 #include "data/UserInfo.h"
 #include "app/ViewController.h"
+#include "controls/TSPopoverTextProgress.h"
 #include "controls/UIValueView.h"
 #include "data/AlarmInfo.h"
 #include "platform/kit/AlertView.h"
@@ -11,6 +12,7 @@
 #include "platform/kit/DragHandoff.h"
 #include "platform/kit/ImageView.h"
 #include "platform/kit/KitButton.h"
+#include "platform/kit/NavigationController.h"
 #include "platform/kit/Reachability.h"
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/UnclippedView.h"
@@ -134,15 +136,16 @@ private Q_SLOTS:
         const QStringList twelve = numberedTitles(12);
         QStringList twice = twelve;
         twice[3] = twice[8] = QStringLiteral("市府广场");
-        // The scroll view is 454 high (504 less the 50-point bar); the strip 12 x 60 = 720.
+        // The scroll view is 454 high (504 less the 50-point bar); the strip 12 x 60 = 720, and its
+        // content reaches 25 further, below the summary strip.
         QTest::newRow("no key: the last station, at the top") << twelve << QString() << 11 << 0.0;
         QTest::newRow("key of a middle station") << twelve << QStringLiteral("站8") << 8 << 180.0;
-        QTest::newRow("key low in the strip: offset stops at its end") << twelve << QStringLiteral("站6") << 6 << 266.0;
+        QTest::newRow("key low in the strip: offset stops at its end") << twelve << QStringLiteral("站6") << 6 << 266.0 + 25;
         QTest::newRow("key found twice: nearer the end") << twice << QStringLiteral("市府广场") << 8 << 180.0;
         QTest::newRow("key not found: the last station") << twelve << QStringLiteral("无此站") << 11 << 0.0;
-        QTest::newRow("case differs: not found") << QStringList { "a", "B", "c" } << QStringLiteral("b") << 2 << 180.0 - 454;
-        QTest::newRow("low station: offset stops at the strip's end") << twelve << QStringLiteral("站0") << 0 << 720.0 - 454;
-        QTest::newRow("short strip: negative offset") << numberedTitles(3) << QStringLiteral("站1") << 1 << 180.0 - 454;
+        QTest::newRow("case differs: not found") << QStringList { "a", "B", "c" } << QStringLiteral("b") << 2 << 180.0 + 25 - 454;
+        QTest::newRow("low station: offset stops at the strip's end") << twelve << QStringLiteral("站0") << 0 << 720.0 + 25 - 454;
+        QTest::newRow("short strip: negative offset") << numberedTitles(3) << QStringLiteral("站1") << 1 << 180.0 + 25 - 454;
     }
     void strip()
     {
@@ -174,6 +177,16 @@ private Q_SLOTS:
             QCOMPARE(view->geometry().right() + 1, 160);
             QCOMPARE(nameButton(screen, i)->titleColor(), i == selected ? QColor(Qt::white) : QColor(0x649A0D));
         }
+
+        // At the scroll's end the first station and its stop line lie above the summary strip.
+        ScrollView* scroll = screen->getScrollView();
+        scroll->setContentOffset(QPointF(0, scroll->contentSize().height() - scroll->height()));
+        QWidget* lowest = ViewTag::viewWithTag(screen->getStationContainerView(), 10000);
+        const int summaryTop = screen->getSummaryLabel()->geometry().top();
+        QCOMPARE(screen->getSummaryLabel()->geometry().bottom() + 1, screen->getBusDestView()->y());
+        QVERIFY(lowest->mapTo(screen, QPoint(0, lowest->height())).y() <= summaryTop);
+        if (selected == 0)
+            QVERIFY(screen->getStopLineView()->mapTo(screen, QPoint(0, 5)).y() <= summaryTop);
     }
 
     void titleBarAndDestinationBar()
@@ -270,6 +283,65 @@ private Q_SLOTS:
         QVERIFY(screen->getRealBusContainerView()->subviews().isEmpty());
     }
 
+    // When the answers keep failing, the buses of the last good answer stay but are marked out of
+    // date (greyed, with a note); the next good answer removes the mark.
+    void failedPollsMarkTheBusesOutOfDate()
+    {
+        const QByteArray good
+            = R"({"status":200,"lines":[{"uid":"line-a","list":[{"busId":"b1","cost":3,"distance":800,"scale":0.5}]}]})";
+        server.setReply({ 200, good });
+        RealBusViewController* screen = open(lineOf(numberedTitles(12)), QStringLiteral("站6"));
+        RealbusTrackProvider* tracker = screen->getBusTracker();
+        tracker->setTrackInterval(30);
+        tracker->stopTrackBusline();
+        tracker->startTrackBusline();
+        QTRY_COMPARE(busLabels(screen).size(), 1);
+        QVERIFY(!screen->isBusColumnOutOfDate());
+        QVERIFY(!screen->getOutOfDateLabel()->isVisible());
+
+        // Two failures in a row are not yet enough.
+        screen->onRealBusTrackFailed(RealbusTrackProvider::staleAfterFailures - 1);
+        QVERIFY(!screen->isBusColumnOutOfDate());
+
+        LoopbackHttpServer::Reply drop;
+        drop.drop = true;
+        server.setReply(drop);
+        QTRY_VERIFY(screen->isBusColumnOutOfDate());
+        QVERIFY(screen->getOutOfDateLabel()->isVisible());
+        QCOMPARE(screen->getOutOfDateLabel()->text(), QStringLiteral("实时信息已过期"));
+        QVERIFY(screen->getRealBusContainerView()->graphicsEffect());
+        QCOMPARE(busLabels(screen).size(), 1); // still shown, as out of date
+
+        server.setReply({ 200, good });
+        QTRY_VERIFY(!screen->isBusColumnOutOfDate());
+        QVERIFY(!screen->getOutOfDateLabel()->isVisible());
+        QVERIFY(!screen->getRealBusContainerView()->graphicsEffect());
+        QTRY_COMPARE(busLabels(screen).size(), 1);
+    }
+
+    // The bus pop-up and its dimming view live in the window; they go when the screen goes.
+    void popupGoesWithTheScreen()
+    {
+        RealBusViewController* screen = open(lineOf(numberedTitles(6)), QStringLiteral("站3"));
+        RealbusResult result;
+        result.buss = { busAt(800, 3, 0.5) };
+        screen->onRealBusTrackResult(result);
+        drain(screen);
+        ScreenProbe::tap(busLabels(screen).at(0));
+        drain(screen);
+        QPointer<TSPopoverTextProgress> popup = screen->mPopText();
+        QVERIFY(popup);
+        QPointer<QWidget> overlay = popup->overlayView();
+        QVERIFY(overlay);
+        QVERIFY(!screen->isAncestorOf(popup));
+        QPointer<RealBusViewController> gone = screen;
+        screen->navigationController()->popViewControllerAnimated(false);
+        harness->settle();
+        QTRY_VERIFY(!gone);
+        QVERIFY(!popup);
+        QVERIFY(!overlay);
+    }
+
     // A tap on another station asks the server at once for it; a tap on the chosen one asks nothing.
     void stationTapAsksAtOnce()
     {
@@ -346,9 +418,10 @@ private Q_SLOTS:
         QCOMPARE(strip->contentOffset(), QPointF(0, 78));
         for (int turn = 0; turn < 10; ++turn)
             ScreenProbe::wheel(strip, QPoint(0, -120));
-        QCOMPARE(strip->contentOffset(), QPointF(0, 720 - 454));
+        // The end: the strip's 720 and the 25 below the summary strip, less the view's 454.
+        QCOMPARE(strip->contentOffset(), QPointF(0, 720 + 25 - 454));
         ScreenProbe::wheel(strip, QPoint(0, 240));
-        QCOMPARE(strip->contentOffset(), QPointF(0, 720 - 454 - 96));
+        QCOMPARE(strip->contentOffset(), QPointF(0, 720 + 25 - 454 - 96));
     }
 
     void favouriteToggle()

@@ -1,0 +1,167 @@
+#include "TestHome.h"
+
+#include "controls/NetUIImageView.h"
+#include "net/GetUrlHelper.h"
+#include "net/Provider.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// A server on 127.0.0.1 that misbehaves in one way for every connection, and counts the bytes it
+// managed to send before the client hung up.
+class HostileServer : public QObject {
+public:
+    enum Mode { EndlessBody, DeclaredHuge, Trickle, Silent };
+
+    explicit HostileServer(Mode mode)
+        : mode(mode)
+    {
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()); }
+
+    int connections = 0;
+    int hungUp = 0;
+    qint64 bytesSent = 0;
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        ++connections;
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            ++hungUp;
+            socket->deleteLater();
+        });
+        // Answer once the request's head is in; a silent server reads and says nothing.
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            socket->readAll();
+            if (mode == Silent || socket->property("answered").toBool())
+                return;
+            socket->setProperty("answered", true);
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+            if (mode == DeclaredHuge)
+                head += "Content-Length: 4000000000\r\n";
+            head += "Connection: close\r\n\r\n";
+            socket->write(head);
+            auto* pump = new QTimer(socket);
+            const bool trickle = mode == Trickle;
+            pump->start(trickle ? 50 : 2);
+            connect(pump, &QTimer::timeout, socket, [this, socket, trickle] {
+                // Never idle long enough for a transfer time-out, never finished.
+                if (socket->bytesToWrite() > 256 * 1024)
+                    return;
+                const QByteArray piece = trickle ? QByteArray("[") : QByteArray(32 * 1024, '[');
+                bytesSent += socket->write(piece);
+            });
+        });
+    }
+
+    Mode mode;
+    QTcpServer server;
+};
+
+class Recorder : public ProviderDelegate {
+public:
+    void onProviderResponse(const NetRequestPtr&, qint64 responseCode, const std::any&) override
+    {
+        codes.append(responseCode);
+    }
+    QList<qint64> codes;
+};
+
+constexpr qint64 kSmallCap = 256 * 1024;
+constexpr int kLongDeadlineMs = 60000;
+constexpr int kShortDeadlineMs = 400;
+
+} // namespace
+
+Q_DECLARE_METATYPE(HostileServer::Mode)
+
+// Every kind of request of the application (HTTP client, business call helper, web image) ends
+// through its failure path when the server sends too much or takes too long.
+class TestHostileServers : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { home = std::make_unique<TestHome>(); }
+
+    void boundsEndTheExchange_data()
+    {
+        QTest::addColumn<HostileServer::Mode>("mode");
+        QTest::addColumn<int>("deadlineMs");
+        // Cap rows keep a long deadline, so only the cap can end them in time.
+        QTest::newRow("body that never ends") << HostileServer::EndlessBody << kLongDeadlineMs;
+        QTest::newRow("declared length over the cap") << HostileServer::DeclaredHuge << kLongDeadlineMs;
+        QTest::newRow("trickle that is never idle") << HostileServer::Trickle << kShortDeadlineMs;
+        QTest::newRow("server that never answers") << HostileServer::Silent << kShortDeadlineMs;
+    }
+
+    void boundsEndTheExchange()
+    {
+        QFETCH(HostileServer::Mode, mode);
+        QFETCH(int, deadlineMs);
+
+        // HTTP client: code 1.
+        {
+            HostileServer server(mode);
+            Recorder recorder;
+            Provider provider;
+            provider.setProviderDelegate(&recorder);
+            provider.setLimits(kSmallCap, deadlineMs);
+            auto task = std::make_shared<NetRequestObj>();
+            task->url = server.baseUrl() + QStringLiteral("bus/realbus");
+            provider.getDataFromNet(task, false);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.codes, QList<qint64> { 1 }, 10000);
+            QCOMPARE(provider.openTaskCount(), 0);
+            QTRY_COMPARE(server.hungUp, 1);
+            checkSent(server);
+        }
+        // Business call helper: the block is never called and the connection is closed.
+        {
+            HostileServer server(mode);
+            home->writeConfig("[servers]\nbusinessBase=" + server.baseUrl().toUtf8() + "\n");
+            int calls = 0;
+            GetUrlHelper helper;
+            helper.setLimits(kSmallCap, deadlineMs);
+            helper.giveMeDict(QVariantMap(), QStringLiteral("getBusinessSummaryLinkUrl"),
+                [&calls](const QVariant&) { ++calls; });
+            QTRY_COMPARE(server.connections, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(server.hungUp, 1, 10000);
+            QTest::qWait(50);
+            QCOMPARE(calls, 0);
+            checkSent(server);
+        }
+        // Web image: the view stays empty and the connection is closed.
+        {
+            HostileServer server(mode);
+            NetUIImageView view(QRect(0, 0, 100, 50));
+            view.setLimits(kSmallCap, deadlineMs);
+            view.setImageUrl(server.baseUrl() + QStringLiteral("ad/1.png"));
+            QTRY_COMPARE(server.connections, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(server.hungUp, 1, 10000);
+            QVERIFY(view.image().isNull());
+            checkSent(server);
+        }
+    }
+
+private:
+    // The client hung up near the cap: what was sent before is the cap plus what the socket
+    // buffers of both ends hold, never the unbounded stream.
+    static void checkSent(const HostileServer& server)
+    {
+        QVERIFY2(server.bytesSent < 16 * 1024 * 1024, qPrintable(QString::number(server.bytesSent)));
+    }
+
+    std::unique_ptr<TestHome> home;
+};
+
+QTEST_MAIN(TestHostileServers)
+#include "tst_hostileservers.moc"
