@@ -1,6 +1,7 @@
 #include "net/ImageLoader.h"
 
 #include "net/Provider.h"
+#include "net/ReplyGuard.h"
 #include "platform/kit/ImageView.h"
 #include "platform/kit/KitImage.h"
 
@@ -53,7 +54,11 @@ void ImageLoader::loadImage(const QString& url, QObject* context, Done done)
         return;
 
     ++fetches;
-    QNetworkReply* reply = Provider::sharedManager()->get(QNetworkRequest(QUrl(url)));
+    QNetworkRequest request { QUrl(url) };
+    request.setTransferTimeout(ReplyGuard::deadlineMs);
+    QNetworkReply* reply = Provider::sharedManager()->get(request);
+    // A picture too large or too slow fails as any failed fetch does (an aborted reply has an error).
+    ReplyGuard::guard(reply, ReplyGuard::imageMaxBytes, ReplyGuard::deadlineMs);
     reply->setParent(this);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();

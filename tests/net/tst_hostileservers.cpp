@@ -2,7 +2,9 @@
 
 #include "controls/NetUIImageView.h"
 #include "net/GetUrlHelper.h"
+#include "net/ImageLoader.h"
 #include "net/Provider.h"
+#include "net/ReplyGuard.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -150,6 +152,32 @@ private Q_SLOTS:
             QVERIFY(view.image().isNull());
             checkSent(server);
         }
+    }
+
+    // The shared image loader has the image kind's own cap: a body that never ends, or declares a
+    // length over the cap, fails the fetch (a null image) instead of filling the memory.
+    void imageLoaderHasTheImageCap_data()
+    {
+        QTest::addColumn<HostileServer::Mode>("mode");
+        QTest::newRow("body that never ends") << HostileServer::EndlessBody;
+        QTest::newRow("declared length over the cap") << HostileServer::DeclaredHuge;
+    }
+    void imageLoaderHasTheImageCap()
+    {
+        QFETCH(HostileServer::Mode, mode);
+        HostileServer server(mode);
+        QObject context;
+        int calls = 0;
+        bool nullImage = false;
+        ImageLoader::shared().loadImage(server.baseUrl() + QStringLiteral("ad/%1.png").arg(int(mode)), &context,
+            [&](const QImage& image) {
+                ++calls;
+                nullImage = image.isNull();
+            });
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
+        QVERIFY(nullImage);
+        QTRY_COMPARE(server.hungUp, 1);
+        QVERIFY(server.bytesSent < ReplyGuard::imageMaxBytes + 16 * 1024 * 1024);
     }
 
 private:
