@@ -5,6 +5,7 @@
 #include "data/UserInfo.h"
 #include "net/MainViewProvider.h"
 #include "platform/analytics/AnalyticsClient.h"
+#include "platform/kit/KeyboardNotifier.h"
 #include "platform/kit/ImageView.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitView.h"
@@ -28,8 +29,6 @@
 namespace {
 const QString savePasswordKey = QStringLiteral("保存密码");
 const QString autoLoginKey = QStringLiteral("自动登录");
-const QString keyboardWillShow = QStringLiteral("KeyboardWillShowNotification");
-const QString keyboardWillHide = QStringLiteral("KeyboardWillHideNotification");
 
 bool isChecked(const QString& key)
 {
@@ -119,9 +118,10 @@ void LoginViewController::viewDidLoad()
     });
 
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, keyboardWillShow,
+    KeyboardNotifier::ensureStarted();
+    center.addObserver(this, KeyboardNotifier::willShowNotification,
         [this](const QVariant& frame) { keyboardDidShow(frame.canConvert<QRectF>() ? frame.toRectF().height() : 0); });
-    center.addObserver(this, keyboardWillHide, [this](const QVariant&) { keyboardDidHide(); });
+    center.addObserver(this, KeyboardNotifier::willHideNotification, [this](const QVariant&) { keyboardDidHide(); });
 
     _isMingwen = false;
     prefill();

@@ -6,6 +6,7 @@
 #include "net/BusinessEnvelope.h"
 #include "net/MainViewProvider.h"
 #include "platform/analytics/AnalyticsClient.h"
+#include "platform/kit/KeyboardNotifier.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/NavigationController.h"
 #include "platform/kit/NotificationCenter.h"
@@ -24,8 +25,6 @@
 #include <QLineEdit>
 
 namespace {
-const QString keyboardWillShowName = QStringLiteral("KeyboardWillShowNotification");
-const QString keyboardWillHideName = QStringLiteral("KeyboardWillHideNotification");
 } // namespace
 
 RigesterViewController::RigesterViewController(QWidget* parent)
@@ -89,11 +88,12 @@ void RigesterViewController::viewDidLoad()
             if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
                 focused->clearFocus();
     });
+    KeyboardNotifier::ensureStarted();
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, keyboardWillShowName, [this](const QVariant& frame) {
+    center.addObserver(this, KeyboardNotifier::willShowNotification, [this](const QVariant& frame) {
         keyboardWillShow(true, frame.canConvert<QRectF>() ? frame.toRectF().height() : 0);
     });
-    center.addObserver(this, keyboardWillHideName, [this](const QVariant&) { keyboardWillShow(false, 0); });
+    center.addObserver(this, KeyboardNotifier::willHideNotification, [this](const QVariant&) { keyboardWillShow(false, 0); });
 }
 
 void RigesterViewController::viewWillAppear(bool animated)

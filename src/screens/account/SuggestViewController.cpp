@@ -2,6 +2,7 @@
 
 #include "app/ViewController.h"
 #include "net/NetRequestObj.h"
+#include "platform/kit/KeyboardNotifier.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/MainScreen.h"
@@ -52,10 +53,11 @@ void SuggestViewController::viewDidLoad()
 
     if (MainScreen::systemVersion() != 5.0) {
         auto& center = NotificationCenter::defaultCenter();
-        center.addObserver(this, QStringLiteral("KeyboardWillShowNotification"), [this](const QVariant& frame) {
+        KeyboardNotifier::ensureStarted();
+        center.addObserver(this, KeyboardNotifier::willShowNotification, [this](const QVariant& frame) {
             keyboardWillShow(true, frame.canConvert<QRectF>() ? frame.toRectF().height() : 0);
         });
-        center.addObserver(this, QStringLiteral("KeyboardWillHideNotification"),
+        center.addObserver(this, KeyboardNotifier::willHideNotification,
             [this](const QVariant&) { keyboardWillShow(false, 0); });
     }
     new PanGestureRecognizer(this, [this](GestureRecognizer* recognizer) {
