@@ -21,9 +21,7 @@ QString FmdbHelper::databasePath()
 
 SqliteDatabase* FmdbHelper::db()
 {
-    if (!database.isOpen() && !openFailed)
-        openFailed = !database.open(databasePath());
-    return database.isOpen() ? &database : nullptr;
+    return database.openOnce(databasePath());
 }
 
 void FmdbHelper::creatPersonTable()

@@ -20,9 +20,7 @@ QString GonggaoHelper::databasePath()
 
 SqliteDatabase* GonggaoHelper::db()
 {
-    if (!database.isOpen() && !openFailed)
-        openFailed = !database.open(databasePath());
-    return database.isOpen() ? &database : nullptr;
+    return database.openOnce(databasePath());
 }
 
 void GonggaoHelper::creatGonggaoTable()

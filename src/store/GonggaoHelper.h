@@ -28,5 +28,4 @@ public:
 
 private:
     SqliteDatabase database;
-    bool openFailed = false; // tried once; the store stays empty rather than log at every step
 };

@@ -132,3 +132,13 @@ QString SqliteDatabase::lastErrorMessage() const
 {
     return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString();
 }
+
+SqliteDatabase* SqliteDatabase::openOnce(const QString& path)
+{
+    if (!handle && !openTried) {
+        openTried = true;
+        if (!open(path))
+            return nullptr;
+    }
+    return handle ? this : nullptr;
+}

@@ -26,6 +26,10 @@ public:
     // handle stays open: a second call answers at once.
     [[nodiscard]] bool open(const QString& path);
     [[nodiscard]] bool isOpen() const { return handle != nullptr; }
+    // For a store that opens its file on its first operation: opens it the first time, and after
+    // a failed open tries no more, so a damaged file gives one log line rather than one per step.
+    // The open database, or null.
+    [[nodiscard]] SqliteDatabase* openOnce(const QString& path);
     void close();
 
     // Runs one statement with its parameters bound in order; true when it ran to its end.
@@ -39,4 +43,5 @@ public:
 
 private:
     sqlite3* handle = nullptr;
+    bool openTried = false;
 };
