@@ -11,6 +11,7 @@
 #include "platform/kit/NavigationController.h"
 #include "platform/kit/NavigationItem.h"
 #include "platform/kit/TableViewCell.h"
+#include "util/Fonts.h"
 #include "util/Tools.h"
 
 #include <QLabel>
@@ -87,10 +88,7 @@ void BaseViewController::setViewAttribute()
         auto* title = new QLabel(QStringLiteral("Orvanta"));
         title->setObjectName(QStringLiteral("homeTitle"));
         title->resize(200, 44);
-        QFont font(QStringLiteral("Helvetica"));
-        font.setBold(true);
-        font.setPixelSize(qMax(1, qRound(homeTitleFontSize(MainScreen::width()))));
-        title->setFont(font);
+        title->setFont(Fonts::boldSystemFontOfSize(homeTitleFontSize(MainScreen::width())));
         title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         title->setAlignment(Qt::AlignCenter);
         navigationItem()->setTitleView(title);

@@ -27,6 +27,7 @@
 #include "platform/kit/SystemSound.h"
 #include "platform/kit/UserDefaults.h"
 #include "platform/mapkit/MapLocationService.h"
+#include "util/Fonts.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -236,10 +237,7 @@ void ViewController::goHome(bool animated, unsigned animationType)
 namespace {
 QFont titleBarFont()
 {
-    QFont font(QStringLiteral("Helvetica"));
-    font.setBold(true);
-    font.setPixelSize(17);
-    return font;
+    return Fonts::boldSystemFontOfSize(17);
 }
 } // namespace
 

@@ -5,7 +5,8 @@
 
 // The fonts the screens name ("Helvetica", "Helvetica-Bold", the system font) mapped onto what this
 // machine has. Sizes are given in points and become pixel sizes one to one, so that a layout written
-// in points measures the same here.
+// in points measures the same here. Glyphs are drawn unhinted, as a phone draws them: this also
+// spares the auto-hinter's pass over the whole CJK font when the first text is drawn.
 class Fonts {
 public:
     // "Helvetica" and any other family name give the machine's sans font; a name ending in "-Bold"

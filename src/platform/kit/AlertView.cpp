@@ -2,6 +2,7 @@
 
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitWindow.h"
+#include "util/Fonts.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -70,11 +71,8 @@ void AlertView::build()
 {
     box = new QWidget(this);
     box->setObjectName(QStringLiteral("alertBox"));
-    QFont titleFont(QStringLiteral("Helvetica"));
-    titleFont.setBold(true);
-    titleFont.setPixelSize(17);
-    QFont textFont(QStringLiteral("Helvetica"));
-    textFont.setPixelSize(14);
+    const QFont titleFont = Fonts::boldSystemFontOfSize(17);
+    const QFont textFont = Fonts::systemFontOfSize(14);
     if (!titleText.isEmpty()) {
         titleLabel = new QLabel(titleText, box);
         titleLabel->setFont(titleFont);
@@ -87,8 +85,7 @@ void AlertView::build()
         messageLabel->setAlignment(Qt::AlignCenter);
         messageLabel->setWordWrap(true);
     }
-    QFont buttonFont(QStringLiteral("Helvetica"));
-    buttonFont.setPixelSize(17);
+    const QFont buttonFont = Fonts::systemFontOfSize(17);
     for (qint64 index = 0; index < buttonTitles.size(); ++index) {
         auto* button = new KitButton(box);
         button->setTitle(buttonTitles.at(index));

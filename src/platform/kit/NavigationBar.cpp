@@ -1,6 +1,7 @@
 #include "platform/kit/NavigationBar.h"
 
 #include "platform/kit/NavigationItem.h"
+#include "util/Fonts.h"
 
 #include <QPainter>
 
@@ -109,10 +110,7 @@ void NavigationBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), style == 1 ? QColor(0x22, 0x22, 0x22) : QColor(0xF7, 0xF7, 0xF7));
     background.draw(painter, rect());
     if (current && !current->titleView() && !current->title().isEmpty()) {
-        QFont font(QStringLiteral("Helvetica"));
-        font.setBold(true);
-        font.setPixelSize(17);
-        painter.setFont(font);
+        painter.setFont(Fonts::boldSystemFontOfSize(17));
         painter.setPen(style == 1 ? Qt::white : Qt::black);
         const QRect titleRect(80, height() - barHeight, width() - 160, barHeight);
         painter.drawText(titleRect, Qt::AlignCenter,

@@ -1,6 +1,7 @@
 #include "platform/kit/PaySheet.h"
 
 #include "platform/kit/KitButton.h"
+#include "util/Fonts.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -20,9 +21,7 @@ KitButton* choiceButton(const QString& title, const QColor& fill, const QColor& 
     button->setTitle(title);
     button->setTitleColor(text);
     button->setBackgroundColor(fill);
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(16);
-    button->setTitleFont(font);
+    button->setTitleFont(Fonts::systemFontOfSize(16));
     button->setFixedHeight(40);
     return button;
 }
@@ -50,10 +49,7 @@ PaySheet::PaySheet(const QString& service, const QColor& color, const QList<QPai
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
     auto* title = new QLabel(service, this);
-    QFont titleFont(QStringLiteral("Helvetica"));
-    titleFont.setPixelSize(22);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    title->setFont(Fonts::boldSystemFontOfSize(22));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: %1").arg(color.name()));
     column->addWidget(title);

@@ -2,6 +2,7 @@
 
 #include "config/AppConfig.h"
 #include "platform/mapkit/MapPolylineView.h"
+#include "util/Fonts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,10 +39,7 @@ QPointF qPoint(const MapPoint& point)
 
 QFont labelFont(int pixelSize, bool bold = false)
 {
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
+    return bold ? Fonts::boldSystemFontOfSize(pixelSize) : Fonts::systemFontOfSize(pixelSize);
 }
 
 // The plain pin of a marker without a view of its own: 18 x 26, standing on its point.
