@@ -7,6 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+
+// The ciphers are in the crypto module, built beside the fuzz targets.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("VELTO_MODULE_DIR", VELTO_MODULE_DIR, 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

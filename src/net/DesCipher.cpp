@@ -1,21 +1,9 @@
 #include "net/DesCipher.h"
 
-#include <openssl/evp.h>
-#include <openssl/provider.h>
-
-#include <memory>
-#include <mutex>
+#include "platform/crypto/Crypto.h"
+#include "platform/crypto/CryptoBackend.h"
 
 namespace {
-
-struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-struct CipherFree {
-    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
-};
-using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
-using CipherPtr = std::unique_ptr<EVP_CIPHER, CipherFree>;
 
 QByteArray sized(const QByteArray& bytes, int size)
 {
@@ -27,46 +15,18 @@ QByteArray sized(const QByteArray& bytes, int size)
 std::optional<QByteArray> run(const char* algorithm, bool encrypt, const QByteArray& input, const QByteArray& key,
     const QByteArray& iv)
 {
-    if (!DesCipher::loadProviders())
+    CryptoBackend* crypto = Crypto::backend();
+    if (!crypto)
         return std::nullopt;
-    const CipherPtr cipher(EVP_CIPHER_fetch(nullptr, algorithm, nullptr));
-    const CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
-    if (!cipher || !ctx)
-        return std::nullopt;
-    const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
-    const auto* ivBytes = iv.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(iv.constData());
-    if (EVP_CipherInit_ex2(ctx.get(), cipher.get(), keyBytes, ivBytes, encrypt ? 1 : 0, nullptr) != 1)
-        return std::nullopt;
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
-
-    // The output is as long as the input plus one block: no fixed-size buffer.
-    QByteArray output(input.size() + EVP_CIPHER_CTX_get_block_size(ctx.get()), Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(output.data());
-    int written = 0;
-    int last = 0;
-    if (EVP_CipherUpdate(ctx.get(), out, &written, reinterpret_cast<const unsigned char*>(input.constData()),
-            static_cast<int>(input.size()))
-        != 1)
-        return std::nullopt;
-    if (EVP_CipherFinal_ex(ctx.get(), out + written, &last) != 1)
-        return std::nullopt;
-    output.truncate(written + last);
-    return output;
+    return crypto->cipher(algorithm, encrypt, input, key, iv);
 }
 
 } // namespace
 
 bool DesCipher::loadProviders()
 {
-    // Loaded for the life of the process and kept here, never unloaded.
-    static OSSL_PROVIDER* legacy = nullptr;
-    static OSSL_PROVIDER* standard = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-        standard = OSSL_PROVIDER_load(nullptr, "default");
-    });
-    return legacy && standard;
+    CryptoBackend* crypto = Crypto::backend();
+    return crypto && crypto->loadProviders();
 }
 
 std::optional<QByteArray> DesCipher::desEcbEncrypt(const QByteArray& plain, const QByteArray& key)

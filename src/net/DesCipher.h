@@ -4,9 +4,10 @@
 
 #include <optional>
 
-// Single DES in ECB mode and triple DES in CBC mode, both with PKCS#7 padding, on OpenSSL 3.
-// Single DES lives in OpenSSL's "legacy" provider, so the "legacy" and then the "default" provider
-// are loaded once per process before the first use.
+// Single DES in ECB mode and triple DES in CBC mode, both with PKCS#7 padding, on OpenSSL 3 in the
+// crypto module (loaded on first use; without it every call fails). Single DES lives in OpenSSL's
+// "legacy" provider, so the "legacy" and then the "default" provider are loaded once per process
+// before the first use.
 class DesCipher {
 public:
     // Loads the two providers; answers whether single DES is available. Safe to call often.

@@ -2,29 +2,13 @@
 
 #include "config/AppConfig.h"
 #include "pay/Base64.h"
+#include "platform/crypto/Crypto.h"
+#include "platform/crypto/CryptoBackend.h"
 #include "util/PrivateFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
-
-#include <memory>
-
-namespace {
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-} // namespace
 
 RSADataVerifier::RSADataVerifier(const QString& publicKey)
     : publicKey(publicKey)
@@ -51,22 +35,12 @@ bool RSADataVerifier::verifyString(const QString& text, const QString& signStrin
     const QString path = AppConfig::documentsDir() + QStringLiteral("/AlixPay-RSAPublicKey");
     if (!PrivateFile::writeAtomically(path, formatPublicKey(publicKey).toUtf8()))
         return false;
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_file(QFile::encodeName(path).constData(), "r"));
-    std::unique_ptr<EVP_PKEY, PkeyFree> key;
-    if (bio)
-        key.reset(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
-    if (!key || !EVP_PKEY_is_a(key.get(), "RSA"))
-        return false;
     const QByteArray signature = Base64::decodeString(signString);
     if (signature.isEmpty())
         return false;
-    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
-    if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1
-        || EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha1()) != 1)
+    CryptoBackend* crypto = Crypto::backend();
+    if (!crypto)
         return false;
-    return EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-               static_cast<size_t>(signature.size()), reinterpret_cast<const unsigned char*>(digest.constData()),
-               static_cast<size_t>(digest.size()))
-        == 1;
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
+    return crypto->rsaVerifySha1(path, digest, signature);
 }
