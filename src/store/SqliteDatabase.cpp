@@ -1,37 +1,29 @@
 #include "store/SqliteDatabase.h"
 
+#include "platform/kit/PluginModule.h"
+
 #include <QDebug>
 #include <QFile>
-
-#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <memory>
-
 namespace {
 
-struct StatementCloser {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+// The module's create function, resolved once for the process (nullptr, with the reason in
+// moduleError, when the module is missing or of another version).
+QString moduleError;
 
-Statement prepare(sqlite3* db, const QString& sql, const QStringList& values)
+SqliteBackend::CreateFunction createFunction()
 {
-    sqlite3_stmt* raw = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return nullptr;
-    }
-    Statement statement(raw);
-    for (int i = 0; i < values.size(); ++i) {
-        const QByteArray value = values.at(i).toUtf8();
-        if (sqlite3_bind_text(raw, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-            return nullptr;
-    }
-    return statement;
+    static const SqliteBackend::CreateFunction create = [] {
+        static PluginModule module(PluginModule::pathOf(QStringLiteral("velto-sqlite.so")));
+        const auto function = reinterpret_cast<SqliteBackend::CreateFunction>(module.resolve(SqliteBackend::entryPoint));
+        if (!function)
+            moduleError = QStringLiteral("no SQLite module (%1)").arg(module.errorString());
+        return function;
+    }();
+    return create;
 }
 
 // Creates the file owner-only when it is missing, so no other user can ever read it, and makes an
@@ -45,6 +37,11 @@ void makeOwnerOnly(const QString& path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+void logOpenFailure(const QString& path, const QString& reason)
+{
+    qWarning().noquote() << QStringLiteral("cannot open the database %1: %2").arg(path, reason);
+}
+
 } // namespace
 
 SqliteDatabase::~SqliteDatabase()
@@ -54,91 +51,53 @@ SqliteDatabase::~SqliteDatabase()
 
 bool SqliteDatabase::open(const QString& path)
 {
-    if (handle)
+    if (backend)
         return true;
+    const SqliteBackend::CreateFunction create = createFunction();
+    std::unique_ptr<SqliteBackend> opening(create ? create(SqliteBackend::interfaceVersion) : nullptr);
+    if (!opening) {
+        logOpenFailure(path, create ? QStringLiteral("the SQLite module is of another version") : moduleError);
+        return false;
+    }
     makeOwnerOnly(path);
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (opened != SQLITE_OK) {
-        qWarning().noquote() << QStringLiteral("cannot open the database %1: %2")
-                                    .arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(opened)));
-        sqlite3_close(db);
+    if (!opening->open(path)) {
+        logOpenFailure(path, opening->lastErrorMessage());
         return false;
     }
-    // SQLite reads the file only at the first statement: a file that is not a database shows here.
-    sqlite3_stmt* probe = nullptr;
-    int checked = sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &probe, nullptr);
-    if (checked == SQLITE_OK)
-        checked = sqlite3_step(probe);
-    sqlite3_finalize(probe);
-    if (checked != SQLITE_ROW) {
-        qWarning().noquote() << QStringLiteral("cannot read the database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_close(db);
-        return false;
-    }
-    handle = db;
+    backend = std::move(opening);
     return true;
 }
 
 void SqliteDatabase::close()
 {
-    if (handle)
-        sqlite3_close(handle);
-    handle = nullptr;
+    if (backend)
+        backend->close();
+    backend.reset();
 }
 
 bool SqliteDatabase::executeUpdate(const QString& sql, const QStringList& values)
 {
-    if (!handle)
-        return false;
-    Statement statement = prepare(handle, sql, values);
-    if (!statement)
-        return false;
-    int step = sqlite3_step(statement.get());
-    while (step == SQLITE_ROW)
-        step = sqlite3_step(statement.get());
-    return step == SQLITE_DONE;
+    return backend && backend->executeUpdate(sql, values);
 }
 
 std::optional<QList<QVariantMap>> SqliteDatabase::executeQuery(const QString& sql, const QStringList& values)
 {
-    if (!handle)
+    if (!backend)
         return std::nullopt;
-    Statement statement = prepare(handle, sql, values);
-    if (!statement)
-        return std::nullopt;
-    QList<QVariantMap> rows;
-    const int columns = sqlite3_column_count(statement.get());
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        QVariantMap row;
-        for (int column = 0; column < columns; ++column) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
-            if (!text)
-                continue;
-            const int size = sqlite3_column_bytes(statement.get(), column);
-            row.insert(QString::fromUtf8(sqlite3_column_name(statement.get(), column)),
-                QString::fromUtf8(text, size));
-        }
-        rows.append(row);
-    }
-    if (step != SQLITE_DONE)
-        return std::nullopt;
-    return rows;
+    return backend->executeQuery(sql, values);
 }
 
 QString SqliteDatabase::lastErrorMessage() const
 {
-    return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString();
+    return backend ? backend->lastErrorMessage() : QString();
 }
 
 SqliteDatabase* SqliteDatabase::openOnce(const QString& path)
 {
-    if (!handle && !openTried) {
+    if (!backend && !openTried) {
         openTried = true;
         if (!open(path))
             return nullptr;
     }
-    return handle ? this : nullptr;
+    return backend ? this : nullptr;
 }

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QList>
-#include <QString>
-#include <QStringList>
-#include <QVariantMap>
+#include "store/SqliteBackend.h"
 
-#include <optional>
-
-struct sqlite3;
+#include <memory>
 
 // One SQLite database file behind one handle, closed with the object.
 //
@@ -15,6 +10,10 @@ struct sqlite3;
 // created owner-only (0600, whatever the umask), and a file that exists is made so at open. A file
 // SQLite cannot read as a database (damaged, not a database, not a file) fails the open with one
 // log line and is left as it is.
+//
+// SQLite itself sits in a module, velto-sqlite.so (PluginModule), loaded at the first open so that
+// starting the application never loads it. Without the module every open fails with one log line,
+// as with a damaged file, and no file is made.
 class SqliteDatabase {
 public:
     SqliteDatabase() = default;
@@ -25,7 +24,7 @@ public:
     // Opens the file at path (created when missing); true when it reads as a database. An open
     // handle stays open: a second call answers at once.
     [[nodiscard]] bool open(const QString& path);
-    [[nodiscard]] bool isOpen() const { return handle != nullptr; }
+    [[nodiscard]] bool isOpen() const { return backend != nullptr; }
     // For a store that opens its file on its first operation: opens it the first time, and after
     // a failed open tries no more, so a damaged file gives one log line rather than one per step.
     // The open database, or null.
@@ -42,6 +41,7 @@ public:
     [[nodiscard]] QString lastErrorMessage() const;
 
 private:
-    sqlite3* handle = nullptr;
+    // Set while the database is open.
+    std::unique_ptr<SqliteBackend> backend;
     bool openTried = false;
 };

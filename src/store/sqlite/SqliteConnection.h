@@ -1,0 +1,25 @@
+#pragma once
+
+#include "store/SqliteBackend.h"
+
+struct sqlite3;
+
+// A database of the SQLite module: one libsqlite3 handle, closed with the object.
+class SqliteConnection : public SqliteBackend {
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection() override;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    bool open(const QString& path) override;
+    bool executeUpdate(const QString& sql, const QStringList& values) override;
+    std::optional<QList<QVariantMap>> executeQuery(const QString& sql, const QStringList& values) override;
+    QString lastErrorMessage() const override;
+    void close() override;
+
+private:
+    sqlite3* handle = nullptr;
+    // The failed open's message, once its handle is gone.
+    QString openError;
+};
