@@ -56,7 +56,9 @@ public:
     // Set-up.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void setNavigationBarBG();
+    // The navigation bar's background image; a screen with a bar of its own overrides it, so that
+    // only its image is read.
+    virtual void setNavigationBarBG();
     void setViewAttribute();
     [[nodiscard]] double getTopOffsetY() const;
     double topLayoutOffset() const override { return getTopOffsetY(); }

@@ -432,14 +432,18 @@ void MainViewController::creat_huodongNoticeView()
 void MainViewController::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
-    if (NavigationController* nav = navigationController())
-        nav->navigationBar()->setBackgroundImage(KitImage::named(QStringLiteral("titlebar_bg.png")));
     if (leftNaviBtn) {
         const bool loggedIn = UserDefaults::standardUserDefaults().contains(userPhoneKey);
         leftNaviBtn->setBackgroundImage(
             KitImage::named(loggedIn ? QStringLiteral("btn_mine") : QStringLiteral("leftnavbtnno")));
     }
     AnalyticsClient::beginLogPageView(pageName);
+}
+
+void MainViewController::setNavigationBarBG()
+{
+    if (NavigationController* nav = navigationController())
+        nav->navigationBar()->setBackgroundImage(KitImage::named(QStringLiteral("titlebar_bg.png")));
 }
 
 void MainViewController::viewWillDisappear(bool animated)

@@ -45,6 +45,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void setNavigationBarBG() override;
     // Sizes the top area, its gaps and the service tiles from the screen's size.
     void updateViewConstraints();
 
