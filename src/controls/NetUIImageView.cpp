@@ -1,10 +1,8 @@
 #include "controls/NetUIImageView.h"
 
-#include "net/Provider.h"
-#include "net/ReplyGuard.h"
+#include "platform/network/Network.h"
+#include "platform/network/NetworkBackend.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPixmap>
 #include <QPromise>
 #include <QThreadPool>
@@ -14,8 +12,8 @@
 
 NetUIImageView::NetUIImageView(const QRect& frame, QWidget* parent)
     : QLabel(parent)
-    , maxBytes(ReplyGuard::imageMaxBytes)
-    , deadlineMs(ReplyGuard::deadlineMs)
+    , maxBytes(NetworkBackend::imageMaxBytes)
+    , deadlineMs(NetworkBackend::deadlineMs)
 {
     if (!frame.isNull())
         setGeometry(frame);
@@ -28,16 +26,18 @@ void NetUIImageView::setImageUrl(const QString& url)
         return;
     _isLoadDone = true;
 
-    QNetworkRequest request { QUrl(url) };
-    request.setTransferTimeout(deadlineMs);
-    QNetworkReply* reply = Provider::sharedManager()->get(request);
-    ReplyGuard::guard(reply, maxBytes, deadlineMs);
-    // Owned by the view: a view that goes away first takes its unfinished fetch with it.
-    reply->setParent(this);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (reply->error() == QNetworkReply::NoError && !ReplyGuard::limitPassed(reply))
-            decode(reply->readAll());
+    NetworkBackend* network = Network::backend();
+    if (!network)
+        return;
+    NetworkBackend::Request request;
+    request.url = QUrl(url);
+    request.transferTimeoutMs = deadlineMs;
+    request.maxBytes = maxBytes;
+    request.deadlineMs = deadlineMs;
+    // Bound to the view: a view that goes away first takes its unfinished fetch with it.
+    network->start(request, this, [this](const NetworkBackend::Response& response) {
+        if (response.networkError == 0 && !response.limitPassed)
+            decode(response.body);
     });
 }
 

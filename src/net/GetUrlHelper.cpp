@@ -2,17 +2,15 @@
 
 #include "net/BusinessEnvelope.h"
 #include "net/MainViewProvider.h"
-#include "net/Provider.h"
-#include "net/ReplyGuard.h"
+#include "platform/network/Network.h"
+#include "platform/network/NetworkBackend.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QCoreApplication>
 #include <QTimer>
 
 GetUrlHelper::GetUrlHelper()
-    : maxBytes(ReplyGuard::businessReplyMaxBytes)
-    , deadlineMs(ReplyGuard::deadlineMs)
+    : maxBytes(NetworkBackend::businessReplyMaxBytes)
+    , deadlineMs(NetworkBackend::deadlineMs)
 {
 }
 
@@ -23,25 +21,30 @@ void GetUrlHelper::giveMeDict(const QVariant& params, const QString& functionNam
         = BusinessEnvelope::requestBody(BusinessEnvelope::dictionaryTOjsonString(params), key);
     if (!body) {
         // Nothing can be sent: answered as an unreadable reply, after the call returned.
-        QTimer::singleShot(0, Provider::sharedManager(), [block] {
+        QTimer::singleShot(0, QCoreApplication::instance(), [block] {
             if (block)
                 block(QVariant());
         });
         return;
     }
-    QNetworkRequest request(QUrl(MainViewProvider::functionUrl(functionName)));
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-    request.setTransferTimeout(deadlineMs);
-    QNetworkReply* reply = Provider::sharedManager()->post(request, *body);
-    ReplyGuard::guard(reply, maxBytes, deadlineMs);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, block, key] {
-        reply->deleteLater();
-        const bool completed = !ReplyGuard::limitPassed(reply)
-            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // Without the network module the exchange fails as an unanswered one does: no block.
+    NetworkBackend* network = Network::backend();
+    if (!network)
+        return;
+    NetworkBackend::Request request;
+    request.method = "POST";
+    request.url = QUrl(MainViewProvider::functionUrl(functionName));
+    request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/json; charset=utf-8" } };
+    request.body = *body;
+    request.transferTimeoutMs = deadlineMs;
+    request.maxBytes = maxBytes;
+    request.deadlineMs = deadlineMs;
+    // The request carries the block: the helper may be gone by the time the answer is in.
+    network->start(request, QCoreApplication::instance(), [block, key](const NetworkBackend::Response& response) {
+        const bool completed = !response.limitPassed && response.hasHttpStatus;
         if (!completed || !block)
             return;
-        const std::optional<QVariantMap> readable = BusinessEnvelope::readReply(reply->readAll(), key);
+        const std::optional<QVariantMap> readable = BusinessEnvelope::readReply(response.body, key);
         block(readable ? readable->value(QStringLiteral("retData")) : QVariant());
     });
 }

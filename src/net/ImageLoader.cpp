@@ -1,16 +1,15 @@
 #include "net/ImageLoader.h"
 
-#include "net/Provider.h"
-#include "net/ReplyGuard.h"
 #include "platform/kit/ImageView.h"
 #include "platform/kit/KitImage.h"
+#include "platform/network/Network.h"
+#include "platform/network/NetworkBackend.h"
 
 #include <QFutureWatcher>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPixmap>
 #include <QPromise>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -54,15 +53,18 @@ void ImageLoader::loadImage(const QString& url, QObject* context, Done done)
         return;
 
     ++fetches;
-    QNetworkRequest request { QUrl(url) };
-    request.setTransferTimeout(ReplyGuard::deadlineMs);
-    QNetworkReply* reply = Provider::sharedManager()->get(request);
-    // A picture too large or too slow fails as any failed fetch does (an aborted reply has an error).
-    ReplyGuard::guard(reply, ReplyGuard::imageMaxBytes, ReplyGuard::deadlineMs);
-    reply->setParent(this);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+    NetworkBackend* network = Network::backend();
+    if (!network) {
+        // Answered after the call returned, as a failed fetch is.
+        QTimer::singleShot(0, this, [this, url] { finish(url, QImage()); });
+        return;
+    }
+    NetworkBackend::Request request;
+    request.url = QUrl(url);
+    // A picture too large or too slow fails as any failed fetch does.
+    request.maxBytes = NetworkBackend::imageMaxBytes;
+    network->start(request, this, [this, url](const NetworkBackend::Response& response) {
+        if (response.networkError != 0 || response.limitPassed) {
             finish(url, QImage());
             return;
         }
@@ -75,7 +77,7 @@ void ImageLoader::loadImage(const QString& url, QObject* context, Done done)
         });
         watcher->setFuture(promise->future());
         promise->start();
-        QThreadPool::globalInstance()->start([promise, bytes = reply->readAll()] {
+        QThreadPool::globalInstance()->start([promise, bytes = response.body] {
             promise->addResult(QImage::fromData(bytes));
             promise->finish();
         });

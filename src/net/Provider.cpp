@@ -1,26 +1,23 @@
 #include "net/Provider.h"
 
-#include "net/ReplyGuard.h"
 #include "platform/kit/Reachability.h"
+#include "platform/network/Network.h"
+#include "platform/network/NetworkBackend.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QUrl>
 
 namespace {
 
 // Errors below the HTTP layer (refused, reset, time-out, TLS, proxy, protocol) end an exchange as
-// failed; an answer with an error status is a completed exchange.
-bool isTransportFailure(QNetworkReply* reply)
+// failed; an answer with an error status is a completed exchange. The codes are Qt Network's: 1 to
+// 199 are connection, proxy and TLS errors, 300 to 399 protocol errors.
+bool isTransportFailure(const NetworkBackend::Response& response)
 {
-    const int code = reply->error();
-    if (code == QNetworkReply::NoError)
+    const int code = response.networkError;
+    if (code == 0)
         return false;
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+    if (!response.hasHttpStatus)
         return true;
     return (code > 0 && code < 200) || (code >= 300 && code < 400);
 }
@@ -29,31 +26,19 @@ bool isTransportFailure(QNetworkReply* reply)
 
 Provider::Provider(QObject* parent)
     : QObject(parent)
-    , maxBytes(ReplyGuard::dataAnswerMaxBytes)
-    , deadlineMs(ReplyGuard::deadlineMs)
+    , maxBytes(NetworkBackend::dataAnswerMaxBytes)
+    , deadlineMs(NetworkBackend::deadlineMs)
 {
-}
-
-QNetworkAccessManager* Provider::sharedManager()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
 }
 
 Provider::~Provider()
 {
-    // The owner is gone: open requests end here and answer nobody. The replies are deleted now,
-    // not later: at exit no event loop runs again, and replies left for the network manager's own
-    // teardown leave its HTTP thread and their connections behind.
-    const auto replies = taskArray.keys();
+    // The owner is gone: open requests end here and answer nobody.
+    const auto exchanges = taskArray.keys();
     taskArray.clear();
-    for (QNetworkReply* reply : replies) {
-        reply->disconnect(this);
-        reply->abort();
-        delete reply;
-    }
+    if (NetworkBackend* network = exchanges.isEmpty() ? nullptr : Network::backend())
+        for (quint64 id : exchanges)
+            network->abort(id);
 }
 
 void Provider::setProviderDelegate(ProviderDelegate* newDelegate)
@@ -109,56 +94,49 @@ void Provider::getDataFromNet(const NetRequestPtr& task, const QString& postData
         answer(task, 1, {});
         return;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(timeoutMs);
+    NetworkBackend* network = Network::backend();
+    if (!network) {
+        answer(task, 1, {});
+        return;
+    }
+    NetworkBackend::Request request;
+    request.url = url;
+    request.fromServerOnly = true;
+    request.transferTimeoutMs = timeoutMs;
+    request.maxBytes = maxBytes;
+    request.deadlineMs = deadlineMs;
     // 3. A desktop process keeps running in the background, so canBRun needs nothing here.
     Q_UNUSED(canBRun);
 
     // 4.-5. Business calls carry the JSON headers; a body without them is a form post.
     const bool post = !postData.isNull() || task->isPostRequest;
     if (task->isPostRequest) {
-        request.setRawHeader("Accept", "application/json");
-        request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+        request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/json; charset=utf-8" } };
     } else if (post) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        request.headers = { { "Content-Type", "application/x-www-form-urlencoded" } };
+    }
+    if (post) {
+        request.method = "POST";
+        request.body = postData.toUtf8();
     }
 
-    // 6. Start the exchange.
-    QNetworkReply* reply
-        = post ? sharedManager()->post(request, postData.toUtf8()) : sharedManager()->get(request);
-    if (!reply) {
-        answer(task, 1, {});
-        return;
-    }
-    // The reply keeps this request's body apart from every other until it finishes; redirects are
-    // followed inside, so only the final response's body arrives.
-    ReplyGuard::guard(reply, maxBytes, deadlineMs);
-    taskArray.insert(reply, task);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
-}
-
-void Provider::onFinished(QNetworkReply* reply)
-{
-    reply->deleteLater();
-    auto it = taskArray.find(reply);
-    if (it == taskArray.end())
-        return;
-    const NetRequestPtr task = *it;
-    taskArray.erase(it);
-
-    if (ReplyGuard::limitPassed(reply) || isTransportFailure(reply)) {
-        qWarning().noquote() << "-----------------didFailWithError------------------";
-        qWarning().noquote() << QStringLiteral("-----------%1").arg(reply->errorString());
-        answer(task, 1, {});
-        return;
-    }
-    // This request's own receive buffer: the whole body, empty when none came.
-    QByteArray receivedData = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (receivedData.isNull())
-        receivedData = QByteArray("");
-    answer(task, 0, std::any(std::move(receivedData)));
+    // 6. Start the exchange. Each keeps this request's body apart from every other until it
+    // finishes; redirects are followed inside, so only the final response's body arrives.
+    auto id = std::make_shared<quint64>(0);
+    *id = network->start(request, this, [this, id](const NetworkBackend::Response& response) {
+        const NetRequestPtr finished = taskArray.take(*id);
+        if (!finished)
+            return;
+        if (response.limitPassed || isTransportFailure(response)) {
+            qWarning().noquote() << "-----------------didFailWithError------------------";
+            qWarning().noquote() << QStringLiteral("-----------%1").arg(response.errorString);
+            answer(finished, 1, {});
+            return;
+        }
+        // This request's own receive buffer: the whole body, empty when none came.
+        answer(finished, 0, std::any(response.body));
+    });
+    taskArray.insert(*id, task);
 }
 
 void Provider::answer(const NetRequestPtr& task, qint64 responseCode, const std::any& result)

@@ -9,9 +9,6 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 // The application's one HTTP client. Each call sends one asynchronous request and answers the
 // delegate with code 0 and the whole body once the exchange completed (whatever its HTTP status),
 // or with code 1 when offline, when no request could be made, or when the exchange failed.
@@ -43,10 +40,6 @@ public:
     // Number of open requests.
     [[nodiscard]] int openTaskCount() const { return static_cast<int>(taskArray.size()); }
 
-    // The main thread's connection manager, shared by every client and by GetUrlHelper, so that
-    // keep-alive connections to a server are reused.
-    [[nodiscard]] static QNetworkAccessManager* sharedManager();
-
     // Transfer time-out (a connection idle this long fails); 60 seconds. Tests shorten it.
     void setTimeoutMs(int ms) { timeoutMs = ms; }
     // Bounds of every exchange: a body larger than maxBytes, or an exchange still open after
@@ -61,11 +54,10 @@ public:
     void doResponseErr() { }
 
 private:
-    void onFinished(QNetworkReply* reply);
     void answer(const NetRequestPtr& task, qint64 responseCode, const std::any& result);
 
-    // Open requests, each with its own receive buffer (its reply).
-    QHash<QNetworkReply*, NetRequestPtr> taskArray;
+    // Open requests by exchange, each with its own receive buffer (in the network module).
+    QHash<quint64, NetRequestPtr> taskArray;
     ProviderDelegate* delegate = nullptr;
     std::weak_ptr<void> delegateLife;
     int timeoutMs = 60000;

@@ -1,48 +1,12 @@
 #include "util/WXUtil.h"
 
-#include <QCryptographicHash>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
+#include "platform/network/Network.h"
+#include "platform/network/NetworkBackend.h"
 
-#include <thread>
+#include <QCryptographicHash>
 
 namespace {
-
 constexpr int sendTimeoutMs = 5000;
-
-// Runs on a thread of its own, so the caller's thread blocks without running its own events.
-QByteArray sendOnThisThread(const QString& url, const QString& method, const QString& data)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request { QUrl(url) };
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
-    request.setRawHeader("charset", "UTF-8");
-    request.setTransferTimeout(sendTimeoutMs);
-
-    QNetworkReply* reply = manager.sendCustomRequest(request, method.toUtf8(), data.toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(sendTimeoutMs, &loop, [reply] { reply->abort(); });
-    if (!reply->isFinished())
-        loop.exec();
-
-    QByteArray body;
-    // An HTTP answer counts whatever its status; only a failed exchange gives no body.
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        body = reply->readAll();
-        if (body.isNull())
-            body = QByteArray("");
-    }
-    delete reply;
-    return body;
-}
-
 } // namespace
 
 QString WXUtil::md5(const QString& text)
@@ -57,8 +21,19 @@ QString WXUtil::sha1(const QString& text)
 
 QByteArray WXUtil::httpSend(const QString& url, const QString& method, const QString& data)
 {
-    QByteArray result;
-    std::thread worker([&] { result = sendOnThisThread(url, method, data); });
-    worker.join();
-    return result;
+    NetworkBackend* network = Network::backend();
+    if (!network)
+        return QByteArray();
+    NetworkBackend::Request request;
+    request.method = method.toUtf8();
+    request.url = QUrl(url);
+    request.headers = { { "Content-Type", "text/xml" }, { "charset", "UTF-8" } };
+    request.body = data.toUtf8();
+    request.fromServerOnly = true;
+    request.transferTimeoutMs = sendTimeoutMs;
+    request.deadlineMs = sendTimeoutMs;
+    // On a thread of its own, so the caller's thread blocks without running its own events. An
+    // HTTP answer counts whatever its status; only a failed exchange gives no body.
+    const NetworkBackend::Response response = network->exchangeBlocking(request);
+    return response.hasHttpStatus && !response.limitPassed ? response.body : QByteArray();
 }

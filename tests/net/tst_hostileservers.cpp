@@ -4,7 +4,7 @@
 #include "net/GetUrlHelper.h"
 #include "net/ImageLoader.h"
 #include "net/Provider.h"
-#include "net/ReplyGuard.h"
+#include "platform/network/NetworkBackend.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
         QVERIFY(nullImage);
         QTRY_COMPARE(server.hungUp, 1);
-        QVERIFY(server.bytesSent < ReplyGuard::imageMaxBytes + 16 * 1024 * 1024);
+        QVERIFY(server.bytesSent < NetworkBackend::imageMaxBytes + 16 * 1024 * 1024);
     }
 
 private:

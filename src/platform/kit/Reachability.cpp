@@ -1,23 +1,19 @@
 #include "platform/kit/Reachability.h"
 
-#include <QNetworkInformation>
+#include "platform/network/Network.h"
+#include "platform/network/NetworkBackend.h"
 
 namespace {
 
-// Asks Qt's network information backend. Where no backend exists (containers, CI), or it cannot
-// tell, the connection counts as present: loopback servers are always reachable.
+// Asks the system's network information (in the network module). Where it cannot tell (no
+// backend in containers and CI, or no module), the connection counts as present: loopback servers
+// are always reachable.
 class SystemReachability : public Reachability {
 public:
     int currentReachabilityStatus() const override
     {
-        // Loading looks through the plugins: try once, not on every request.
-        static const bool loaded = QNetworkInformation::instance()
-            || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-        Q_UNUSED(loaded);
-        const QNetworkInformation* info = QNetworkInformation::instance();
-        if (info && info->reachability() == QNetworkInformation::Reachability::Disconnected)
-            return NotReachable;
-        return ReachableViaWiFi;
+        NetworkBackend* network = Network::backend();
+        return network && !network->reachable() ? NotReachable : ReachableViaWiFi;
     }
 };
 

@@ -148,7 +148,11 @@ private Q_SLOTS:
         // (The alarm tracker is the one that asks for a single bus.)
         app->root()->getAlarmTrackProvider()->setTrackInterval(100);
         int alarmAnswers = 0;
-        const QMetaObject::Connection counting = QObject::connect(Provider::sharedManager(),
+        // The application's connections (made by its network module) belong to the application object.
+        auto* manager = QCoreApplication::instance()->findChild<QNetworkAccessManager*>(
+            QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(manager);
+        const QMetaObject::Connection counting = QObject::connect(manager,
             &QNetworkAccessManager::finished, [&alarmAnswers](QNetworkReply* reply) {
                 if (reply->url().path().endsWith(QLatin1String("bus/station/query"))
                     && QUrlQuery(reply->url()).queryItemValue(QStringLiteral("num")) == QLatin1String("1"))

@@ -1,4 +1,4 @@
-#include "net/ReplyGuard.h"
+#include "ReplyGuard.h"
 
 #include <QDebug>
 #include <QNetworkReply>

@@ -13,14 +13,6 @@ class QNetworkReply;
 class ReplyGuard : public QObject {
     Q_OBJECT
 public:
-    // Caps by kind of answer: bus-data and business answers are a few kilobytes of JSON, pictures
-    // a few hundred kilobytes.
-    static constexpr qint64 dataAnswerMaxBytes = 2 * 1024 * 1024;
-    static constexpr qint64 businessReplyMaxBytes = 1024 * 1024;
-    static constexpr qint64 imageMaxBytes = 8 * 1024 * 1024;
-    // No exchange of the application lasts longer than this, whatever the server does.
-    static constexpr int deadlineMs = 60000;
-
     // Guards the reply; both bounds hold from now on.
     static void guard(QNetworkReply* reply, qint64 maxBytes, int deadlineMs);
     // Whether the reply was ended by its guard (too large or too late).

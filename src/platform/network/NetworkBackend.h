@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <functional>
+#include <utility>
+
+class QObject;
+
+// HTTP exchanges and the reachability check of the network module (header only, so the module
+// needs only Qt's libraries). The module exports one C function, NetworkBackend::entryPoint, of type
+// CreateFunction: given the interface version it was built for, it returns the module's backend, or
+// nullptr when the versions differ. The backend lives as long as the process.
+class NetworkBackend {
+public:
+    static constexpr int interfaceVersion = 1;
+    static constexpr const char* entryPoint = "velto_network_create";
+    using CreateFunction = NetworkBackend* (*)(int version);
+
+    // Caps by kind of answer: bus-data and business answers are a few kilobytes of JSON, pictures
+    // a few hundred kilobytes.
+    static constexpr qint64 dataAnswerMaxBytes = 2 * 1024 * 1024;
+    static constexpr qint64 businessReplyMaxBytes = 1024 * 1024;
+    static constexpr qint64 imageMaxBytes = 8 * 1024 * 1024;
+    // No exchange of the application lasts longer than this, whatever the server does.
+    static constexpr int deadlineMs = 60000;
+
+    struct Request {
+        QByteArray method = "GET";
+        QUrl url;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body; // sent when the method is not GET (a null body sends nothing)
+        bool fromServerOnly = false; // no cache read or written
+        int transferTimeoutMs = deadlineMs; // a connection idle this long fails
+        // Bounds: a body larger than maxBytes, or an exchange still open after deadlineMs, is
+        // aborted and ends with limitPassed.
+        qint64 maxBytes = dataAnswerMaxBytes;
+        int deadlineMs = NetworkBackend::deadlineMs;
+    };
+
+    struct Response {
+        int networkError = 0; // QNetworkReply::NetworkError; 0 for none
+        bool hasHttpStatus = false; // an HTTP answer came (whatever its status)
+        int httpStatus = 0;
+        bool limitPassed = false; // ended by its size cap or deadline
+        QString errorString;
+        QByteArray body; // the whole body of the final answer
+    };
+    using Handler = std::function<void(const Response&)>;
+
+    virtual ~NetworkBackend() = default;
+
+    // Starts an exchange on the main thread's shared connections (keep-alive connections to a
+    // server are reused). The handler runs once on the main thread when it ends, unless context is
+    // gone or abort() came first. Returns the exchange's id for abort().
+    virtual quint64 start(const Request& request, QObject* context, Handler handler) = 0;
+    // Ends an open exchange at once; its handler is not called. Unknown ids are ignored.
+    virtual void abort(quint64 id) = 0;
+    // One exchange on a thread of its own with its own connection, waited for: the caller's thread
+    // blocks without running its events. It ends by request.deadlineMs at the latest.
+    virtual Response exchangeBlocking(const Request& request) = 0;
+    // False only when the system's network information says there is no connection; where it
+    // cannot tell, the connection counts as present.
+    virtual bool reachable() = 0;
+};
