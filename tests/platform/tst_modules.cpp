@@ -2,6 +2,7 @@
 // none of them, and a missing module takes its caller's failure path instead of crashing.
 #include "TestHome.h"
 #include "net/DesCipher.h"
+#include "net/Provider.h"
 #include "pay/RSADataSigner.h"
 #include "pay/RSADataVerifier.h"
 #include "store/FmdbHelper.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void veltoLinksNoModuleLibrary();
     void ciphersAndSignaturesFailWithoutTheCryptoModule();
     void storesAnswerEmptyWithoutTheSqliteModule();
+    void exchangesFailWithoutTheNetworkModule();
 };
 
 void TestModules::veltoLinksNoModuleLibrary_data()
@@ -131,6 +133,29 @@ void TestModules::storesAnswerEmptyWithoutTheSqliteModule()
     QCOMPARE(file.readAll(), saved);
     QVERIFY(!QFile::exists(GonggaoHelper::databasePath()));
     QVERIFY(!mapped("libsqlite3"));
+}
+
+// Runs in a child of this test with the module folder empty: a data request answers as a failed
+// exchange (code 1) at once and leaves nothing open.
+void TestModules::exchangesFailWithoutTheNetworkModule()
+{
+    if (!inChildWithoutModules())
+        return;
+    struct Recorder : ProviderDelegate {
+        void onProviderResponse(const NetRequestPtr&, qint64 responseCode, const std::any&) override
+        {
+            codes.append(responseCode);
+        }
+        QList<qint64> codes;
+    } recorder;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^network: no server can be reached")));
+    Provider provider;
+    provider.setProviderDelegate(&recorder);
+    auto task = std::make_shared<NetRequestObj>();
+    task->url = QStringLiteral("http://127.0.0.1:9/bus/line");
+    provider.getDataFromNet(task);
+    QCOMPARE(recorder.codes, QList<qint64> { 1 });
+    QCOMPARE(provider.openTaskCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestModules)
