@@ -1,11 +1,21 @@
+// The location service: the positioning library comes from the location module, loaded after the
+// window's first paint; NMEA replays reach the delegate; without a source, a module or a fix the
+// rider stands at the default centre.
 #include "TestHome.h"
 
+#include "platform/kit/KitViewController.h"
+#include "platform/kit/KitWindow.h"
+#include "platform/kit/PluginModule.h"
 #include "platform/mapkit/MapLocationService.h"
 #include "platform/mapkit/MapManager.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QNmeaPositionInfoSource>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <variant>
 
 namespace {
 
@@ -20,17 +30,81 @@ public:
     }
 };
 
-QGeoPositionInfoSource* replay(const QString& path, QObject* parent)
+bool positioningMapped()
 {
-    auto* file = new QFile(path);
-    file->open(QIODevice::ReadOnly);
-    auto* source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode, parent);
-    file->setParent(source);
-    source->setDevice(file);
-    return source;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Positioning");
+}
+
+QByteArray lddOf(const QString& program)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), { program });
+    if (!ldd.waitForFinished(30000) || ldd.exitCode() != 0)
+        return {};
+    return ldd.readAllStandardOutput();
+}
+
+QByteArray replayOf(const QString& path)
+{
+    return "[location]\nsource=" + path.toUtf8() + "\n";
+}
+
+// A source that plays its script on the event loop, one step per turn: positions and errors.
+using Step = std::variant<MapCoordinate, QString>;
+class ScriptedSource : public PositionSource {
+public:
+    explicit ScriptedSource(QList<Step> script)
+        : script(std::move(script))
+    {
+    }
+    void start() override
+    {
+        running = true;
+        QTimer::singleShot(0, &timers, [this]() { next(); });
+    }
+    void stop() override { running = false; }
+
+private:
+    void next()
+    {
+        if (!running || script.isEmpty())
+            return;
+        const Step step = script.takeFirst();
+        if (const auto* at = std::get_if<MapCoordinate>(&step))
+            reportPosition({ at->latitude, at->longitude, 12, QDateTime::currentDateTimeUtc() });
+        else
+            reportError(std::get<QString>(step));
+        QTimer::singleShot(0, &timers, [this]() { next(); });
+    }
+    QList<Step> script;
+    bool running = false;
+    QObject timers; // its pending turns go with the source
+};
+
+// Run as a child with no location module: the walk is chosen, started twice.
+int startWithoutModule(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    TestHome home;
+    home.writeConfig("[city]\ncenterLat=41.8\ncenterLng=123.4\n");
+    MapLocationService service;
+    Listener listener;
+    service.setDelegate(&listener);
+    for (int run = 0; run < 2; ++run) {
+        service.startUserLocationService();
+        if (!QTest::qWaitFor([&]() { return listener.seen.size() == run + 1; }, 5000))
+            return 3;
+        service.stopUserLocationService();
+    }
+    QTest::qWait(50);
+    const bool centred = listener.seen == QList<MapCoordinate> { { 41.8, 123.4 }, { 41.8, 123.4 } };
+    return centred && !MapLocationService::module().isLoaded() && !positioningMapped() ? 0 : 4;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
 
 class TestLocationService : public QObject {
     Q_OBJECT
@@ -38,11 +112,61 @@ class TestLocationService : public QObject {
 private Q_SLOTS:
     void cleanup() { MapLocationService::setSourceFactory(nullptr); }
 
+    // Neither velto nor anything linking velto_core (this test) links Qt Positioning.
+    void executablesLinkNoPositioning()
+    {
+        const QByteArray velto = lddOf(QStringLiteral(VELTO_BINARY_DIR "/velto"));
+        QVERIFY2(velto.contains("libQt6Core"), "ldd of velto gave nothing");
+        QVERIFY2(!velto.contains("Positioning"), velto.constData());
+        const QByteArray self = lddOf(QCoreApplication::applicationFilePath());
+        QVERIFY(self.contains("libQt6Core"));
+        QVERIFY2(!self.contains("Positioning"), self.constData());
+    }
+
+    // First among the tests that start the service: a loaded module stays loaded.
+    void startedBeforeTheFirstPaintTheModuleLoadsAfterIt()
+    {
+        TestHome home;
+        QVERIFY(!MapLocationService::module().isLoaded());
+        KitWindow window;
+        auto* root = new KitViewController;
+        window.setRootViewController(root);
+        auto* service = new MapLocationService(root); // as the root container starts it in viewDidLoad
+        Listener listener;
+        service->setDelegate(&listener);
+        service->startUserLocationService();
+        QVERIFY(service->userLocation()->updating);
+        bool mappedAtPaint = true;
+        connect(&window, &KitWindow::rootPainted, this, [&]() { mappedAtPaint = positioningMapped(); });
+        window.makeKeyAndVisible();
+        QVERIFY(!positioningMapped());
+
+        QTRY_VERIFY(window.isPastFirstPaint());
+        QVERIFY(!mappedAtPaint);
+        QVERIFY2(MapLocationService::module().isLoaded(), qPrintable(MapLocationService::module().errorString()));
+        QVERIFY(positioningMapped());
+        QTRY_VERIFY(!listener.seen.isEmpty());
+        QVERIFY(qAbs(listener.seen[0].latitude - (41 + 43.41 / 60)) < 1e-6); // the walk's first fix
+    }
+
+    void startedWhenTheWindowHasPaintedTheSourceOpensAtOnce()
+    {
+        TestHome home;
+        home.writeConfig(replayOf(QStringLiteral("/nonexistent/walk.nmea")));
+        KitWindow window;
+        auto* root = new KitViewController;
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        QTRY_VERIFY(window.isPastFirstPaint());
+        auto* service = new MapLocationService(root);
+        QTest::ignoreMessage(QtWarningMsg, "location: no position source (cannot read /nonexistent/walk.nmea)");
+        service->startUserLocationService(); // the warning comes from inside the start
+    }
+
     void replaysAnNmeaWalk()
     {
         TestHome home;
-        MapLocationService::setSourceFactory(
-            [](QObject* parent) { return replay(QStringLiteral(VELTO_TEST_DATA "/city/short.nmea"), parent); });
+        home.writeConfig(replayOf(QStringLiteral(VELTO_TEST_DATA "/city/short.nmea")));
         MapLocationService service;
         Listener listener;
         service.setDelegate(&listener);
@@ -52,15 +176,16 @@ private Q_SLOTS:
         QVERIFY(qAbs(listener.seen[0].latitude - (41 + 43.5 / 60)) < 1e-6);
         QVERIFY(qAbs(listener.seen[0].longitude - (123 + 28.6 / 60)) < 1e-6);
         QVERIFY(qAbs(listener.seen[3].latitude - (41 + 43.53 / 60)) < 1e-6);
+        QVERIFY(qAbs(listener.seen[3].longitude - (123 + 28.62 / 60)) < 1e-6);
         QCOMPARE(listener.last, service.userLocation()); // one object, updated in place
+        QCOMPARE(service.userLocation()->timestamp, QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0, 300), Qt::UTC));
         QVERIFY(service.userLocation()->updating);
     }
 
     void stopEndsTheUpdates()
     {
         TestHome home;
-        MapLocationService::setSourceFactory(
-            [](QObject* parent) { return replay(QStringLiteral(VELTO_TEST_DATA "/city/short.nmea"), parent); });
+        home.writeConfig(replayOf(QStringLiteral(VELTO_TEST_DATA "/city/short.nmea")));
         MapLocationService service;
         Listener listener;
         service.setDelegate(&listener);
@@ -109,6 +234,84 @@ private Q_SLOTS:
         QCOMPARE(listener.seen.size(), 1);
     }
 
+    void withoutTheModuleTheRiderStandsAtTheDefaultCentre()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELTO_MODULE_DIR"), QStringLiteral("/nonexistent"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--start-without-module") });
+        QVERIFY(child.waitForFinished(30000));
+        QList<QByteArray> said;
+        for (const QByteArray& line : child.readAllStandardError().split('\n'))
+            if (line.contains("location:"))
+                said.append(line);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        // One line for both starts.
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].contains("location: no position source (no module at /nonexistent/velto-location.so)"),
+            said[0].constData());
+    }
+
+    void sourceReports_data()
+    {
+        QTest::addColumn<QList<Step>>("script");
+        QTest::addColumn<QList<MapCoordinate>>("seen");
+        const MapCoordinate centre { 41.8, 123.4 };
+        const MapCoordinate here { 41.7, 123.45 };
+        const MapCoordinate there { 41.71, 123.46 };
+        const QString denied = QStringLiteral("no permission to read the position");
+        QTest::newRow("fixes") << QList<Step> { here, there } << QList<MapCoordinate> { here, there };
+        QTest::newRow("error before a fix") << QList<Step> { denied } << QList<MapCoordinate> { centre };
+        QTest::newRow("error after a fix") << QList<Step> { here, denied } << QList<MapCoordinate> { here };
+        QTest::newRow("fix after an error") << QList<Step> { denied, here } << QList<MapCoordinate> { centre, here };
+    }
+
+    void sourceReports()
+    {
+        QFETCH(QList<Step>, script);
+        QFETCH(QList<MapCoordinate>, seen);
+        TestHome home;
+        home.writeConfig("[city]\ncenterLat=41.8\ncenterLng=123.4\n");
+        MapLocationService::setSourceFactory([script]() { return std::make_unique<ScriptedSource>(script); });
+        MapLocationService service;
+        Listener listener;
+        service.setDelegate(&listener);
+        if (std::any_of(script.cbegin(), script.cend(), [](const Step& step) { return step.index() == 1; }))
+            QTest::ignoreMessage(QtWarningMsg, "location: no permission to read the position");
+        service.startUserLocationService();
+        QTest::qWait(100);
+        QCOMPARE(listener.seen, seen);
+        QCOMPARE(service.userLocation()->horizontalAccuracy, (seen.last() == MapCoordinate { 41.8, 123.4 } ? -1.0 : 12.0));
+    }
+
+    void stopInsideAReportEndsTheUpdates()
+    {
+        TestHome home;
+        MapLocationService::setSourceFactory([]() {
+            return std::make_unique<ScriptedSource>(QList<Step> { MapCoordinate { 41.7, 123.45 }, MapCoordinate { 41.71, 123.46 } });
+        });
+        MapLocationService service;
+        struct Stopper : Listener {
+            MapLocationService* service = nullptr;
+            void didUpdateUserLocation(const MapUserLocationPtr& location) override
+            {
+                Listener::didUpdateUserLocation(location);
+                service->stopUserLocationService();
+            }
+        } listener;
+        listener.service = &service;
+        service.setDelegate(&listener);
+        service.startUserLocationService();
+        QTRY_COMPARE(listener.seen.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(listener.seen.size(), 1);
+        service.startUserLocationService(); // a new source from the start
+        QTRY_COMPARE(listener.seen.size(), 2);
+        QCOMPARE(listener.seen[1], (MapCoordinate { 41.7, 123.45 }));
+    }
+
     void accessKey_data()
     {
         QTest::addColumn<QString>("key");
@@ -131,5 +334,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocationService)
+int main(int argc, char* argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--start-without-module") == 0)
+        return startWithoutModule(argc, argv);
+    QApplication app(argc, argv);
+    TestLocationService test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_locationservice.moc"

@@ -1,10 +1,9 @@
 #include "platform/mapkit/MapLocationService.h"
 
 #include "config/AppConfig.h"
+#include "platform/kit/KitWindow.h"
+#include "platform/kit/PluginModule.h"
 
-#include <QFile>
-#include <QGeoPositionInfoSource>
-#include <QNmeaPositionInfoSource>
 #include <QTimer>
 
 namespace {
@@ -15,17 +14,33 @@ MapLocationService::SourceFactory& factorySlot()
     return factory;
 }
 
-QGeoPositionInfoSource* nmeaReplay(const QString& path, QObject* parent)
+// The window this service's owner is shown in, else the key window; nullptr when there is none.
+KitWindow* windowOf(QObject* object)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        qWarning("location: cannot read %s", qPrintable(path));
-        return nullptr;
-    }
-    auto* source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode, parent);
-    file->setParent(source);
-    source->setDevice(file.release());
-    return source;
+    for (QObject* owner = object; owner; owner = owner->parent())
+        if (owner->isWidgetType())
+            if (auto* window = qobject_cast<KitWindow*>(static_cast<QWidget*>(owner)->window()))
+                return window;
+    return KitWindow::keyWindow();
+}
+
+std::unique_ptr<PositionSource> fromModule(const QString& choice)
+{
+    static bool failureLogged = false;
+    const auto create
+        = reinterpret_cast<PositionSource::CreateFunction>(MapLocationService::module().resolve(PositionSource::entryPoint));
+    QString error;
+    std::unique_ptr<PositionSource> made;
+    if (create)
+        made.reset(create(PositionSource::interfaceVersion, choice, &error));
+    else
+        error = MapLocationService::module().errorString();
+    // A missing module is told once; a file that cannot be read each time it is chosen.
+    if (!made && (create || !failureLogged))
+        qWarning("location: no position source (%s)", qPrintable(error));
+    if (!create)
+        failureLogged = true;
+    return made;
 }
 
 } // namespace
@@ -43,16 +58,20 @@ void MapLocationService::setSourceFactory(SourceFactory factory)
     factorySlot() = std::move(factory);
 }
 
-QGeoPositionInfoSource* MapLocationService::sourceFromSettings(QObject* parent)
+PluginModule& MapLocationService::module()
+{
+    static PluginModule positioning(PluginModule::pathOf(QStringLiteral("velto-location.so")));
+    return positioning;
+}
+
+std::unique_ptr<PositionSource> MapLocationService::sourceFromSettings()
 {
     const QString choice = AppConfig::text(QStringLiteral("location/source"));
     if (choice == QLatin1String("none"))
         return nullptr;
-    if (choice == QLatin1String("system"))
-        return QGeoPositionInfoSource::createDefaultSource(parent);
     if (choice.isEmpty() || choice == QLatin1String("walk"))
-        return nmeaReplay(QStringLiteral(":/city/walk.nmea"), parent);
-    return nmeaReplay(choice, parent);
+        return fromModule(QStringLiteral(":/city/walk.nmea"));
+    return fromModule(choice);
 }
 
 void MapLocationService::startUserLocationService()
@@ -61,20 +80,40 @@ void MapLocationService::startUserLocationService()
         return;
     started = true;
     location->updating = true;
-    source = factorySlot() ? factorySlot()(this) : sourceFromSettings(this);
+    if (openPending)
+        return;
+    // Loading the positioning library waits for the window's first paint.
+    KitWindow* window = factorySlot() ? nullptr : windowOf(parent());
+    if (window && !window->isPastFirstPaint()) {
+        openPending = true;
+        window->afterFirstPaint(this, [this]() {
+            openPending = false;
+            if (started)
+                openSource();
+        });
+        return;
+    }
+    openSource();
+}
+
+void MapLocationService::openSource()
+{
+    source = factorySlot() ? factorySlot()() : sourceFromSettings();
     if (!source) {
         QTimer::singleShot(0, this, &MapLocationService::fallBackToDefaultCentre);
         return;
     }
-    connect(source, &QGeoPositionInfoSource::positionUpdated, this, &MapLocationService::positionUpdated);
-    connect(source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
+    source->setPositionHandler([this](const PositionSource::Position& position) { positionUpdated(position); });
+    source->setErrorHandler([this](const QString& reason) {
+        if (!started)
+            return;
         // A source that cannot deliver (no permission, no device) leaves the rider at the default
         // centre unless a position came already.
-        qWarning("location: source error %d", int(error));
+        qWarning("location: %s", qPrintable(reason));
         if (!location->hasFix())
             fallBackToDefaultCentre();
     });
-    source->startUpdates();
+    source->start();
 }
 
 void MapLocationService::stopUserLocationService()
@@ -84,21 +123,20 @@ void MapLocationService::stopUserLocationService()
     started = false;
     location->updating = false;
     if (source) {
-        source->stopUpdates();
-        source->deleteLater();
-        source = nullptr;
+        source->stop();
+        // Stopping may come from inside one of the source's own reports (which look at started):
+        // it goes on the loop.
+        QTimer::singleShot(0, this, [stopped = std::shared_ptr<PositionSource>(source.release())]() {});
     }
 }
 
-void MapLocationService::positionUpdated(const QGeoPositionInfo& info)
+void MapLocationService::positionUpdated(const PositionSource::Position& position)
 {
-    if (!started || !info.coordinate().isValid())
+    if (!started)
         return;
-    location->coordinate = { info.coordinate().latitude(), info.coordinate().longitude() };
-    location->horizontalAccuracy = info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
-        ? info.attribute(QGeoPositionInfo::HorizontalAccuracy)
-        : -1;
-    location->timestamp = info.timestamp();
+    location->coordinate = { position.latitude, position.longitude };
+    location->horizontalAccuracy = position.horizontalAccuracy;
+    location->timestamp = position.timestamp;
     if (delegate)
         delegate->didUpdateUserLocation(location);
 }

@@ -2,27 +2,29 @@
 
 #include "platform/mapkit/MapLocationServiceDelegate.h"
 #include "platform/mapkit/MapUserLocation.h"
+#include "platform/mapkit/PositionSource.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
+#include <memory>
 
-class QGeoPositionInfo;
-class QGeoPositionInfoSource;
+class PluginModule;
 
-// The rider's position from Qt Positioning. Which source it reads is set by "location/source" in
-// velto.ini:
+// The rider's position. Which source it reads is set by "location/source" in velto.ini:
 //   walk    (default) replays resources/city/walk.nmea, a short walk in the demo city;
-//   system  the platform's positioning (Qt's default source);
+//   system  the platform's positioning;
 //   none    no source;
 //   a path  replays that NMEA file.
-// Without a usable source the rider stands at the map's default centre (city/centerLat, centerLng),
-// reported once after the start. Updates reach the delegate on the main thread.
+// The sources come from the location module (velto-location.so, Qt Positioning), loaded when the
+// service first starts; a start before the window's first paint loads it right after that paint.
+// Without a usable source (none, an unreadable file, no module, a source error before the first
+// fix) the rider stands at the map's default centre (city/centerLat, centerLng), reported once after
+// the start. Updates reach the delegate on the main thread.
 class MapLocationService : public QObject {
     Q_OBJECT
 public:
-    using SourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
+    using SourceFactory = std::function<std::unique_ptr<PositionSource>()>;
 
     explicit MapLocationService(QObject* parent = nullptr);
     ~MapLocationService() override;
@@ -37,15 +39,19 @@ public:
 
     // Tests and the demo choose the source; a factory answering null means no source.
     static void setSourceFactory(SourceFactory factory);
-    // The source chosen by the settings, as described above.
-    static QGeoPositionInfoSource* sourceFromSettings(QObject* parent);
+    // The source chosen by the settings, as described above (loads the location module).
+    static std::unique_ptr<PositionSource> sourceFromSettings();
+    // The location module.
+    static PluginModule& module();
 
 private:
-    void positionUpdated(const QGeoPositionInfo& info);
+    void openSource();
+    void positionUpdated(const PositionSource::Position& position);
     void fallBackToDefaultCentre();
 
     MapLocationServiceDelegate* delegate = nullptr;
     MapUserLocationPtr location;
-    QGeoPositionInfoSource* source = nullptr;
+    std::unique_ptr<PositionSource> source;
     bool started = false;
+    bool openPending = false;
 };
