@@ -1,7 +1,10 @@
 // The location service: the positioning library comes from the location module, loaded after the
 // window's first paint; NMEA replays reach the delegate; without a source, a module or a fix the
 // rider stands at the default centre.
+#include "RootHarness.h"
 #include "TestHome.h"
+
+#include "app/ViewController.h"
 
 #include "platform/kit/KitViewController.h"
 #include "platform/kit/KitWindow.h"
@@ -105,6 +108,7 @@ int startWithoutModule(int argc, char* argv[])
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
+Q_DECLARE_METATYPE(MapCoordinate)
 
 class TestLocationService : public QObject {
     Q_OBJECT
@@ -147,6 +151,30 @@ private Q_SLOTS:
         QVERIFY(positioningMapped());
         QTRY_VERIFY(!listener.seen.isEmpty());
         QVERIFY(qAbs(listener.seen[0].latitude - (41 + 43.41 / 60)) < 1e-6); // the walk's first fix
+    }
+
+    // The root container starts the service before its first paint: once started, it has the
+    // rider's first position, so screens opened right after the launch have one.
+    void theRootHasAPositionOnceStarted_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<MapCoordinate>("first");
+        QTest::newRow("the demo walk") << QByteArray() << MapCoordinate { 41 + 43.41 / 60, 123 + 28.6005 / 60 };
+        QTest::newRow("no source") << QByteArray("[location]\nsource=none\n") << MapCoordinate { 41.8, 123.4 };
+    }
+
+    void theRootHasAPositionOnceStarted()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(MapCoordinate, first);
+        RootHarness app(RootHarness::SecondLaunch,
+            "[servers]\nbusDataBase=http://127.0.0.1:9/\nbusinessBase=http://127.0.0.1:9/\n"
+            "[city]\ncenterLat=41.8\ncenterLng=123.4\n"
+                + ini);
+        QTRY_VERIFY_WITH_TIMEOUT(app.root()->getMyLocation().has_value(), 500); // the walk's next fix is 1 s on
+        const auto location = std::any_cast<MapUserLocationPtr>(app.root()->getMyLocation());
+        QVERIFY(qAbs(location->coordinate.latitude - first.latitude) < 1e-6);
+        QVERIFY(qAbs(location->coordinate.longitude - first.longitude) < 1e-6);
     }
 
     void startedWhenTheWindowHasPaintedTheSourceOpensAtOnce()

@@ -1,12 +1,14 @@
 #include "LoopbackHttpServer.h"
 #include "RootHarness.h"
 #include "ScreenProbe.h"
+#include "SilentPositionSource.h"
 
 #include "app/ViewController.h"
 #include "platform/kit/AppState.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/Reachability.h"
+#include "platform/mapkit/MapLocationService.h"
 #include "platform/mapkit/MapUserLocation.h"
 #include "screens/bus/BusListViewController.h"
 #include "screens/bus/NearbyListViewController.h"
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void init()
     {
         Reachability::setShared(&online);
+        // The rider's position comes only from the tests.
+        MapLocationService::setSourceFactory([]() { return std::make_unique<SilentPositionSource>(); });
         app = std::make_unique<RootHarness>();
         server = std::make_unique<LoopbackHttpServer>();
         server->setReply({ 200, nearbyAnswer });
@@ -59,6 +63,7 @@ private Q_SLOTS:
     {
         app.reset();
         server.reset();
+        MapLocationService::setSourceFactory(nullptr);
         Reachability::setShared(nullptr);
     }
 

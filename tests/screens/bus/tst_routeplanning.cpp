@@ -3,6 +3,7 @@
 // run on the map kit's demo city.
 #include "RootHarness.h"
 #include "ScreenProbe.h"
+#include "SilentPositionSource.h"
 
 #include "app/ViewController.h"
 #include "controls/UIButtonEx.h"
@@ -94,9 +95,9 @@ private Q_SLOTS:
     {
         network.status = 1;
         Reachability::setShared(&network);
-        app = std::make_unique<RootHarness>();
         // The rider's position comes only from the tests (the demo walk would fill the start field).
-        app->root()->locationService()->stopUserLocationService();
+        MapLocationService::setSourceFactory([]() { return std::make_unique<SilentPositionSource>(); });
+        app = std::make_unique<RootHarness>();
         QVERIFY(!app->root()->getMyLocation().has_value());
     }
     void cleanup()
@@ -104,6 +105,7 @@ private Q_SLOTS:
         for (AlertView* alert : AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(1, false);
         app.reset();
+        MapLocationService::setSourceFactory(nullptr);
         Reachability::setShared(nullptr);
     }
 
