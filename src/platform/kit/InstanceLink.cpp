@@ -3,33 +3,130 @@
 #include "platform/kit/URLOpener.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <memory>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 // One message: URLs one a line, closed by an empty line; the answer is "ok\n".
 constexpr int maxUrls = 32;
 constexpr qsizetype maxLine = 16 * 1024;
 constexpr int readTimeoutMs = 3000;
+constexpr int backlog = 50;
+
+// Fills a socket address for a path; false when the path does not fit.
+bool socketAddress(const QByteArray& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+int streamSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
+
+void closeFd(int fd)
+{
+    // Linux releases the descriptor even when close() is interrupted: never retry it.
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Waits until the socket is ready for the events or the deadline passes.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd entry { fd, events, 0 };
+        const qint64 left = deadline.remainingTime();
+        const int result = ::poll(&entry, 1, left < 0 ? -1 : int(qMin<qint64>(left, 1 << 30)));
+        if (result > 0)
+            return true;
+        if (result == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// Connects without blocking past the deadline; a full backlog is tried again.
+bool connectTo(int fd, const sockaddr_un& address, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 || errno == EISCONN)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN) {
+            if (deadline.hasExpired())
+                return false;
+            ::poll(nullptr, 0, 10);
+            continue;
+        }
+        if (errno != EINPROGRESS && errno != EALREADY)
+            return false;
+        if (!waitFor(fd, POLLOUT, deadline))
+            return false;
+        int error = 0;
+        socklen_t size = sizeof(error);
+        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+}
+
+// Only a program of this user takes the URLs: a file at a guessable path in a shared folder
+// could have been put there by someone else.
+bool peerIsThisUser(int fd)
+{
+    ucred credentials {};
+    socklen_t size = sizeof(credentials);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::geteuid();
+}
+
+// True when the file at the path is this user's socket and nothing answers on it: the program
+// that made it ended without removing it.
+bool isStale(const QByteArray& path)
+{
+    struct stat info { };
+    if (::lstat(path.constData(), &info) != 0)
+        return errno == ENOENT;
+    if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    sockaddr_un address;
+    if (!socketAddress(path, address))
+        return false;
+    const int probe = streamSocket();
+    if (probe < 0)
+        return false;
+    int result;
+    do
+        result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    while (result != 0 && errno == EINTR);
+    const bool refused = result != 0 && (errno == ECONNREFUSED || errno == ENOENT);
+    closeFd(probe);
+    return refused;
+}
 } // namespace
 
 InstanceLink::InstanceLink(const QString& dataRoot, QObject* parent)
     : QObject(parent)
     , path(serverPath(dataRoot))
 {
-    server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server, &QLocalServer::newConnection, this, &InstanceLink::onConnection);
 }
 
-InstanceLink::~InstanceLink()
-{
-    server.close();
-}
+InstanceLink::~InstanceLink() { close(); }
 
 QString InstanceLink::serverPath(const QString& dataRoot)
 {
@@ -59,10 +156,20 @@ QList<QUrl> InstanceLink::urlArguments(const QStringList& arguments)
 
 bool InstanceLink::sendToRunning(const QString& dataRoot, const QStringList& urls, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(serverPath(dataRoot));
-    if (!socket.waitForConnected(timeoutMs))
+    sockaddr_un address;
+    if (!socketAddress(QFile::encodeName(serverPath(dataRoot)), address))
         return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    const int fd = streamSocket();
+    if (fd < 0)
+        return false;
+    const auto fail = [fd]() {
+        closeFd(fd);
+        return false;
+    };
+    if (!connectTo(fd, address, deadline) || !peerIsThisUser(fd))
+        return fail();
+
     QByteArray message;
     for (const QString& url : urls) {
         QByteArray line = url.toUtf8();
@@ -70,65 +177,196 @@ bool InstanceLink::sendToRunning(const QString& dataRoot, const QStringList& url
         message += line + '\n';
     }
     message += '\n';
-    socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+    qsizetype sent = 0;
+    while (sent < message.size()) {
+        const ssize_t n = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent += n;
+        } else if (errno == EAGAIN) {
+            if (!waitFor(fd, POLLOUT, deadline))
+                return fail();
+        } else if (errno != EINTR) {
+            return fail();
+        }
+    }
+
     QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
-        answer += socket.readAll();
+    while (!answer.contains('\n') && answer.size() < 64) {
+        char chunk[64];
+        const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+        if (n > 0) {
+            answer.append(chunk, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno == EAGAIN) {
+            if (!waitFor(fd, POLLIN, deadline))
+                break;
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    closeFd(fd);
     return answer.startsWith("ok\n");
 }
 
 bool InstanceLink::listen()
 {
-    if (server.isListening())
+    if (listenFd >= 0)
         return true;
-    if (server.listen(path))
-        return true;
-    if (server.serverError() != QAbstractSocket::AddressInUseError)
+    if (!bindInPlace())
         return false;
-    // Someone answers there: another program runs on this data root. Otherwise the socket was
-    // left by a program that ended without closing it.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(500))
+    listenNotifier = new QSocketNotifier(listenFd, QSocketNotifier::Read, this);
+    connect(listenNotifier, &QSocketNotifier::activated, this, &InstanceLink::onConnection);
+    return true;
+}
+
+// The socket is bound in a private folder beside its path and given its mode there, then linked
+// into place: it is never reachable with wider rights, and link() fails where rename() would
+// silently replace the socket of a program that still runs.
+bool InstanceLink::bindInPlace()
+{
+    const QByteArray target = QFile::encodeName(path);
+    sockaddr_un targetAddress;
+    if (!socketAddress(target, targetAddress))
         return false;
-    QLocalServer::removeServer(path);
-    return server.listen(path);
+    QByteArray folder = target + ".XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return false;
+    const QByteArray temporary = folder + "/s";
+    sockaddr_un address;
+    int fd = -1;
+    bool placed = false;
+    if (socketAddress(temporary, address) && (fd = streamSocket()) >= 0
+        && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+        && ::chmod(temporary.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, backlog) == 0) {
+        struct stat info { };
+        if (::lstat(temporary.constData(), &info) == 0) {
+            boundDevice = info.st_dev;
+            boundInode = info.st_ino;
+            // A socket left by a program that died is removed once, and the link tried again.
+            for (int attempt = 0; attempt < 2 && !placed; ++attempt) {
+                if (::link(temporary.constData(), target.constData()) == 0)
+                    placed = true;
+                else if (errno != EEXIST || attempt > 0 || !isStale(target))
+                    break;
+                else
+                    ::unlink(target.constData());
+            }
+        }
+    }
+    ::unlink(temporary.constData());
+    ::rmdir(folder.constData());
+    if (!placed) {
+        closeFd(fd);
+        boundDevice = 0;
+        boundInode = 0;
+        return false;
+    }
+    listenFd = fd;
+    return true;
+}
+
+void InstanceLink::close()
+{
+    while (!peers.empty())
+        drop(peers.begin()->first);
+    if (listenFd < 0)
+        return;
+    delete listenNotifier;
+    listenNotifier = nullptr;
+    closeFd(listenFd);
+    listenFd = -1;
+    // Another program may have taken the path over since: its socket stays.
+    const QByteArray target = QFile::encodeName(path);
+    struct stat info { };
+    if (::lstat(target.constData(), &info) == 0 && info.st_dev == boundDevice && info.st_ino == boundInode)
+        ::unlink(target.constData());
 }
 
 void InstanceLink::onConnection()
 {
-    while (QLocalSocket* socket = server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A peer that says nothing, or too much, is dropped.
-        QTimer::singleShot(readTimeoutMs, socket, [socket]() { socket->abort(); });
-        auto lines = std::make_shared<QList<QUrl>>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, lines]() {
-            if (socket->bytesAvailable() > maxLine * (maxUrls + 1)) {
-                socket->abort();
+    for (;;) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        const quint64 id = nextPeer++;
+        Peer& peer = peers[id];
+        peer.fd = fd;
+        peer.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(peer.notifier, &QSocketNotifier::activated, this, [this, id]() { onPeerReadable(id); });
+        // A peer that says nothing, or never ends its message, is dropped.
+        peer.deadline = new QTimer(this);
+        peer.deadline->setSingleShot(true);
+        connect(peer.deadline, &QTimer::timeout, this, [this, id]() { drop(id); });
+        peer.deadline->start(readTimeoutMs);
+    }
+}
+
+void InstanceLink::onPeerReadable(quint64 id)
+{
+    const auto found = peers.find(id);
+    if (found == peers.end())
+        return;
+    Peer& peer = found->second;
+    for (;;) {
+        char chunk[4096];
+        const ssize_t n = ::recv(peer.fd, chunk, sizeof(chunk), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        if (n <= 0) {
+            // Gone before the closing empty line: nothing it sent is opened.
+            drop(id);
+            return;
+        }
+        peer.buffer.append(chunk, n);
+        qsizetype end;
+        while ((end = peer.buffer.indexOf('\n')) >= 0) {
+            const QByteArray line = peer.buffer.left(end);
+            peer.buffer.remove(0, end + 1);
+            if (line.isEmpty()) {
+                const QList<QUrl> urls = peer.urls;
+                ssize_t written;
+                do
+                    written = ::send(peer.fd, "ok\n", 3, MSG_NOSIGNAL);
+                while (written < 0 && errno == EINTR);
+                drop(id);
+                for (const QUrl& url : urls)
+                    URLOpener::shared().openURL(url);
+                if (!urls.isEmpty())
+                    Q_EMIT received(urls);
                 return;
             }
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine().chopped(1);
-                if (line.isEmpty()) {
-                    const QList<QUrl> urls = *lines;
-                    lines->clear();
-                    socket->write("ok\n");
-                    socket->disconnectFromServer();
-                    for (const QUrl& url : urls)
-                        URLOpener::shared().openURL(url);
-                    if (!urls.isEmpty())
-                        Q_EMIT received(urls);
-                    return;
-                }
-                const QUrl url(QString::fromUtf8(line), QUrl::StrictMode);
-                if (line.size() > maxLine || lines->size() >= maxUrls || !url.isValid() || url.scheme().isEmpty()) {
-                    socket->abort();
-                    return;
-                }
-                lines->append(url);
+            const QUrl url(QString::fromUtf8(line), QUrl::StrictMode);
+            if (line.size() > maxLine || peer.urls.size() >= maxUrls || !url.isValid() || url.scheme().isEmpty()) {
+                drop(id);
+                return;
             }
-        });
+            peer.urls.append(url);
+        }
+        // Too much data: a line longer than any URL taken.
+        if (peer.buffer.size() > maxLine) {
+            drop(id);
+            return;
+        }
     }
+}
+
+void InstanceLink::drop(quint64 id)
+{
+    const auto found = peers.find(id);
+    if (found == peers.end())
+        return;
+    const Peer peer = found->second;
+    peers.erase(found);
+    // Either may be the sender of the signal being handled: deleted once control is back in the loop.
+    peer.notifier->setEnabled(false);
+    peer.notifier->deleteLater();
+    peer.deadline->stop();
+    peer.deadline->deleteLater();
+    closeFd(peer.fd);
 }
