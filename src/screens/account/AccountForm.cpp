@@ -39,6 +39,14 @@ void AccountForm::styleField(QLineEdit* field)
     field->setStyleSheet(QStringLiteral("QLineEdit { color: #333333; background: transparent; }"));
 }
 
+void AccountForm::setGreyPage(QWidget* page)
+{
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor(245, 245, 245));
+    page->setPalette(palette);
+    page->setAutoFillBackground(true);
+}
+
 KitButton* AccountForm::greenButton(const QRectF& frame, const QString& title, QWidget* parent)
 {
     auto* button = new KitButton(frame.toRect(), parent);

@@ -21,6 +21,8 @@ public:
     // The green (0x1B8A53) button: white title, grey while pressed, Helvetica 16, a light grey shadow
     // one point down.
     static KitButton* greenButton(const QRectF& frame, const QString& title, QWidget* parent);
+    // The light grey (245, 245, 245) page of the password-recovery screens.
+    static void setGreyPage(QWidget* page);
 
     // A login, a switch or a code check succeeds only on the number 1.
     [[nodiscard]] static bool isResultOne(const QVariant& reply);

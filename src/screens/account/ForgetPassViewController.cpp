@@ -22,10 +22,7 @@ void ForgetPassViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
     const double W = getMyWidth();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(245, 245, 245));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    AccountForm::setGreyPage(this);
 
     _shoujiTextField = AccountForm::createInputView(QRectF(10, 15, W - 20, 45), this, QStringLiteral("手机号:"),
         QStringLiteral("请输入手机号码"));

@@ -20,10 +20,7 @@ void ForgetSecondViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
     const double W = getMyWidth();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(245, 245, 245));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    AccountForm::setGreyPage(this);
 
     _passwordTF = AccountForm::createInputView(QRectF(10, 15, W - 20, 45), this, QStringLiteral("密码:"),
         QStringLiteral("请输入密码"));
