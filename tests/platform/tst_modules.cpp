@@ -69,6 +69,8 @@ void TestModules::veltoLinksNoModuleLibrary_data()
     QTest::newRow("audio") << QByteArray("libQt6Multimedia");
     QTest::newRow("crypto") << QByteArray("libcrypto.so");
     QTest::newRow("SQLite") << QByteArray("libsqlite3");
+    QTest::newRow("network") << QByteArray("libQt6Network");
+    QTest::newRow("positioning") << QByteArray("libQt6Positioning");
 }
 
 void TestModules::veltoLinksNoModuleLibrary()
