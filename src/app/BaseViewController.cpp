@@ -89,7 +89,7 @@ void BaseViewController::setViewAttribute()
         title->setObjectName(QStringLiteral("homeTitle"));
         title->resize(200, 44);
         title->setFont(Fonts::boldSystemFontOfSize(homeTitleFontSize(MainScreen::width())));
-        title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        Tools::setTextColor(title, Qt::white);
         title->setAlignment(Qt::AlignCenter);
         navigationItem()->setTitleView(title);
         setBackground(Qt::white);
@@ -147,7 +147,7 @@ QLabel* BaseViewController::newCellLabel(const QRectF& frame, const QFont& font,
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Tools::colorWithHex(color).name()));
+    Tools::setTextColor(label, Tools::colorWithHex(color));
     TableViewCell::setTag(label, tag);
     return label;
 }

@@ -63,6 +63,14 @@ QColor Tools::colorcolorWithRed(double red, double green, double blue, double al
         static_cast<float>(blue / 255.0), static_cast<float>(alpha));
 }
 
+void Tools::setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
 QImage Tools::imageWithColor(const QColor& color)
 {
     return colorToImage(QRectF(0, 0, 1, 1), color);

@@ -17,6 +17,8 @@ public:
     // Colours: 0xRRGGBB, or components 0-255 with alpha 0-1.
     static QColor colorWithHex(quint32 hex, double alpha = 1.0);
     static QColor colorcolorWithRed(double red, double green, double blue, double alpha);
+    // A label's (or any widget's) text colour, through its palette: no style sheet.
+    static void setTextColor(QWidget* widget, const QColor& color);
 
     // Small images.
     static QImage imageWithColor(const QColor& color);

@@ -2,6 +2,7 @@
 
 #include "app/ViewController.h"
 #include "config/AppConfig.h"
+#include "controls/RoundedLabel.h"
 #include "data/SummaryInfo.h"
 #include "data/UserInfo.h"
 #include "net/GetUrlHelper.h"
@@ -248,7 +249,7 @@ void MainViewController::buildViews()
         functionButtons.append(button);
         auto* label = new QLabel(QString::fromUtf8(f.name), topView);
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: #555555; background: transparent;"));
+        Tools::setTextColor(label, Tools::colorWithHex(0x555555));
         label->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 12 * s));
         functionLabels.append(label);
     }
@@ -265,7 +266,6 @@ void MainViewController::buildViews()
     for (QLabel* label : { weatherDateLabel, weatherLabel, pm25Label }) {
         label->setTextFormat(Qt::RichText);
         label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-        label->setStyleSheet(QStringLiteral("background: transparent;"));
     }
 
     // Service tiles below the top area.
@@ -396,9 +396,9 @@ void MainViewController::setSubviewsFont()
     strip->setBackgroundColor(Tools::colorWithHex(0xDCDCDC));
     strip->setCornerRadius(8);
 
-    summaryLabel = new QLabel(weatherView);
+    summaryLabel = new RoundedLabel(Tools::colorWithHex(0xDCDCDC), 8, weatherView);
     summaryLabel->setTextFormat(Qt::PlainText);
-    summaryLabel->setStyleSheet(QStringLiteral("color: #333333; background: #DCDCDC; border-radius: 8px;"));
+    Tools::setTextColor(summaryLabel, Tools::colorWithHex(0x333333));
     summaryLabel->setFont(Fonts::fontWithName(QStringLiteral("Helvetica-Bold"), W * 12 / 320));
     summaryLabel->setWordWrap(true);
     summaryLabel->setAlignment(Qt::AlignCenter);
