@@ -2,8 +2,8 @@
 
 #include <QtTest>
 
-// Named images from the resources, read with the decoder their extension names: the same pixels
-// as Qt's own reader that looks at the contents.
+// Named images from the resources, read with libpng directly or the decoder their extension names:
+// the same pixels as Qt's own reader that looks at the contents.
 class TestKitImage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -31,6 +31,23 @@ private Q_SLOTS:
         QVERIFY(!expected.isNull());
         QCOMPARE(image.toPixmap().toImage().convertToFormat(QImage::Format_ARGB32),
             expected.convertToFormat(QImage::Format_ARGB32));
+    }
+    // Every picture of the application (colour, grey, palette with transparency, with and without
+    // alpha) decodes to Qt's pixels.
+    void everyPictureReadsAsQtReadsIt()
+    {
+        int pictures = 0;
+        QDirIterator it(QStringLiteral(":/images"), { QStringLiteral("*.png") }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const KitImage image = KitImage::named(path.mid(QStringLiteral(":/images/").size()));
+            const QPixmap expected(path);
+            QVERIFY2(!image.isNull() && !expected.isNull(), qPrintable(path));
+            QVERIFY2(image.toPixmap().toImage() == expected.toImage(), qPrintable(path));
+            QCOMPARE(image.toPixmap().hasAlphaChannel(), expected.hasAlphaChannel());
+            ++pictures;
+        }
+        QVERIFY(pictures > 50);
     }
 };
 
