@@ -95,6 +95,16 @@ class TestHostileServers : public QObject {
 private Q_SLOTS:
     void initTestCase() { home = std::make_unique<TestHome>(); }
 
+    // A request that sets no bounds of its own still has the application's: its idle time-out
+    // once read a member not yet initialised, and the carousel's pictures were cancelled at once.
+    void requestDefaultsAreBounded()
+    {
+        const NetworkBackend::Request request;
+        QCOMPARE(request.transferTimeoutMs, NetworkBackend::deadlineMs);
+        QCOMPARE(request.deadlineMs, NetworkBackend::deadlineMs);
+        QCOMPARE(request.maxBytes, NetworkBackend::dataAnswerMaxBytes);
+    }
+
     void boundsEndTheExchange_data()
     {
         QTest::addColumn<HostileServer::Mode>("mode");

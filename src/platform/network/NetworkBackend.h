@@ -35,7 +35,7 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body; // sent when the method is not GET (a null body sends nothing)
         bool fromServerOnly = false; // no cache read or written
-        int transferTimeoutMs = deadlineMs; // a connection idle this long fails
+        int transferTimeoutMs = NetworkBackend::deadlineMs; // a connection idle this long fails
         // Bounds: a body larger than maxBytes, or an exchange still open after deadlineMs, is
         // aborted and ends with limitPassed.
         qint64 maxBytes = dataAnswerMaxBytes;
