@@ -18,7 +18,7 @@ SqliteBackend::CreateFunction createFunction()
 {
     static const SqliteBackend::CreateFunction create = [] {
         static PluginModule module(PluginModule::pathOf(QStringLiteral("velto-sqlite.so")));
-        const auto function = reinterpret_cast<SqliteBackend::CreateFunction>(module.resolve(SqliteBackend::entryPoint));
+        const auto function = module.entry<SqliteBackend>();
         if (!function)
             moduleError = QStringLiteral("no SQLite module (%1)").arg(module.errorString());
         return function;

@@ -1,6 +1,7 @@
 // The location service: the positioning library comes from the location module, loaded after the
 // window's first paint; NMEA replays reach the delegate; without a source, a module or a fix the
 // rider stands at the default centre.
+#include "Libraries.h"
 #include "RootHarness.h"
 #include "TestHome.h"
 
@@ -32,21 +33,6 @@ public:
         last = location;
     }
 };
-
-bool positioningMapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Positioning");
-}
-
-QByteArray lddOf(const QString& program)
-{
-    QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), { program });
-    if (!ldd.waitForFinished(30000) || ldd.exitCode() != 0)
-        return {};
-    return ldd.readAllStandardOutput();
-}
 
 QByteArray replayOf(const QString& path)
 {
@@ -102,7 +88,7 @@ int startWithoutModule(int argc, char* argv[])
     }
     QTest::qWait(50);
     const bool centred = listener.seen == QList<MapCoordinate> { { 41.8, 123.4 }, { 41.8, 123.4 } };
-    return centred && !MapLocationService::module().isLoaded() && !positioningMapped() ? 0 : 4;
+    return centred && !MapLocationService::module().isLoaded() && !Libraries::isMapped("libQt6Positioning") ? 0 : 4;
 }
 
 } // namespace
@@ -119,10 +105,10 @@ private Q_SLOTS:
     // Neither velto nor anything linking velto_core (this test) links Qt Positioning.
     void executablesLinkNoPositioning()
     {
-        const QByteArray velto = lddOf(QStringLiteral(VELTO_BINARY_DIR "/velto"));
+        const QByteArray velto = Libraries::lddOf(QStringLiteral(VELTO_BINARY_DIR "/velto"));
         QVERIFY2(velto.contains("libQt6Core"), "ldd of velto gave nothing");
         QVERIFY2(!velto.contains("Positioning"), velto.constData());
-        const QByteArray self = lddOf(QCoreApplication::applicationFilePath());
+        const QByteArray self = Libraries::lddOf(QCoreApplication::applicationFilePath());
         QVERIFY(self.contains("libQt6Core"));
         QVERIFY2(!self.contains("Positioning"), self.constData());
     }
@@ -141,14 +127,14 @@ private Q_SLOTS:
         service->startUserLocationService();
         QVERIFY(service->userLocation()->updating);
         bool mappedAtPaint = true;
-        connect(&window, &KitWindow::rootPainted, this, [&]() { mappedAtPaint = positioningMapped(); });
+        connect(&window, &KitWindow::rootPainted, this, [&]() { mappedAtPaint = Libraries::isMapped("libQt6Positioning"); });
         window.makeKeyAndVisible();
-        QVERIFY(!positioningMapped());
+        QVERIFY(!Libraries::isMapped("libQt6Positioning"));
 
         QTRY_VERIFY(window.isPastFirstPaint());
         QVERIFY(!mappedAtPaint);
         QVERIFY2(MapLocationService::module().isLoaded(), qPrintable(MapLocationService::module().errorString()));
-        QVERIFY(positioningMapped());
+        QVERIFY(Libraries::isMapped("libQt6Positioning"));
         QTRY_VERIFY(!listener.seen.isEmpty());
         QVERIFY(qAbs(listener.seen[0].latitude - (41 + 43.41 / 60)) < 1e-6); // the walk's first fix
     }

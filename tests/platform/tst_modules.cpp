@@ -1,5 +1,6 @@
 // Libraries that the first screen does not need are kept in modules loaded on first use: velto links
 // none of them, and a missing module takes its caller's failure path instead of crashing.
+#include "Libraries.h"
 #include "TestHome.h"
 #include "net/DesCipher.h"
 #include "net/Provider.h"
@@ -14,15 +15,6 @@
 #include <QTest>
 
 namespace {
-QByteArray lddOf(const QString& program)
-{
-    QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), { program });
-    if (!ldd.waitForFinished(30000) || ldd.exitCode() != 0)
-        return {};
-    return ldd.readAllStandardOutput();
-}
-
 // Set in the child process that runs a test function without any module.
 constexpr const char* childVariable = "VELTO_TEST_WITHOUT_MODULES";
 
@@ -45,11 +37,6 @@ bool inChildWithoutModules()
     return false;
 }
 
-bool mapped(const QByteArray& library)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
 } // namespace
 
 class TestModules : public QObject {
@@ -76,7 +63,7 @@ void TestModules::veltoLinksNoModuleLibrary_data()
 void TestModules::veltoLinksNoModuleLibrary()
 {
     QFETCH(QByteArray, library);
-    const QByteArray velto = lddOf(QStringLiteral(VELTO_BINARY_DIR "/velto"));
+    const QByteArray velto = Libraries::lddOf(QStringLiteral(VELTO_BINARY_DIR "/velto"));
     QVERIFY2(velto.contains("libQt6Core"), "ldd of velto gave nothing");
     QVERIFY2(!velto.contains(library), velto.constData());
 }
@@ -134,7 +121,7 @@ void TestModules::storesAnswerEmptyWithoutTheSqliteModule()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), saved);
     QVERIFY(!QFile::exists(GonggaoHelper::databasePath()));
-    QVERIFY(!mapped("libsqlite3"));
+    QVERIFY(!Libraries::isMapped("libsqlite3"));
 }
 
 // Runs in a child of this test with the module folder empty: a data request answers as a failed

@@ -1,6 +1,7 @@
 // The kit's short sounds: the audio stack is loaded when a sound first plays, never before; a sound
 // played just before the program ends must not keep it from ending; without the audio module the
 // sounds are silent.
+#include "Libraries.h"
 #include "platform/kit/PluginModule.h"
 #include "platform/kit/SystemSound.h"
 
@@ -10,12 +11,6 @@
 #include <QtTest>
 
 namespace {
-bool audioMapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
-}
-
 // Run as a child: play the alarm and end at once, while the sound may still be loading.
 int playAndQuit(int argc, char* argv[])
 {
@@ -46,11 +41,11 @@ private Q_SLOTS:
     {
         auto alarm = SystemSound::create(QStringLiteral("alarm"), QStringLiteral("wav"));
         QVERIFY(alarm);
-        QVERIFY(!audioMapped());
+        QVERIFY(!Libraries::isMapped("libQt6Multimedia"));
         QVERIFY(!alarm->isAudible());
         alarm->play();
         QVERIFY2(alarm->isAudible(), qPrintable(SystemSound::module().errorString()));
-        QVERIFY(audioMapped());
+        QVERIFY(Libraries::isMapped("libQt6Multimedia"));
         QCOMPARE(alarm->playCount(), 1);
         alarm->play();
         QCOMPARE(alarm->playCount(), 2);

@@ -1,6 +1,7 @@
 // The page view and its loader: the web engine is loaded only when the first page view is made,
 // pages load from a server on 127.0.0.1 in the real engine, every navigation passes the handler,
 // and a module that cannot be loaded gives a null view instead of a crash.
+#include "Libraries.h"
 #include "LoopbackHttpServer.h"
 #include "platform/web/WebEngineLoader.h"
 #include "platform/web/WebView.h"
@@ -14,21 +15,6 @@
 #include <QTest>
 
 namespace {
-bool webEngineMapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
-}
-
-QByteArray lddOf(const QString& program)
-{
-    QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), { program });
-    if (!ldd.waitForFinished(30000) || ldd.exitCode() != 0)
-        return {};
-    return ldd.readAllStandardOutput();
-}
-
 // Pages of the little site the tests browse. The first page follows its payment link by itself
 // once loaded, then (later) its plain link.
 LoopbackHttpServer::Reply page(const LoopbackHttpServer::Request& request)
@@ -68,24 +54,24 @@ private Q_SLOTS:
 // making a page view is what loads it.
 void TestWebView::executablesLinkNoWebEngine()
 {
-    const QByteArray velto = lddOf(QStringLiteral(VELTO_BINARY_DIR "/velto"));
+    const QByteArray velto = Libraries::lddOf(QStringLiteral(VELTO_BINARY_DIR "/velto"));
     QVERIFY2(velto.contains("libQt6Core"), "ldd of velto gave nothing");
     QVERIFY2(!velto.contains("WebEngine"), velto.constData());
-    const QByteArray self = lddOf(QCoreApplication::applicationFilePath());
+    const QByteArray self = Libraries::lddOf(QCoreApplication::applicationFilePath());
     QVERIFY(self.contains("libQt6Core"));
     QVERIFY2(!self.contains("WebEngine"), self.constData());
-    QVERIFY(!webEngineMapped());
+    QVERIFY(!Libraries::isMapped("libQt6WebEngineCore"));
 }
 
 void TestWebView::pageLoadsAndNavigationsAreDecided()
 {
-    QVERIFY(!webEngineMapped());
+    QVERIFY(!Libraries::isMapped("libQt6WebEngineCore"));
     LoopbackHttpServer server;
     server.setReplier(page);
 
     std::unique_ptr<WebView> view(WebEngineLoader::shared().createWebView());
     QVERIFY2(view, qPrintable(WebEngineLoader::shared().errorString()));
-    QVERIFY(webEngineMapped());
+    QVERIFY(Libraries::isMapped("libQt6WebEngineCore"));
     QList<WebNavigationRequest> asked;
     view->setNavigationHandler([&asked](const WebNavigationRequest& request) {
         asked.append(request);

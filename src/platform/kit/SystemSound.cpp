@@ -32,7 +32,7 @@ void SystemSound::play()
     // Made on first use: loading the audio stack and opening the device stay off the start.
     if (!backend) {
         static bool failureLogged = false;
-        const auto create = reinterpret_cast<SoundBackend::CreateFunction>(module().resolve(SoundBackend::entryPoint));
+        const auto create = module().entry<SoundBackend>();
         if (create)
             backend.reset(create(SoundBackend::interfaceVersion, QStringLiteral("qrc") + path));
         if (!backend) {

@@ -28,7 +28,7 @@ std::unique_ptr<PositionSource> fromModule(const QString& choice)
 {
     static bool failureLogged = false;
     const auto create
-        = reinterpret_cast<PositionSource::CreateFunction>(MapLocationService::module().resolve(PositionSource::entryPoint));
+        = MapLocationService::module().entry<PositionSource>();
     QString error;
     std::unique_ptr<PositionSource> made;
     if (create)

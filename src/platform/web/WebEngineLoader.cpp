@@ -21,7 +21,7 @@ QString WebEngineLoader::defaultModulePath()
 WebView* WebEngineLoader::createWebView(QWidget* parent)
 {
     if (!createBackend)
-        createBackend = reinterpret_cast<WebEngineBackend::CreateFunction>(module.resolve(WebEngineBackend::entryPoint));
+        createBackend = module.entry<WebEngineBackend>();
     if (!createBackend) {
         qWarning("web: cannot load the web engine: %s", qPrintable(module.errorString()));
         return nullptr;
