@@ -57,8 +57,6 @@ int main(int argc, char* argv[])
             return 0;
     }
     InstanceLink link(dataRoot);
-    if (!link.listen())
-        qInfo("another Velto runs on this data root: URLs given to later starts go to it");
 
     AppDelegate delegate;
     AppState::shared().followGuiApplication();
@@ -70,6 +68,12 @@ int main(int argc, char* argv[])
     // URLs given to this start are handled once it is up; URLs of later starts bring it forward.
     for (const QUrl& url : urls)
         URLOpener::shared().openURL(url);
+    // Later starts find this one once its first screen has painted: the socket costs that paint
+    // nothing.
+    delegate.window->afterFirstPaint(&link, [&link]() {
+        if (!link.listen())
+            qInfo("another Velto runs on this data root: URLs given to later starts go to it");
+    });
     QObject::connect(&link, &InstanceLink::received, &app, [&delegate]() {
         if (delegate.window) {
             delegate.window->show();

@@ -77,7 +77,8 @@ private Q_SLOTS:
             out += QString::fromUtf8(first.readAllStandardError());
             return out.contains(QStringLiteral("授权失败"));
         }, 30000));
-        QVERIFY(listening());
+        // It listens once its first screen has painted.
+        QVERIFY(QTest::qWaitFor([]() { return listening(); }, 30000));
     }
 
     // Another user's program or a stray peer cannot flood the link: an over-long line is dropped
