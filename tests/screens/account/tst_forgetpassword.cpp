@@ -1,6 +1,7 @@
 // Password recovery in its two steps, through the root container and against a business server on
 // the loopback: the checks, the code check's two numbers, and the return past the login screen to
 // the screen that opened it.
+#include "AccountScreenTest.h"
 #include "EnvelopeServer.h"
 #include "RootHarness.h"
 #include "ScreenProbe.h"
@@ -35,13 +36,9 @@ public:
     QList<qint64> restartFlags;
 };
 
-class TestForgetPassword : public QObject {
+class TestForgetPassword : public AccountScreenTest {
     Q_OBJECT
 private:
-    std::unique_ptr<EnvelopeServer> server;
-    std::unique_ptr<RootHarness> app;
-    FixedReachability online { 1 };
-
     // Opener (a screen or the personal centre), login, step 1.
     ForgetPassViewController* openStepOne(bool fromMore)
     {
@@ -69,20 +66,10 @@ private:
 private Q_SLOTS:
     void init()
     {
-        online.status = 1;
-        Reachability::setShared(&online);
-        server = std::make_unique<EnvelopeServer>();
+        startWorld();
         server->setAnswer("validVerifyCode", "{\"result\":1,\"verifyResult\":1}");
-        app = std::make_unique<RootHarness>(RootHarness::SecondLaunch, server->iniText());
     }
-    void cleanup()
-    {
-        for (AlertView* alert : AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
-        app.reset();
-        server.reset();
-        Reachability::setShared(nullptr);
-    }
+    void cleanup() { endWorld(); }
 
     void stepOneChecks_data()
     {

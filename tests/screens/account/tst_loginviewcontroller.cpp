@@ -1,6 +1,7 @@
 // The login screen through the root container, against a business server on the loopback: the
 // pre-fill from the saved accounts, which hash goes out as "pwd", the field checks, the answers,
 // the rows written for each check-box combination, the account sheet and the keyboard.
+#include "AccountScreenTest.h"
 #include "EnvelopeServer.h"
 #include "RootHarness.h"
 #include "ScreenProbe.h"
@@ -71,13 +72,9 @@ void setBoxes(const QString& savePassword, const QString& autoLogin)
 }
 } // namespace
 
-class TestLoginViewController : public QObject {
+class TestLoginViewController : public AccountScreenTest {
     Q_OBJECT
 private:
-    std::unique_ptr<EnvelopeServer> server;
-    std::unique_ptr<RootHarness> app;
-    FixedReachability online { 1 };
-
     LoginViewController* openLogin()
     {
         app->root()->showPage(app->top(), new LoginViewController);
@@ -100,24 +97,12 @@ private:
 private Q_SLOTS:
     void init()
     {
-        online.status = 1;
-        Reachability::setShared(&online);
-        server = std::make_unique<EnvelopeServer>();
-        app = std::make_unique<RootHarness>(RootHarness::SecondLaunch, server->iniText());
+        startWorld();
         QFile::remove(FmdbHelper::databasePath());
         app->root()->showPage(app->top(), new OpenerScreen);
         app->settle();
     }
-    void cleanup()
-    {
-        for (AlertView* alert : AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
-        for (ActionSheet* sheet : ActionSheet::visibleSheets())
-            sheet->dismissWithClickedButtonIndex(0, false);
-        app.reset();
-        server.reset();
-        Reachability::setShared(nullptr);
-    }
+    void cleanup() { endWorld(); }
 
     void prefill_data()
     {

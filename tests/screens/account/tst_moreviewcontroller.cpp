@@ -1,6 +1,7 @@
 // The personal centre through the root container, against a business server on the loopback: the
 // drawn login state, logging out, and the account switch with its sheet, its answers and its
 // failure, which keeps the rider logged in.
+#include "AccountScreenTest.h"
 #include "EnvelopeServer.h"
 #include "RootHarness.h"
 #include "ScreenProbe.h"
@@ -40,13 +41,9 @@ QString timeOf(const QString& phone)
 }
 } // namespace
 
-class TestMoreViewController : public QObject {
+class TestMoreViewController : public AccountScreenTest {
     Q_OBJECT
 private:
-    std::unique_ptr<EnvelopeServer> server;
-    std::unique_ptr<RootHarness> app;
-    FixedReachability online { 1 };
-
     MoreViewController* openMore()
     {
         app->root()->showPage(app->top(), new MoreViewController);
@@ -62,10 +59,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        online.status = 1;
-        Reachability::setShared(&online);
-        server = std::make_unique<EnvelopeServer>();
-        app = std::make_unique<RootHarness>(RootHarness::SecondLaunch, server->iniText());
+        startWorld();
         QFile::remove(FmdbHelper::databasePath());
         FmdbHelper store;
         store.creatPersonTable();
@@ -73,16 +67,7 @@ private Q_SLOTS:
         QVERIFY(store.insert({ { "phonenum", "13800000002" }, { "password", hashB }, { "time", "200" } }));
         QVERIFY(store.insert({ { "phonenum", "13800000003" }, { "password", hashC }, { "time", "300" } }));
     }
-    void cleanup()
-    {
-        for (AlertView* alert : AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(1, false);
-        for (ActionSheet* sheet : ActionSheet::visibleSheets())
-            sheet->dismissWithClickedButtonIndex(0, false);
-        app.reset();
-        server.reset();
-        Reachability::setShared(nullptr);
-    }
+    void cleanup() { endWorld(1); }
 
     void drawnState_data()
     {

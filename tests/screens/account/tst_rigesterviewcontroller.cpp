@@ -1,6 +1,7 @@
 // Registration through the root container, against a business server on the loopback: the field
 // checks, the chain of four steps and where it stops, the row it saves whatever the check boxes
 // hold, the return to the second screen, and the keyboard's scroll arithmetic.
+#include "AccountScreenTest.h"
 #include "EnvelopeServer.h"
 #include "RootHarness.h"
 #include "ScreenProbe.h"
@@ -24,12 +25,9 @@
 #include <QLineEdit>
 #include <QtTest>
 
-class TestRigesterViewController : public QObject {
+class TestRigesterViewController : public AccountScreenTest {
     Q_OBJECT
 private:
-    std::unique_ptr<EnvelopeServer> server;
-    std::unique_ptr<RootHarness> app;
-    FixedReachability online { 1 };
     QPointer<LoginViewController> login;
 
     // Home, login, registration: as a rider gets there.
@@ -56,21 +54,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        online.status = 1;
-        Reachability::setShared(&online);
-        server = std::make_unique<EnvelopeServer>();
+        startWorld();
         server->setAnswer("validVerifyCode", "{\"result\":1,\"verifyResult\":1}");
-        app = std::make_unique<RootHarness>(RootHarness::SecondLaunch, server->iniText());
         QFile::remove(FmdbHelper::databasePath());
     }
-    void cleanup()
-    {
-        for (AlertView* alert : AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
-        app.reset();
-        server.reset();
-        Reachability::setShared(nullptr);
-    }
+    void cleanup() { endWorld(); }
 
     void submitChecks_data()
     {

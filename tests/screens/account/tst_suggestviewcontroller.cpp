@@ -1,5 +1,6 @@
 // The feedback screen through the root container, with the bus-data server on the loopback: the
 // text that goes out, and the toast for each answer.
+#include "AccountScreenTest.h"
 #include "EnvelopeServer.h"
 #include "RootHarness.h"
 #include "ScreenProbe.h"
@@ -17,13 +18,9 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
-class TestSuggestViewController : public QObject {
+class TestSuggestViewController : public AccountScreenTest {
     Q_OBJECT
 private:
-    std::unique_ptr<EnvelopeServer> server;
-    std::unique_ptr<RootHarness> app;
-    FixedReachability online { 1 };
-
     SuggestViewController* openSuggest()
     {
         app->root()->showPage(app->top(), new SuggestViewController);
@@ -34,19 +31,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        online.status = 1;
-        Reachability::setShared(&online);
-        server = std::make_unique<EnvelopeServer>();
-        app = std::make_unique<RootHarness>(RootHarness::SecondLaunch, server->iniText());
+        startWorld();
     }
-    void cleanup()
-    {
-        for (AlertView* alert : AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
-        app.reset();
-        server.reset();
-        Reachability::setShared(nullptr);
-    }
+    void cleanup() { endWorld(); }
 
     void answers_data()
     {
