@@ -84,7 +84,6 @@ void EScrollerView::loadImageArray(const QStringList& images, const std::optiona
     noteTitle->setGeometry(QRectF(5, 6, w - pw - 15, 20).toRect());
     if (titles && !titles->isEmpty())
         noteTitle->setText(titles->first());
-    noteTitle->setStyleSheet(QStringLiteral("background: transparent;"));
     noteTitle->setFont(Fonts::systemFontOfSize(13));
     bottomBar->show();
 

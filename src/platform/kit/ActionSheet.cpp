@@ -3,6 +3,7 @@
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitWindow.h"
 #include "util/Fonts.h"
+#include "util/Tools.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -33,7 +34,7 @@ ActionSheet::ActionSheet(const QString& title, ActionSheetDelegate* delegate, co
         titleLabel = new QLabel(titleText, this);
         titleLabel->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 13));
         titleLabel->setAlignment(Qt::AlignCenter);
-        titleLabel->setStyleSheet(QStringLiteral("color: #8F8F8F; background: transparent;"));
+        Tools::setTextColor(titleLabel, Tools::colorWithHex(0x8F8F8F));
     }
     if (!cancelButtonTitle.isNull()) {
         hasCancel = true;

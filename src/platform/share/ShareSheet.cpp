@@ -2,6 +2,7 @@
 
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitView.h"
+#include "util/Tools.h"
 
 #include <QFont>
 #include <QLabel>
@@ -57,7 +58,7 @@ void ShareSheet::presentSnsIconSheetView(QWidget* over, const Presentation& pres
     auto* heading = new QLabel(QStringLiteral("分享到"), panel);
     heading->setGeometry(0, 8, w, 24);
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("color: #666666; background: transparent;"));
+    Tools::setTextColor(heading, Tools::colorWithHex(0x666666));
     QFont font = heading->font();
     font.setPixelSize(14);
     const int cell = (w - 20) / 3;

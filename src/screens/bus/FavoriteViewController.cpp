@@ -404,7 +404,7 @@ TableViewCell* FavoriteViewController::cellForRowAtIndexPath(TableView* tableVie
             auto* label = new QLabel(cell->contentView());
             TableViewCell::setTag(label, placeholderTag);
             label->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 14));
-            label->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));
+            Tools::setTextColor(label, Tools::colorWithHex(0x333333));
             label->setAlignment(Qt::AlignCenter);
         }
         if (auto* label = qobject_cast<QLabel*>(TableViewCell::viewWithTag(cell, placeholderTag))) {

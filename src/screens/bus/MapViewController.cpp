@@ -559,7 +559,7 @@ void MapViewController::addTransitDestView(
     titleLabel->setGeometry(frameOf(5, 5, W - 45 - 10 - 10, 20));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(Fonts::fontWithName(QStringLiteral("Helvetica-Bold"), 15));
-    titleLabel->setStyleSheet(QStringLiteral("color: #458B00; background: transparent;"));
+    Tools::setTextColor(titleLabel, Tools::colorWithHex(0x458B00));
     titleLabel->setText(title);
 
     const double rowY = 5 + 20 + 2 + 5;
@@ -580,7 +580,7 @@ double MapViewController::addDestItemLabel(QWidget* bar, double x, double y, con
     label->setObjectName(icon + QStringLiteral("Text"));
     label->setTextFormat(Qt::PlainText);
     label->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 12));
-    label->setStyleSheet(QStringLiteral("color: #666666; background: transparent;"));
+    Tools::setTextColor(label, Tools::colorWithHex(0x666666));
     label->setText(text);
     const QSize textSize = label->fontMetrics().size(Qt::TextSingleLine, text);
     const double labelHeight = std::min<double>(textSize.height(), iconSize.height());

@@ -64,7 +64,7 @@ ImageView* badge(const QString& image, int leftCap, int topCap, double height, c
         label->setGeometry(view->rect());
         label->setAlignment(Qt::AlignCenter);
         label->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 10));
-        label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        Tools::setTextColor(label, Qt::white);
     }
     return view;
 }
@@ -269,7 +269,7 @@ KitButton* TransitDetailViewController::createPassView(const QRectF& frame, cons
     title->setFont(small);
     title->setWordWrap(true);
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    Tools::setTextColor(title, Qt::white);
     title->setText(name);
 
     auto* panel = new KitView(frameOf(badgeWidth, 0, frame.width() - badgeWidth, frame.height()), itemBgColor, 0, button);
@@ -333,14 +333,14 @@ double TransitDetailViewController::addDestView(QWidget* parent, const QRectF& f
     titleLabel->setGeometry(frameOf(0, 0, frame.width(), 20));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(Fonts::fontWithName(QStringLiteral("Helvetica-Bold"), 16));
-    titleLabel->setStyleSheet(QStringLiteral("color: #458B00; background: transparent;"));
+    Tools::setTextColor(titleLabel, Tools::colorWithHex(0x458B00));
     titleLabel->setText(title);
     auto* line = new QLabel(header);
     line->setObjectName(QStringLiteral("headerLine"));
     line->setGeometry(frameOf(0, 21, frame.width(), 15));
     line->setTextFormat(Qt::PlainText);
     line->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 13));
-    line->setStyleSheet(QStringLiteral("color: #666666; background: transparent;"));
+    Tools::setTextColor(line, Tools::colorWithHex(0x666666));
     line->setText(headerLine(timeStr, passStationNum));
     return headerHeight;
 }
