@@ -7,6 +7,7 @@
 #include "store/MQuellor.h"
 #include "data/ActiveInfo.h"
 #include "data/AlarmInfo.h"
+#include "platform/kit/LocalNotification.h"
 #include "platform/kit/LocalNotificationCenter.h"
 #include "util/Tools.h"
 #include <QLabel>
@@ -30,8 +31,11 @@
 #include "util/Fonts.h"
 
 #include <QFontMetrics>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <utility>
 
 ViewController::ViewController(KitViewController* rootViewController, QWidget* parent)
     : KitViewController(parent)
@@ -65,6 +69,8 @@ void ViewController::viewDidLoad()
     _realbusTrackProvider->setDelegate(this);
     _realbusTrackProvider->setBuslineNum(1);
     alarmSound = SystemSound::create(QStringLiteral("alarm"), QStringLiteral("wav"));
+    connect(&LocalNotificationCenter::shared(), &LocalNotificationCenter::notShown, this,
+        &ViewController::onLocalNotificationNotShown);
 }
 
 void ViewController::viewWillAppear(bool animated)
@@ -638,8 +644,7 @@ QString ViewController::alarmNotificationBody(const AlarmInfo& alarm, const BusI
 void ViewController::fireAlarm(const AlarmInfo& alarm, const BusInfo& bus)
 {
     if (AppState::shared().applicationState() == AppState::Active) {
-        auto* alert = new AlertView(QStringLiteral("到站提醒"), alarmAlertMessage(alarm, bus), this, QStringLiteral("关闭"));
-        alert->show();
+        showAlarmAlert(alarmAlertMessage(alarm, bus));
         if (alarmSound)
             alarmSound->play();
         return;
@@ -650,8 +655,26 @@ void ViewController::fireAlarm(const AlarmInfo& alarm, const BusInfo& bus)
     notification.timeZone = QTimeZone::systemTimeZone();
     notification.soundName = QStringLiteral("alarm.wav");
     notification.alertBody = alarmNotificationBody(alarm, bus);
+    unshownAlarm = { notification.alertBody, alarmAlertMessage(alarm, bus) };
     // Presented now: the fire date does not delay it.
     LocalNotificationCenter::shared().presentLocalNotificationNow(notification);
+}
+
+void ViewController::showAlarmAlert(const QString& message)
+{
+    auto* alert = new AlertView(QStringLiteral("到站提醒"), message, this, QStringLiteral("关闭"));
+    alert->show();
+}
+
+void ViewController::onLocalNotificationNotShown(const LocalNotification& notification)
+{
+    // An alarm the desktop could not show (no session bus, no notification service) must not pass
+    // in silence: the window shows its alert and asks for the rider's attention. The notification
+    // has played the alarm sound already.
+    if (unshownAlarm.notificationBody.isEmpty() || notification.alertBody != unshownAlarm.notificationBody)
+        return;
+    showAlarmAlert(std::exchange(unshownAlarm, {}).alertMessage);
+    QApplication::alert(window());
 }
 
 void ViewController::doFinishAlarmTrack(const QString& busUid, const QString& stationUid)

@@ -19,6 +19,7 @@
 
 class ActivityIndicatorView;
 class AlarmInfo;
+class LocalNotification;
 class AlertViewDelegate;
 class BaseViewController;
 class KitButton;
@@ -176,5 +177,13 @@ private:
     // The arrival alarm: the watched bus and its poller.
     std::shared_ptr<AlarmInfo> _alarmInfo;
     std::unique_ptr<RealbusTrackProvider> _realbusTrackProvider;
+    // The alarm last sent as a notification, until the desktop fails to show it: its body, and the
+    // in-window alert's message to show instead.
+    struct {
+        QString notificationBody;
+        QString alertMessage;
+    } unshownAlarm;
     void fireAlarm(const AlarmInfo& alarm, const BusInfo& bus);
+    void showAlarmAlert(const QString& message);
+    void onLocalNotificationNotShown(const LocalNotification& notification);
 };

@@ -6,6 +6,7 @@
 #include "data/AlarmInfo.h"
 #include "platform/kit/AlertView.h"
 #include "platform/kit/AppState.h"
+#include "platform/kit/DesktopNotifier.h"
 #include "platform/kit/LocalNotificationCenter.h"
 #include "platform/kit/Reachability.h"
 #include "platform/kit/SystemSound.h"
@@ -39,6 +40,14 @@ std::shared_ptr<AlarmInfo> alarm()
     info->busName = QStringLiteral("113路(北站-南塔)");
     info->stationName = QStringLiteral("市府广场");
     return info;
+}
+
+// How often the notifications' alarm sound has played in this process.
+int alarmNotificationPlays()
+{
+    const DesktopNotifier* desktop = LocalNotificationCenter::shared().desktopNotifier();
+    const SystemSound* sound = desktop ? desktop->sound(QStringLiteral("alarm.wav")) : nullptr;
+    return sound ? sound->playCount() : 0;
 }
 
 RealbusResult answer(const QString& uid, const QString& sid, const QList<int>& distances)
@@ -153,7 +162,6 @@ private Q_SLOTS:
         info->busName = busName;
         harness->root()->setBusAlarmInfo(info);
         harness->root()->onRealBusTrackResult(answer("line-a", "sid-1", { distance }));
-        QVERIFY(AlertView::visibleAlerts().isEmpty());
         const auto& list = LocalNotificationCenter::shared().localNotifications();
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.first().alertBody, body);
@@ -163,6 +171,28 @@ private Q_SLOTS:
         // Back in front, the notification is taken away.
         AppState::shared().setApplicationState(AppState::Active);
         QVERIFY(LocalNotificationCenter::shared().localNotifications().isEmpty());
+    }
+
+    // These tests run without a session bus, so the desktop cannot show the notification: the rider
+    // gets the window's alert instead, and the notification's sound once, not a second time.
+    void unshownNotificationFallsBackToTheAlert()
+    {
+        AppState::shared().setApplicationState(AppState::Inactive);
+        ViewController* root = harness->root();
+        const int rootPlays = root->getAlarmSound()->playCount();
+        const int notificationPlays = alarmNotificationPlays();
+        root->setBusAlarmInfo(alarm());
+        root->onRealBusTrackResult(answer("line-a", "sid-1", { 800 }));
+        QVERIFY(!root->getBusAlarmInfo());
+        QCOMPARE(LocalNotificationCenter::shared().localNotifications().size(), 1);
+
+        QTRY_COMPARE(AlertView::visibleAlerts().size(), 1);
+        AlertView* alert = AlertView::visibleAlerts().first();
+        QCOMPARE(alert->title(), QStringLiteral("到站提醒"));
+        QCOMPARE(alert->message(),
+            QStringLiteral("线路:113路(北站-南塔)\n站点:市府广场\n剩余距离:约800米\n剩余时间:约2分钟"));
+        QCOMPARE(alarmNotificationPlays(), notificationPlays + 1);
+        QCOMPARE(root->getAlarmSound()->playCount(), rootPlays);
     }
 
     // Every screen on the stack hears of the end once, bottom first; a new alarm replaces the old.

@@ -179,6 +179,7 @@ private Q_SLOTS:
         QFETCH(QString, summary);
         QFETCH(QString, body);
         LocalNotificationCenter center;
+        QSignalSpy notShown(&center, &LocalNotificationCenter::notShown);
         center.presentLocalNotificationNow(alert(alertBody));
         QCOMPARE(center.localNotifications().size(), 1);
         QCOMPARE(center.localNotifications().first().alertBody, alertBody);
@@ -193,6 +194,8 @@ private Q_SLOTS:
         QVERIFY(shown.actions.isEmpty());
         QVERIFY(shown.hints.isEmpty());
         QCOMPARE(shown.expireTimeout, -1);
+        QTRY_COMPARE(center.desktopNotifier()->shownIds().size(), 1);
+        QCOMPARE(notShown.size(), 0);
     }
 
     void cancelClosesExactlyTheShownNotifications()
@@ -240,10 +243,16 @@ private Q_SLOTS:
         QVERIFY(serverBus().unregisterService(notificationService));
         InfoCapture info;
         LocalNotificationCenter center;
+        QSignalSpy notShown(&center, &LocalNotificationCenter::notShown);
         center.presentLocalNotificationNow(alert(QStringLiteral("113路-市府广场\n剩余距离:约500米")));
         center.presentLocalNotificationNow(alert(QStringLiteral("15路-火车站")));
         QCOMPARE(center.localNotifications().size(), 2);
         QTRY_COMPARE(InfoCapture::lines().size(), 1);
+        // Whoever raised them hears that neither was shown, so the rider can be told another way.
+        QTRY_COMPARE(notShown.size(), 2);
+        QCOMPARE(notShown.at(0).at(0).value<LocalNotification>().alertBody,
+            QStringLiteral("113路-市府广场\n剩余距离:约500米"));
+        QCOMPARE(notShown.at(1).at(0).value<LocalNotification>().alertBody, QStringLiteral("15路-火车站"));
 
         // A service that comes up later is used: the errors did not switch the desktop side off.
         QVERIFY(serverBus().registerService(notificationService));
@@ -264,10 +273,12 @@ private Q_SLOTS:
         InfoCapture info;
         {
             LocalNotificationCenter center(name);
+            QSignalSpy notShown(&center, &LocalNotificationCenter::notShown);
             center.presentLocalNotificationNow(alert(QStringLiteral("113路-市府广场\n剩余距离:约500米")));
             center.presentLocalNotificationNow(alert(QStringLiteral("15路-火车站")));
             QCOMPARE(center.localNotifications().size(), 2);
             QCOMPARE(InfoCapture::lines().size(), 1);
+            QCOMPARE(notShown.size(), 2);
             center.cancelAllLocalNotifications();
             QVERIFY(center.localNotifications().isEmpty());
         }

@@ -39,7 +39,7 @@ void DesktopNotifier::notify(const LocalNotification& notification)
     const qsizetype lineEnd = notification.alertBody.indexOf(QLatin1Char('\n'));
     const QString summary = lineEnd < 0 ? notification.alertBody : notification.alertBody.left(lineEnd);
     const QString body = lineEnd < 0 ? QString() : notification.alertBody.mid(lineEnd + 1);
-    showBubble(summary, body);
+    showBubble(notification, summary, body);
     if (!notification.soundName.isEmpty())
         playSound(notification.soundName);
 }
@@ -62,15 +62,18 @@ QDBusConnection DesktopNotifier::bus() const
     return busConnectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(busConnectionName);
 }
 
-void DesktopNotifier::showBubble(const QString& summary, const QString& body)
+void DesktopNotifier::showBubble(const LocalNotification& notification, const QString& summary, const QString& body)
 {
-    if (noBus)
+    if (noBus) {
+        Q_EMIT notShown(notification);
         return;
+    }
     QDBusConnection connection = bus();
     if (!connection.isConnected()) {
         // Asking again would only repeat the failed connect (and its autolaunch attempt).
         noBus = true;
         reportUnavailable(QStringLiteral("no D-Bus session bus"));
+        Q_EMIT notShown(notification);
         return;
     }
 
@@ -80,14 +83,19 @@ void DesktopNotifier::showBubble(const QString& summary, const QString& body)
     QDBusMessage call = notificationCall(QStringLiteral("Notify"));
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's)
     call << appName << uint(0) << QString() << summary << body << QStringList() << QVariantMap() << int(-1);
-    auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(call), this);
+    // A service that hangs must not hold the news back for D-Bus's default 25 seconds: past this,
+    // the notification counts as not shown.
+    constexpr int answerTimeoutMs = 5000;
+    auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(call, answerTimeoutMs), this);
     const quint64 sentIn = closeRound;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sentIn](QDBusPendingCallWatcher* finished) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, sentIn, notification](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         const QDBusPendingReply<uint> reply = *finished;
         if (reply.isError()) {
             // A notification service may still come up: the next notification asks again.
             reportUnavailable(reply.error().message());
+            Q_EMIT notShown(notification);
             return;
         }
         if (sentIn != closeRound)

@@ -16,7 +16,8 @@ class SystemSound;
 // service on D-Bus, and the notification's sound, which such a service cannot reach in our
 // resources. Nothing here waits for the bus: Notify goes out asynchronously and the ids the service
 // answers are kept so closeAll() can take those bubbles down again. Without a bus or a service
-// there is no bubble (one line logged, once); the sound plays all the same.
+// there is no bubble (one line logged, once) and notShown() tells the one who raised it, so that
+// it can tell the rider another way; the sound plays all the same.
 class DesktopNotifier : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +35,13 @@ public:
     // The sound made for a soundName such as "alarm.wav", or nullptr when none was (no such sound).
     [[nodiscard]] const SystemSound* sound(const QString& soundName) const;
 
+Q_SIGNALS:
+    // No bubble came up for this notification: no bus, no service, or no answer in time.
+    void notShown(const LocalNotification& notification);
+
 private:
     [[nodiscard]] QDBusConnection bus() const;
-    void showBubble(const QString& summary, const QString& body);
+    void showBubble(const LocalNotification& notification, const QString& summary, const QString& body);
     void closeBubble(uint id);
     void playSound(const QString& soundName);
     void reportUnavailable(const QString& reason);

@@ -20,8 +20,10 @@ LocalNotificationCenter::~LocalNotificationCenter() { delete desktop.data(); }
 void LocalNotificationCenter::presentLocalNotificationNow(const LocalNotification& notification)
 {
     notifications.append(notification);
-    if (!desktop && QCoreApplication::instance())
+    if (!desktop && QCoreApplication::instance()) {
         desktop = new DesktopNotifier(busConnectionName, QCoreApplication::instance());
+        connect(desktop, &DesktopNotifier::notShown, this, &LocalNotificationCenter::notShown);
+    }
     if (desktop)
         desktop->notify(notification);
     Q_EMIT presented(notification);

@@ -32,6 +32,8 @@ public:
 Q_SIGNALS:
     void presented(const LocalNotification& notification);
     void cancelledAll();
+    // A presented notification that the desktop could not show (no bus, no notification service).
+    void notShown(const LocalNotification& notification);
 
 private:
     QList<LocalNotification> notifications;
