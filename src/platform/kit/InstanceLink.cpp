@@ -123,6 +123,7 @@ bool isStale(const QByteArray& path)
     closeFd(probe);
     return refused;
 }
+
 // A folder that only this user can enter: a folder (not a link) of this user's with mode 0700.
 bool isPrivateFolder(const QByteArray& folder)
 {
