@@ -151,6 +151,12 @@ private Q_SLOTS:
             QVERIFY(first.claim());
             InstanceLink second(root());
             QVERIFY(!second.claim());
+            // Whatever runtime folder a start sees (a desktop session, a remote shell).
+            const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+            qunsetenv("XDG_RUNTIME_DIR");
+            InstanceLink withoutRuntime(root());
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+            QVERIFY(!withoutRuntime.claim());
             InstanceLink elsewhere(otherRoot.path());
             QVERIFY(elsewhere.claim());
         }

@@ -132,23 +132,32 @@ bool isPrivateFolder(const QByteArray& folder)
         && (info.st_mode & 0777) == 0700;
 }
 
-// The path of the socket and of the lock without their suffix: "velto-" and 16 hex digits of the
-// SHA-1 of the data root, in the runtime folder when it is private, else in the data root's folder
-// "instance" (made here). Anywhere else another user could be there first. Empty when neither
-// folder is private.
-QString linkBase(const QString& dataRoot)
+// The data root as the same text for every start: its canonical path once it exists.
+QString canonicalRoot(const QString& dataRoot)
 {
-    QString root = QDir(dataRoot).canonicalPath();
-    if (root.isEmpty())
-        root = QDir(dataRoot).absolutePath();
-    const QByteArray key = QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    const QString name = QStringLiteral("/velto-") + QString::fromLatin1(key);
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && isPrivateFolder(runtime))
-        return QFile::decodeName(runtime) + name;
+    const QString root = QDir(dataRoot).canonicalPath();
+    return root.isEmpty() ? QDir(dataRoot).absolutePath() : root;
+}
+
+// The data root's own folder "instance", made here; empty when it is not private.
+QString instanceFolder(const QString& root)
+{
     const QByteArray folder = QFile::encodeName(root + QStringLiteral("/instance"));
     ::mkdir(folder.constData(), 0700);
-    return isPrivateFolder(folder) ? QFile::decodeName(folder) + name : QString();
+    return isPrivateFolder(folder) ? QFile::decodeName(folder) : QString();
+}
+
+// "velto-" and 16 hex digits of the SHA-1 of the data root, ".sock": in the runtime folder when
+// it is private, else in the data root's folder. Anywhere else another user could be there first.
+QString socketPath(const QString& root)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString folder = runtime.startsWith('/') && isPrivateFolder(runtime) ? QFile::decodeName(runtime)
+                                                                               : instanceFolder(root);
+    if (folder.isEmpty())
+        return QString();
+    const QByteArray key = QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return folder + QStringLiteral("/velto-") + QString::fromLatin1(key) + QStringLiteral(".sock");
 }
 
 bool isUrlArgument(const QString& argument, QUrl* url)
@@ -163,12 +172,13 @@ bool isUrlArgument(const QString& argument, QUrl* url)
 
 InstanceLink::InstanceLink(const QString& dataRoot, QObject* parent)
     : QObject(parent)
+    , path(serverPath(dataRoot))
 {
-    const QString base = linkBase(dataRoot);
-    if (!base.isEmpty()) {
-        path = base + QStringLiteral(".sock");
-        lockPath = base + QStringLiteral(".lock");
-    }
+    // The lock lies in the data root whatever the runtime folder: starts that see different
+    // environments (a desktop session, a remote shell) still find each other's claim.
+    const QString folder = instanceFolder(canonicalRoot(dataRoot));
+    if (!folder.isEmpty())
+        lockPath = folder + QStringLiteral("/velto.lock");
 }
 
 InstanceLink::~InstanceLink()
@@ -179,8 +189,7 @@ InstanceLink::~InstanceLink()
 
 QString InstanceLink::serverPath(const QString& dataRoot)
 {
-    const QString base = linkBase(dataRoot);
-    return base.isEmpty() ? QString() : base + QStringLiteral(".sock");
+    return socketPath(canonicalRoot(dataRoot));
 }
 
 QList<QUrl> InstanceLink::urlArguments(const QStringList& arguments)

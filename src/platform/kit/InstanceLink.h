@@ -21,8 +21,9 @@ class QTimer;
 // then ends without building a window. The running program opens the URLs through URLOpener and
 // comes forward.
 //
-// The socket and the lock lie in a folder that only their owner can enter: the user's runtime
-// folder when it is the user's own and 0700, else the folder "instance" inside the data root.
+// The socket and the lock lie in folders that only their owner can enter: the socket in the
+// user's runtime folder when it is the user's own and 0700, else in the folder "instance" inside
+// the data root; the lock always there.
 // Plain AF_UNIX stream sockets watched by the event loop keep the network library out of the start.
 class InstanceLink : public QObject {
     Q_OBJECT
