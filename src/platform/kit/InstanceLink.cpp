@@ -160,6 +160,7 @@ QString socketPath(const QString& root)
     return folder + QStringLiteral("/velto-") + QString::fromLatin1(key) + QStringLiteral(".sock");
 }
 
+// True for an argument that is a URL (a scheme followed by "://", valid as a whole), given back.
 bool isUrlArgument(const QString& argument, QUrl* url)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
