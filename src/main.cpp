@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 // "first_paint_ns: N" (steady clock) and "peak_rss_kb: N" on standard output.
@@ -29,6 +30,24 @@ void reportFirstPaint()
                 std::printf("peak_rss_kb: %s\n", line.mid(6).trimmed().split(' ').first().constData());
     std::fflush(stdout);
 }
+
+// A later start on a data root that a running program holds hands its URLs (none for a plain
+// start) to that program, which comes forward. The exit status when this start is to end (0 once
+// they were taken); none when that program ended meanwhile and this start has taken its place.
+std::optional<int> handOver(InstanceLink& link, const QString& dataRoot, const QList<QUrl>& urls)
+{
+    // The running program may itself be starting on a slow machine: it listens after its first paint.
+    constexpr int handOverWaitMs = 10000;
+    QStringList texts;
+    for (const QUrl& url : urls)
+        texts.append(url.toString(QUrl::FullyEncoded));
+    if (InstanceLink::sendToRunning(dataRoot, texts, handOverWaitMs))
+        return 0;
+    if (link.claim())
+        return std::nullopt;
+    std::fprintf(stderr, "velto: the Velto running on this data root does not answer\n");
+    return 1;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -40,42 +59,62 @@ int main(int argc, char* argv[])
     }
 
     DisplayScale::applyBeforeApplication();
+    // One program per data root: two would each keep their own copy of the user defaults and
+    // write it back over the other's. Whether one runs is known before Qt starts, and when every
+    // argument is a URL the later start hands over from here, without loading the display.
+    const QString dataRoot = AppConfig::dataRoot();
+    InstanceLink link(dataRoot);
+    bool alone = link.claim();
+    if (!alone) {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (InstanceLink::otherArguments(arguments).isEmpty()) {
+            if (const auto status = handOver(link, dataRoot, InstanceLink::urlArguments(arguments)))
+                return *status;
+            alone = true;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velto"));
     // The name desktop notifications and window lists show.
     QApplication::setApplicationDisplayName(QStringLiteral("Velto"));
     QApplication::setApplicationVersion(QStringLiteral(VELTO_VERSION));
 
-    // `velto URL` while the application runs on the same data root hands the URL over and ends.
-    const QList<QUrl> urls = InstanceLink::urlArguments(QCoreApplication::arguments());
-    const QString dataRoot = AppConfig::dataRoot();
-    if (!urls.isEmpty()) {
-        QStringList texts;
-        for (const QUrl& url : urls)
-            texts.append(url.toString(QUrl::FullyEncoded));
-        if (InstanceLink::sendToRunning(dataRoot, texts))
-            return 0;
+    // Qt has taken its own options (-platform, -display...) out: what is left must be URLs.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const QStringList others = InstanceLink::otherArguments(arguments); !others.isEmpty()) {
+        std::fprintf(stderr, "velto: %s is not an address velto opens\nusage: velto [URL...]\n",
+            others.first().toLocal8Bit().constData());
+        return 2;
     }
-    InstanceLink link(dataRoot);
+    const QList<QUrl> urls = InstanceLink::urlArguments(arguments);
+    if (!alone) {
+        if (const auto status = handOver(link, dataRoot, urls))
+            return *status;
+    }
 
     AppDelegate delegate;
     AppState::shared().followGuiApplication();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    // The desktop session's SIGTERM and a terminal's SIGINT end the loop, so the step above runs.
+    // The desktop session's SIGTERM, a terminal's SIGINT and a closed terminal's SIGHUP end the
+    // loop, so the step above runs.
     if (!TerminationSignals::install())
-        qWarning("SIGTERM and SIGINT will end the application without its termination step");
+        qWarning("SIGTERM, SIGINT and SIGHUP will end the application without its termination step");
     delegate.didFinishLaunchingWithOptions({});
-    // URLs given to this start are handled once it is up; URLs of later starts bring it forward.
+    // URLs given to this start are handled once it is up; later starts bring it forward.
     for (const QUrl& url : urls)
         URLOpener::shared().openURL(url);
-    // Later starts find this one once its first screen has painted: the socket costs that paint
-    // nothing.
+    // Later starts wait for the link, which opens once the first screen has painted: the socket
+    // costs that paint nothing.
     delegate.window->afterFirstPaint(&link, [&link]() {
         if (!link.listen())
-            qInfo("another Velto runs on this data root: URLs given to later starts go to it");
+            qWarning("the link for later starts could not be put in place: they will not reach this program");
     });
     QObject::connect(&link, &InstanceLink::received, &app, [&delegate]() {
         if (delegate.window) {
+            delegate.window->setWindowState(delegate.window->windowState() & ~Qt::WindowMinimized);
             delegate.window->show();
             delegate.window->raise();
             delegate.window->activateWindow();
@@ -91,5 +130,8 @@ int main(int argc, char* argv[])
             QCoreApplication::quit();
         });
     }
-    return app.exec();
+    const int status = app.exec();
+    // The link's notifiers go while the loop is there; the claim stays until the process ends.
+    link.close();
+    return status;
 }

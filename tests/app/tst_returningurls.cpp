@@ -9,8 +9,9 @@
 #include <QtTest>
 
 // Returning URLs on the desktop, with the real program: `velto URL` hands the URL to the program
-// running on the same data root, or handles it itself after start-up when none runs; and the
-// desktop entry names velto as the handler of its schemes.
+// running on the same data root, or handles it itself after start-up when none runs; a plain
+// later start hands over too, so one program runs per data root; an argument that is no URL ends
+// the start; and the desktop entry names velto as the handler of its schemes.
 class TestReturningUrls : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -30,7 +31,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (QProcess* p : { &first, &second }) {
+        for (QProcess* p : { &first, &second, &third }) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(5000);
@@ -65,6 +66,102 @@ private Q_SLOTS:
             return out.contains(logged);
         }, 15000));
         QCOMPARE(first.state(), QProcess::Running);
+    }
+
+    // A later start without URLs (Qt's own options aside) ends once the running program has
+    // taken it, without a window of its own.
+    void secondPlainStartHandsOver_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no argument") << QStringList();
+        QTest::newRow("a Qt option only") << QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen") };
+    }
+
+    void secondPlainStartHandsOver()
+    {
+        QFETCH(QStringList, arguments);
+        start(first, {});
+        QVERIFY(QTest::qWaitFor([]() { return listening(); }, 30000));
+        start(second, arguments);
+        QVERIFY2(second.waitForFinished(15000), "the second start runs a program of its own");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        // The running program still takes URLs.
+        QVERIFY(InstanceLink::sendToRunning(home->path() + QStringLiteral("/home"),
+            { QStringLiteral("wx3f9a2c71b8e05d64://pay/?ret=-3") }));
+        QString out;
+        QVERIFY(QTest::qWaitFor([&]() {
+            out += QString::fromUtf8(first.readAllStandardError());
+            return out.contains(QStringLiteral("发送失败"));
+        }, 15000));
+    }
+
+    // Two starts at once, before either has painted: one program runs, the other hands over to it
+    // once it listens and ends.
+    void startsAtOnceLeaveOneProgram()
+    {
+        start(first, {});
+        start(second, {});
+        QProcess* ended = nullptr;
+        QVERIFY(QTest::qWaitFor([&]() {
+            for (QProcess* p : { &first, &second })
+                if (p->state() == QProcess::NotRunning)
+                    ended = p;
+            return ended != nullptr;
+        }, 30000));
+        QCOMPARE(ended->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ended->exitCode(), 0);
+        QProcess* running = ended == &first ? &second : &first;
+        QCOMPARE(running->state(), QProcess::Running);
+        QVERIFY(QTest::qWaitFor([]() { return listening(); }, 30000));
+        // A third start still finds the one program.
+        start(third, {});
+        QVERIFY(third.waitForFinished(15000));
+        QCOMPARE(third.exitCode(), 0);
+        QCOMPARE(running->state(), QProcess::Running);
+    }
+
+    // An argument that is no URL ends the start with a message and a non-zero status, before any
+    // window and whether or not a program runs; nothing it was given is opened or handed over.
+    void unknownArgumentEndsTheStart_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("programRuns");
+        QTest::newRow("option") << QStringList { QStringLiteral("--bogus") } << false;
+        QTest::newRow("word") << QStringList { QStringLiteral("bogus") } << false;
+        QTest::newRow("URL and an option") << QStringList { QStringLiteral("wx3f9a2c71b8e05d64://pay/?ret=0"), QStringLiteral("--bogus") } << false;
+        QTest::newRow("URL and an option, a program runs")
+            << QStringList { QStringLiteral("wx3f9a2c71b8e05d64://pay/?ret=0"), QStringLiteral("--bogus") } << true;
+    }
+
+    void unknownArgumentEndsTheStart()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, programRuns);
+        if (programRuns) {
+            start(first, {});
+            QVERIFY(QTest::qWaitFor([]() { return listening(); }, 30000));
+        }
+        start(second, arguments);
+        QVERIFY2(second.waitForFinished(15000), "the start with a wrong argument runs a program");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 2);
+        const QString error = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(error.contains(QStringLiteral("bogus is not an address velto opens")), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("usage: velto [URL...]")));
+        QVERIFY(!error.contains(QStringLiteral("支付成功")));
+        if (programRuns) {
+            // Nothing reached the running program: the next URL it logs is the first.
+            QVERIFY(InstanceLink::sendToRunning(home->path() + QStringLiteral("/home"),
+                { QStringLiteral("wx3f9a2c71b8e05d64://pay/?ret=-4") }));
+            QString out;
+            QVERIFY(QTest::qWaitFor([&]() {
+                out += QString::fromUtf8(first.readAllStandardError());
+                return out.contains(QStringLiteral("授权失败"));
+            }, 15000));
+            QVERIFY(!out.contains(QStringLiteral("支付成功")));
+        }
     }
 
     // Without a running program the URL is handled once this one has started, and this one then
@@ -146,6 +243,7 @@ private:
     std::unique_ptr<TestHome> home;
     QProcess first;
     QProcess second;
+    QProcess third;
 };
 
 QTEST_MAIN(TestReturningUrls)

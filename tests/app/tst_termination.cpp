@@ -1,9 +1,10 @@
 // The application's termination step when the desktop session ends it: the real executable is
-// started in a fresh data root as a second launch, gets SIGTERM or SIGINT, and must quit through
-// its termination step, which keeps the login only when automatic login is on.
+// started in a fresh data root as a second launch, gets SIGTERM, SIGINT or SIGHUP, and must quit
+// through its termination step, which keeps the login only when automatic login is on.
 #include "TestHome.h"
 
 #include "app/AppDelegate.h"
+#include "platform/kit/TerminationSignals.h"
 #include "platform/kit/UserDefaults.h"
 
 #include <QProcess>
@@ -24,6 +25,8 @@ private Q_SLOTS:
         QTest::newRow("SIGTERM, automatic login on") << int(SIGTERM) << "选中" << true;
         QTest::newRow("SIGINT, automatic login off") << int(SIGINT) << "未选中" << false;
         QTest::newRow("SIGINT, automatic login on") << int(SIGINT) << "选中" << true;
+        QTest::newRow("SIGHUP (terminal closed), automatic login off") << int(SIGHUP) << "未选中" << false;
+        QTest::newRow("SIGHUP (terminal closed), automatic login on") << int(SIGHUP) << "选中" << true;
     }
     void signalRunsTheTerminationStep()
     {
@@ -70,6 +73,22 @@ private Q_SLOTS:
         QCOMPARE(defaults.contains(QStringLiteral("key_current_user_name")), keysKept);
         QCOMPARE(defaults.contains(QStringLiteral("userPhone")), keysKept);
         QCOMPARE(defaults.boolForKey(QStringLiteral("notFirstLaunch")), true);
+    }
+
+    // Started with SIGHUP ignored (nohup), the program outlives its terminal; the other two
+    // signals are still taken.
+    void ignoredHangUpStaysIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        QCOMPARE(::sigaction(SIGHUP, &ignore, nullptr), 0);
+        QVERIFY(TerminationSignals::install());
+        for (const int signalNumber : { SIGHUP, SIGTERM, SIGINT }) {
+            struct sigaction now {};
+            QCOMPARE(::sigaction(signalNumber, nullptr, &now), 0);
+            QCOMPARE(now.sa_handler == SIG_IGN, signalNumber == SIGHUP);
+            QVERIFY(now.sa_handler != SIG_DFL);
+        }
     }
 };
 

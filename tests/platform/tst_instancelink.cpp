@@ -7,14 +7,20 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <csignal>
+#include <ctime>
 
+#include <dirent.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -58,9 +64,182 @@ private Q_SLOTS:
             const auto urls = received.first().first().value<QList<QUrl>>();
             QCOMPARE(urls, (QList<QUrl> { QUrl(QStringLiteral("velto-test://pay/?ret=0")),
                                QUrl(QStringLiteral("velto-test://b?x=%E4%B8%AD")) }));
+            // A plain later start brings the program forward with no URL.
+            QVERIFY(send({}));
+            QCOMPARE(received.size(), 2);
+            QVERIFY(received.last().first().value<QList<QUrl>>().isEmpty());
         }
         QVERIFY(!QFile::exists(socketPath()));
-        QVERIFY(!send({ QStringLiteral("velto-test://pay/?ret=0") }));
+        QVERIFY(!send({ QStringLiteral("velto-test://pay/?ret=0") }, 300));
+    }
+
+    // The socket lies where no other user can be first: the runtime folder when it is this user's
+    // own and 0700, else a private folder inside the data root; with neither there is no link.
+    void linkLivesInAPrivateFolder_data()
+    {
+        QTest::addColumn<int>("runtimeMode"); // -1: no runtime folder
+        QTest::addColumn<bool>("runtimeOfAnotherUser");
+        QTest::addColumn<bool>("instanceFolderOfAnotherUser");
+        QTest::addColumn<QString>("expected"); // "runtime", "data root" or "none"
+        QTest::newRow("own runtime folder") << 0700 << false << false << "runtime";
+        QTest::newRow("runtime folder others may enter") << 0711 << false << false << "data root";
+        QTest::newRow("no runtime folder") << -1 << false << false << "data root";
+        QTest::newRow("runtime folder of another user") << 0700 << true << false << "data root";
+        QTest::newRow("data root's folder of another user") << -1 << false << true << "none";
+    }
+
+    void linkLivesInAPrivateFolder()
+    {
+        QFETCH(int, runtimeMode);
+        QFETCH(bool, runtimeOfAnotherUser);
+        QFETCH(bool, instanceFolderOfAnotherUser);
+        QFETCH(QString, expected);
+        if ((runtimeOfAnotherUser || instanceFolderOfAnotherUser) && ::geteuid() != 0)
+            QSKIP("needs root to make a folder of another user");
+        QTemporaryDir otherRuntime;
+        QTemporaryDir dataRoot;
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&]() { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
+        if (runtimeMode < 0) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            QCOMPARE(::chmod(QFile::encodeName(otherRuntime.path()).constData(), mode_t(runtimeMode)), 0);
+            if (runtimeOfAnotherUser)
+                QCOMPARE(::chown(QFile::encodeName(otherRuntime.path()).constData(), 65534, 65534), 0);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otherRuntime.path()));
+        }
+        const QString instanceFolder = dataRoot.path() + QStringLiteral("/instance");
+        if (instanceFolderOfAnotherUser) {
+            QVERIFY(QDir().mkdir(instanceFolder));
+            QCOMPARE(::chown(QFile::encodeName(instanceFolder).constData(), 65534, 65534), 0);
+        }
+
+        InstanceLink link(dataRoot.path());
+        const QString path = InstanceLink::serverPath(dataRoot.path());
+        if (expected == QLatin1String("none")) {
+            QVERIFY(path.isEmpty());
+            QVERIFY(!link.listen());
+            QVERIFY(link.claim());
+            QVERIFY(!InstanceLink::sendToRunning(dataRoot.path(), {}, 300));
+            return;
+        }
+        const QString folder = QFileInfo(path).path();
+        QCOMPARE(folder, expected == QLatin1String("runtime") ? otherRuntime.path() : instanceFolder);
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_uid, ::geteuid());
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        QVERIFY(link.claim());
+        QVERIFY(link.listen());
+        QSignalSpy received(&link, &InstanceLink::received);
+        std::atomic<int> result { -1 };
+        std::thread later([&]() { result = InstanceLink::sendToRunning(dataRoot.path(), { QStringLiteral("velto-test://here") }) ? 1 : 0; });
+        QTRY_VERIFY_WITH_TIMEOUT(result >= 0, 10000);
+        later.join();
+        QCOMPARE(result.load(), 1);
+        QTRY_COMPARE(received.size(), 1);
+    }
+
+    // The data root is held by one program at a time, until it goes; other data roots are apart.
+    void claimHoldsTheDataRoot()
+    {
+        QTemporaryDir otherRoot;
+        {
+            InstanceLink first(root());
+            QVERIFY(first.claim());
+            QVERIFY(first.claim());
+            InstanceLink second(root());
+            QVERIFY(!second.claim());
+            // Whatever runtime folder a start sees (a desktop session, a remote shell).
+            const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+            qunsetenv("XDG_RUNTIME_DIR");
+            InstanceLink withoutRuntime(root());
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+            QVERIFY(!withoutRuntime.claim());
+            InstanceLink elsewhere(otherRoot.path());
+            QVERIFY(elsewhere.claim());
+        }
+        InstanceLink next(root());
+        QVERIFY(next.claim());
+    }
+
+    // A later start that finds the program still starting (not listening yet) waits for it.
+    void laterStartWaitsForTheListener()
+    {
+        InstanceLink link(root());
+        QVERIFY(link.claim());
+        QSignalSpy received(&link, &InstanceLink::received);
+        QTimer::singleShot(200, &link, [&link]() { link.listen(); });
+        QVERIFY(send({ QStringLiteral("velto-test://late") }));
+        QVERIFY(link.isListening());
+        QCOMPARE(received.size(), 1);
+    }
+
+    // Thousands of connections at once are cut off as they come: the program keeps a few
+    // descriptors for them, drains the backlog and takes URLs again once the flood is gone.
+    void floodOfConnectionsIsCutOff()
+    {
+        constexpr int flood = 2000;
+        InstanceLink link(root());
+        QVERIFY(link.listen());
+        QSignalSpy received(&link, &InstanceLink::received);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socketPath());
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        int report[2];
+        QCOMPARE(::pipe(report), 0);
+        const int before = openDescriptors();
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Connects as fast as the backlog lets it, holds every connection and says nothing;
+            // reports how many it made.
+            const rlimit limit { flood + 64, flood + 64 };
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            int made = 0;
+            const std::time_t end = std::time(nullptr) + 60;
+            while (made < flood && std::time(nullptr) < end) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (fd < 0)
+                    break;
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+                    ++made;
+                    continue;
+                }
+                ::close(fd);
+                if (errno != EAGAIN)
+                    break;
+                ::usleep(1000);
+            }
+            [[maybe_unused]] const ssize_t written = ::write(report[1], &made, sizeof(made));
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        bool ended = false;
+        const auto endFlood = [&]() {
+            if (std::exchange(ended, true))
+                return;
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(report[0]);
+        };
+        const auto stop = qScopeGuard(endFlood);
+        int most = before;
+        QVERIFY(QTest::qWaitFor([&]() {
+            most = qMax(most, openDescriptors());
+            pollfd entry { report[0], POLLIN, 0 };
+            return ::poll(&entry, 1, 0) > 0;
+        }, 90000));
+        int made = 0;
+        QCOMPARE(::read(report[0], &made, sizeof(made)), ssize_t(sizeof(made)));
+        QCOMPARE(made, flood);
+        QVERIFY2(most <= before + 16, qPrintable(QStringLiteral("%1 descriptors open, %2 before").arg(most).arg(before)));
+        endFlood();
+        QVERIFY(send({ QStringLiteral("velto-test://after") }));
+        QCOMPARE(received.size(), 1);
     }
 
     // A program that died left its socket file: the next one takes the path over.
@@ -204,12 +383,24 @@ private:
     QString root() const { return roots.path(); }
     QString socketPath() const { return InstanceLink::serverPath(root()); }
 
+    static int openDescriptors()
+    {
+        DIR* folder = ::opendir("/proc/self/fd");
+        if (!folder)
+            return -1;
+        int count = 0;
+        while (::readdir(folder))
+            ++count;
+        ::closedir(folder);
+        return count;
+    }
+
     // Sends as a later start would, while this thread's loop serves the link; true once the
     // running side answered.
-    bool send(const QStringList& urls)
+    bool send(const QStringList& urls, int timeoutMs = 3000)
     {
         std::atomic<int> result { -1 };
-        std::thread later([&]() { result = InstanceLink::sendToRunning(root(), urls) ? 1 : 0; });
+        std::thread later([&]() { result = InstanceLink::sendToRunning(root(), urls, timeoutMs) ? 1 : 0; });
         (void)QTest::qWaitFor([&]() { return result >= 0; }, 10000);
         later.join();
         QCoreApplication::processEvents();

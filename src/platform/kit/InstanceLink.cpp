@@ -8,14 +8,15 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +28,11 @@ constexpr int maxUrls = 32;
 constexpr qsizetype maxLine = 16 * 1024;
 constexpr int readTimeoutMs = 3000;
 constexpr int backlog = 50;
+// Later starts talking to this program at once; past that a connection is closed as it comes, so
+// that a flood of them cannot take the program's descriptors.
+constexpr size_t maxPeers = 8;
+// How long the link stops taking connections when the process is out of descriptors.
+constexpr int outOfDescriptorsPauseMs = 100;
 
 // Fills a socket address for a path; false when the path does not fit.
 bool socketAddress(const QByteArray& path, sockaddr_un& address)
@@ -62,32 +68,31 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
     }
 }
 
-// Connects without blocking past the deadline; a full backlog is tried again.
-bool connectTo(int fd, const sockaddr_un& address, const QDeadlineTimer& deadline)
+// Connects to the listener, waiting until the deadline for one that is not there yet (a program
+// still starting) or whose backlog is full. The connected descriptor, or -1.
+int connectTo(const sockaddr_un& address, const QDeadlineTimer& deadline)
 {
     for (;;) {
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 || errno == EISCONN)
-            return true;
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN) {
-            if (deadline.hasExpired())
-                return false;
-            ::poll(nullptr, 0, 10);
-            continue;
-        }
-        if (errno != EINPROGRESS && errno != EALREADY)
-            return false;
-        if (!waitFor(fd, POLLOUT, deadline))
-            return false;
-        int error = 0;
-        socklen_t size = sizeof(error);
-        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+        const int fd = streamSocket();
+        if (fd < 0)
+            return -1;
+        int result;
+        do
+            result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        while (result != 0 && errno == EINTR);
+        if (result == 0 || errno == EISCONN)
+            return fd;
+        const int error = errno;
+        closeFd(fd);
+        if ((error != EAGAIN && error != ENOENT && error != ECONNREFUSED) || deadline.hasExpired())
+            return -1;
+        const qint64 left = deadline.remainingTime();
+        ::poll(nullptr, 0, left < 0 ? 20 : int(qMin<qint64>(left, 20)));
     }
 }
 
-// Only a program of this user takes the URLs: a file at a guessable path in a shared folder
-// could have been put there by someone else.
+// Only a program of this user takes the URLs: the folder is private, and the listener's user is
+// checked all the same.
 bool peerIsThisUser(int fd)
 {
     ucred credentials {};
@@ -118,40 +123,115 @@ bool isStale(const QByteArray& path)
     closeFd(probe);
     return refused;
 }
+
+// A folder that only this user can enter: a folder (not a link) of this user's with mode 0700.
+bool isPrivateFolder(const QByteArray& folder)
+{
+    struct stat info { };
+    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 0777) == 0700;
+}
+
+// The data root as the same text for every start: its canonical path once it exists.
+QString canonicalRoot(const QString& dataRoot)
+{
+    const QString root = QDir(dataRoot).canonicalPath();
+    return root.isEmpty() ? QDir(dataRoot).absolutePath() : root;
+}
+
+// The data root's own folder "instance", made here; empty when it is not private.
+QString instanceFolder(const QString& root)
+{
+    const QByteArray folder = QFile::encodeName(root + QStringLiteral("/instance"));
+    ::mkdir(folder.constData(), 0700);
+    return isPrivateFolder(folder) ? QFile::decodeName(folder) : QString();
+}
+
+// "velto-" and 16 hex digits of the SHA-1 of the data root, ".sock": in the runtime folder when
+// it is private, else in the data root's folder. Anywhere else another user could be there first.
+QString socketPath(const QString& root)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString folder = runtime.startsWith('/') && isPrivateFolder(runtime) ? QFile::decodeName(runtime)
+                                                                               : instanceFolder(root);
+    if (folder.isEmpty())
+        return QString();
+    const QByteArray key = QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return folder + QStringLiteral("/velto-") + QString::fromLatin1(key) + QStringLiteral(".sock");
+}
+
+// True for an argument that is a URL (a scheme followed by "://", valid as a whole), given back.
+bool isUrlArgument(const QString& argument, QUrl* url)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (!scheme.match(argument).hasMatch())
+        return false;
+    *url = QUrl(argument, QUrl::StrictMode);
+    return url->isValid();
+}
 } // namespace
 
 InstanceLink::InstanceLink(const QString& dataRoot, QObject* parent)
     : QObject(parent)
     , path(serverPath(dataRoot))
 {
+    // The lock lies in the data root whatever the runtime folder: starts that see different
+    // environments (a desktop session, a remote shell) still find each other's claim.
+    const QString folder = instanceFolder(canonicalRoot(dataRoot));
+    if (!folder.isEmpty())
+        lockPath = folder + QStringLiteral("/velto.lock");
 }
 
-InstanceLink::~InstanceLink() { close(); }
+InstanceLink::~InstanceLink()
+{
+    close();
+    closeFd(lockFd);
+}
 
 QString InstanceLink::serverPath(const QString& dataRoot)
 {
-    QString root = QDir(dataRoot).canonicalPath();
-    if (root.isEmpty())
-        root = QDir(dataRoot).absolutePath();
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QByteArray key = QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return folder + QStringLiteral("/velto-") + QString::fromLatin1(key) + QStringLiteral(".sock");
+    return socketPath(canonicalRoot(dataRoot));
 }
 
 QList<QUrl> InstanceLink::urlArguments(const QStringList& arguments)
 {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     QList<QUrl> urls;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (!scheme.match(arguments.at(i)).hasMatch())
-            continue;
-        const QUrl url(arguments.at(i), QUrl::StrictMode);
-        if (url.isValid())
+    QUrl url;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (isUrlArgument(arguments.at(i), &url))
             urls.append(url);
-    }
     return urls;
+}
+
+QStringList InstanceLink::otherArguments(const QStringList& arguments)
+{
+    QStringList others;
+    QUrl url;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!isUrlArgument(arguments.at(i), &url))
+            others.append(arguments.at(i));
+    return others;
+}
+
+bool InstanceLink::claim()
+{
+    if (lockFd >= 0 || lockPath.isEmpty())
+        return true;
+    // Close-on-exec: a program started from here that outlives this one must not keep the claim.
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return true;
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        lockFd = fd;
+        return true;
+    }
+    const bool held = errno == EWOULDBLOCK;
+    closeFd(fd);
+    return !held;
 }
 
 bool InstanceLink::sendToRunning(const QString& dataRoot, const QStringList& urls, int timeoutMs)
@@ -160,14 +240,14 @@ bool InstanceLink::sendToRunning(const QString& dataRoot, const QStringList& url
     if (!socketAddress(QFile::encodeName(serverPath(dataRoot)), address))
         return false;
     const QDeadlineTimer deadline(timeoutMs);
-    const int fd = streamSocket();
+    const int fd = connectTo(address, deadline);
     if (fd < 0)
         return false;
     const auto fail = [fd]() {
         closeFd(fd);
         return false;
     };
-    if (!connectTo(fd, address, deadline) || !peerIsThisUser(fd))
+    if (!peerIsThisUser(fd))
         return fail();
 
     QByteArray message;
@@ -285,12 +365,25 @@ void InstanceLink::close()
 
 void InstanceLink::onConnection()
 {
-    for (;;) {
+    // A backlog's worth at most, then back to the loop: a flood of connections cannot hold it.
+    for (int taken = 0; taken < backlog; ++taken) {
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection stays pending and would wake the loop again at once.
+                listenNotifier->setEnabled(false);
+                QTimer::singleShot(outOfDescriptorsPauseMs, this, [this]() {
+                    if (listenNotifier)
+                        listenNotifier->setEnabled(true);
+                });
+            }
             return;
+        }
+        if (peers.size() >= maxPeers) {
+            closeFd(fd);
+            continue;
         }
         const quint64 id = nextPeer++;
         Peer& peer = peers[id];
@@ -337,8 +430,7 @@ void InstanceLink::onPeerReadable(quint64 id)
                 drop(id);
                 for (const QUrl& url : urls)
                     URLOpener::shared().openURL(url);
-                if (!urls.isEmpty())
-                    Q_EMIT received(urls);
+                Q_EMIT received(urls);
                 return;
             }
             const QUrl url(QString::fromUtf8(line), QUrl::StrictMode);

@@ -14,32 +14,44 @@
 class QSocketNotifier;
 class QTimer;
 
-// One running program per data root: a later start that was given URLs (a returning URL opened
-// through the desktop's scheme handler runs `velto URL`) hands them to the running program over a
-// local socket keyed to the data root, and ends. The running program opens them through
-// URLOpener. The socket lies in the user's runtime folder and only its owner may connect.
+// One running program per data root. The first start claims the data root (a lock held for the
+// life of the process) and, once its first screen has painted, listens on a local socket keyed to
+// the data root. A later start finds the claim taken and hands its URLs over that socket (none for
+// a plain start; a returning URL opened through the desktop's scheme handler runs `velto URL`),
+// then ends without building a window. The running program opens the URLs through URLOpener and
+// comes forward.
 //
-// Plain AF_UNIX stream sockets watched by the event loop: the link is up before the first paint,
-// and it keeps the network library out of the start.
+// The socket and the lock lie in folders that only their owner can enter: the socket in the
+// user's runtime folder when it is the user's own and 0700, else in the folder "instance" inside
+// the data root; the lock always there.
+// Plain AF_UNIX stream sockets watched by the event loop keep the network library out of the start.
 class InstanceLink : public QObject {
     Q_OBJECT
 public:
     explicit InstanceLink(const QString& dataRoot, QObject* parent = nullptr);
     ~InstanceLink() override;
 
-    // The socket's path for a data root.
+    // The socket's path for a data root; empty when no owner-only folder can be had for it.
     [[nodiscard]] static QString serverPath(const QString& dataRoot);
-    // Hands the URLs to the program running on the data root; true once it has taken them.
+    // Hands the URLs (none: only bring the running program forward) to the program running on the
+    // data root; true once it has taken them. A program that has claimed the data root but does
+    // not listen yet (it is starting) is waited for until the deadline.
     static bool sendToRunning(const QString& dataRoot, const QStringList& urls, int timeoutMs = 3000);
-    // The arguments that are URLs (a scheme followed by "://").
+    // The arguments that are URLs (a scheme followed by "://"), and those that are not.
     [[nodiscard]] static QList<QUrl> urlArguments(const QStringList& arguments);
+    [[nodiscard]] static QStringList otherArguments(const QStringList& arguments);
 
-    // Starts taking URLs from later starts. False when another program already takes them.
+    // Claims the data root for this program until it ends. False only when another program holds
+    // it; when no claim can be made (no owner-only folder) the program runs on its own.
+    bool claim();
+    // Starts taking URLs from later starts. False when the socket could not be put in place.
     bool listen();
     [[nodiscard]] bool isListening() const { return listenFd >= 0; }
+    // Stops listening and drops the later starts in flight; the claim stays until destruction.
+    void close();
 
 Q_SIGNALS:
-    // URLs from a later start were handed to URLOpener.
+    // A later start handed its URLs over (none for a plain start); they went to URLOpener.
     void received(const QList<QUrl>& urls);
 
 private:
@@ -53,13 +65,15 @@ private:
     };
 
     bool bindInPlace();
-    void close();
     void onConnection();
     void onPeerReadable(quint64 id);
     void drop(quint64 id);
 
+    // Empty when no owner-only folder could be had: nothing is linked or claimed then.
     QString path;
+    QString lockPath;
     int listenFd = -1;
+    int lockFd = -1;
     QSocketNotifier* listenNotifier = nullptr;
     // The socket file this program put in place, so that it removes only its own.
     dev_t boundDevice = 0;
