@@ -48,6 +48,20 @@ bool sameUid(const QString& a, const QString& b)
     return !a.isNull() && !b.isNull() && a == b;
 }
 
+// The list a stored value holds; nothing when the key is absent or its value unreadable.
+std::optional<QList<PoiInfo>> listIn(const QVariant& stored)
+{
+    if (!stored.isValid())
+        return std::nullopt;
+    return unarchive(stored.toByteArray());
+}
+
+// Rewrites the list under key from what the file holds now.
+bool editList(const QString& key, const UserDefaults::Change& change)
+{
+    return UserDefaults::standardUserDefaults().editObject(key, change);
+}
+
 } // namespace
 
 QString FavoriteProvider::getKeyByType(int type) const
@@ -73,28 +87,29 @@ int FavoriteProvider::capacityOf(int type)
 
 std::optional<QList<PoiInfo>> FavoriteProvider::getFavorites(int type) const
 {
-    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const QString key = getKeyByType(type);
-    if (!defaults.contains(key))
-        return std::nullopt;
-    return unarchive(defaults.dataForKey(key));
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    // Another program on the same data root may have changed the list since this one read the file.
+    defaults.synchronize();
+    return listIn(defaults.objectForKey(getKeyByType(type)));
 }
 
 bool FavoriteProvider::insertFavorite(const PoiInfo& poi, int type)
 {
-    QList<PoiInfo> list = getFavorites(type).value_or(QList<PoiInfo>());
-    bool removed = false;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (sameUid(list.at(i).uid, poi.uid)) {
-            list.removeAt(i);
-            removed = true;
-            break;
+    return editList(getKeyByType(type), [&](const QVariant& stored) -> std::optional<QVariant> {
+        QList<PoiInfo> list = listIn(stored).value_or(QList<PoiInfo>());
+        bool removed = false;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (sameUid(list.at(i).uid, poi.uid)) {
+                list.removeAt(i);
+                removed = true;
+                break;
+            }
         }
-    }
-    if (!removed && list.size() >= capacityOf(type))
-        list.removeLast();
-    list.prepend(poi);
-    return updateFavorite(list, type);
+        if (!removed && list.size() >= capacityOf(type))
+            list.removeLast();
+        list.prepend(poi);
+        return QVariant(archive(list));
+    });
 }
 
 bool FavoriteProvider::insertBDFavorite(const MapPoiInfo& poi, int type)
@@ -104,16 +119,13 @@ bool FavoriteProvider::insertBDFavorite(const MapPoiInfo& poi, int type)
 
 bool FavoriteProvider::updateFavorite(const QList<PoiInfo>& list, int type)
 {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.setObject(archive(list), getKeyByType(type));
-    return defaults.synchronize();
+    return editList(
+        getKeyByType(type), [&](const QVariant&) -> std::optional<QVariant> { return QVariant(archive(list)); });
 }
 
 bool FavoriteProvider::deleteAll(int type)
 {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.removeObjectForKey(getKeyByType(type));
-    return defaults.synchronize();
+    return editList(getKeyByType(type), [](const QVariant&) -> std::optional<QVariant> { return QVariant(); });
 }
 
 bool FavoriteProvider::deleteFavorite(const PoiInfo& poi, int type)
@@ -123,16 +135,18 @@ bool FavoriteProvider::deleteFavorite(const PoiInfo& poi, int type)
 
 bool FavoriteProvider::deleteFavoriteByUid(const QString& uid, int type)
 {
-    std::optional<QList<PoiInfo>> list = getFavorites(type);
-    if (!list)
-        return false;
-    for (qsizetype i = 0; i < list->size(); ++i) {
-        if (sameUid(list->at(i).uid, uid)) {
-            list->removeAt(i);
-            return updateFavorite(*list, type);
+    return editList(getKeyByType(type), [&](const QVariant& stored) -> std::optional<QVariant> {
+        std::optional<QList<PoiInfo>> list = listIn(stored);
+        if (!list)
+            return std::nullopt;
+        for (qsizetype i = 0; i < list->size(); ++i) {
+            if (sameUid(list->at(i).uid, uid)) {
+                list->removeAt(i);
+                return QVariant(archive(*list));
+            }
         }
-    }
-    return false;
+        return std::nullopt;
+    });
 }
 
 bool FavoriteProvider::isInFavorite(const PoiInfo& poi, int type) const

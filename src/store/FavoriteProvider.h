@@ -9,8 +9,9 @@
 
 // Four short lists of places in the user defaults, newest first: favourite stations (type 0),
 // favourite lines (1), planned-route history (2) and route-planning places (3). The store keeps no
-// state: every operation reads the list afresh and every change writes the whole list and
-// synchronizes, so every instance sees the others' changes.
+// state: every operation reads the list afresh from the file, and every change rewrites the whole
+// list from the file's current content (UserDefaults::editObject) and synchronizes, so instances
+// in this program and in another one on the same data root lose none of each other's changes.
 class FavoriteProvider {
 public:
     enum ListType { Stations = 0, Buslines = 1, Historys = 2, Suggests = 3 };

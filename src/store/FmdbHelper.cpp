@@ -9,6 +9,12 @@ const QString table = QStringLiteral("user_msg");
 const QString phonenum = QStringLiteral("phonenum");
 const QString password = QStringLiteral("password");
 const QString timeColumn = QStringLiteral("time");
+
+QString createTable()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS '%1' ('%2' TEXT PRIMARY KEY, '%3' TEXT, '%4' TEXT)")
+        .arg(table, phonenum, password, timeColumn);
+}
 } // namespace
 
 FmdbHelper::FmdbHelper() = default;
@@ -21,7 +27,7 @@ QString FmdbHelper::databasePath()
 
 SqliteDatabase* FmdbHelper::db()
 {
-    return database.openOnce(databasePath());
+    return database.openOnce(databasePath(), createTable());
 }
 
 void FmdbHelper::creatPersonTable()
@@ -29,9 +35,7 @@ void FmdbHelper::creatPersonTable()
     SqliteDatabase* handle = db();
     if (!handle)
         return;
-    const QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS '%1' ('%2' TEXT PRIMARY KEY, '%3' TEXT, '%4' TEXT)")
-                            .arg(table, phonenum, password, timeColumn);
-    if (handle->executeUpdate(sql))
+    if (handle->executeUpdate(createTable()))
         qInfo("创表成功");
     else
         qInfo("创表失败");

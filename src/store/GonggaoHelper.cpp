@@ -8,6 +8,12 @@ namespace {
 const QString table = QStringLiteral("gonggao_msg");
 const QString gonggaoIdColumn = QStringLiteral("gonggao_id");
 const QString kanguo = QStringLiteral("kanguo");
+
+QString createTable()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS '%1' ('%2' TEXT PRIMARY KEY, '%3' TEXT)")
+        .arg(table, gonggaoIdColumn, kanguo);
+}
 } // namespace
 
 GonggaoHelper::GonggaoHelper() = default;
@@ -20,7 +26,7 @@ QString GonggaoHelper::databasePath()
 
 SqliteDatabase* GonggaoHelper::db()
 {
-    return database.openOnce(databasePath());
+    return database.openOnce(databasePath(), createTable());
 }
 
 void GonggaoHelper::creatGonggaoTable()
@@ -28,9 +34,7 @@ void GonggaoHelper::creatGonggaoTable()
     SqliteDatabase* handle = db();
     if (!handle)
         return;
-    const QString sql
-        = QStringLiteral("CREATE TABLE IF NOT EXISTS '%1' ('%2' TEXT PRIMARY KEY, '%3' TEXT)").arg(table, gonggaoIdColumn, kanguo);
-    if (handle->executeUpdate(sql))
+    if (handle->executeUpdate(createTable()))
         qInfo("创表成功");
     else
         qInfo("创表失败");

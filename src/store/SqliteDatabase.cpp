@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,14 +28,17 @@ SqliteBackend::CreateFunction createFunction()
 }
 
 // Creates the file owner-only when it is missing, so no other user can ever read it, and makes an
-// existing file owner-only too.
+// existing file owner-only too. Only a file: a folder or anything else in its place keeps its mode
+// (and fails the open).
 void makeOwnerOnly(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    struct stat info {};
+    if (::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode))
+        ::chmod(native.constData(), 0600);
 }
 
 void logOpenFailure(const QString& path, const QString& reason)
@@ -92,12 +96,15 @@ QString SqliteDatabase::lastErrorMessage() const
     return backend ? backend->lastErrorMessage() : QString();
 }
 
-SqliteDatabase* SqliteDatabase::openOnce(const QString& path)
+SqliteDatabase* SqliteDatabase::openOnce(const QString& path, const QString& setup)
 {
     if (!backend && !openTried) {
         openTried = true;
         if (!open(path))
             return nullptr;
+        // A failure shows at the operation that follows, in its own log line.
+        if (!setup.isEmpty())
+            (void)executeUpdate(setup);
     }
     return backend ? this : nullptr;
 }

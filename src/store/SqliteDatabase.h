@@ -27,8 +27,9 @@ public:
     [[nodiscard]] bool isOpen() const { return backend != nullptr; }
     // For a store that opens its file on its first operation: opens it the first time, and after
     // a failed open tries no more, so a damaged file gives one log line rather than one per step.
-    // The open database, or null.
-    [[nodiscard]] SqliteDatabase* openOnce(const QString& path);
+    // A setup statement (CREATE TABLE IF NOT EXISTS) runs once after the open, so that the first
+    // operation on a fresh file, a read too, finds the store's table. The open database, or null.
+    [[nodiscard]] SqliteDatabase* openOnce(const QString& path, const QString& setup = QString());
     void close();
 
     // Runs one statement with its parameters bound in order; true when it ran to its end.

@@ -5,7 +5,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
 #include <cstring>
@@ -36,6 +39,15 @@ QStringList numbered(const QString& prefix, int count)
     return uids;
 }
 
+// The steps that star each uid.
+QStringList stars(const QStringList& uids)
+{
+    QStringList steps;
+    for (const QString& uid : uids)
+        steps << QLatin1Char('+') + uid;
+    return steps;
+}
+
 QStringList uidsOf(const QList<PoiInfo>& list)
 {
     QStringList uids;
@@ -57,6 +69,36 @@ int printFavoriteLines()
     }
     QTextStream(stdout) << QJsonDocument(out).toJson(QJsonDocument::Compact);
     return 0;
+}
+
+// In a child process, as a second program on the same data root: stars ("+uid") and unstars
+// ("-uid") lines in turn. With "--after FILE" first, it waits for FILE, so that two children start
+// their changes together.
+int changeFavoriteLines(QStringList steps)
+{
+    if (steps.size() >= 2 && steps.first() == QLatin1String("--after")) {
+        QDeadlineTimer deadline(30000);
+        while (!QFile::exists(steps.at(1)) && !deadline.hasExpired())
+            QThread::msleep(1);
+        steps = steps.mid(2);
+    }
+    FavoriteProvider store;
+    for (const QString& step : steps) {
+        const QString uid = step.mid(1);
+        const bool done = step.startsWith(QLatin1Char('+'))
+            ? store.insertFavorite(poiWithUid(uid), FavoriteProvider::Buslines)
+            : store.deleteFavoriteByUid(uid, FavoriteProvider::Buslines);
+        if (!done)
+            return 1;
+    }
+    return 0;
+}
+
+// Starts this test program as that second program.
+void startOtherProgram(QProcess& other, const QStringList& steps)
+{
+    other.setProcessChannelMode(QProcess::ForwardedChannels);
+    other.start(QCoreApplication::applicationFilePath(), QStringList { QStringLiteral("--change-favorite-lines") } + steps);
 }
 
 } // namespace
@@ -183,6 +225,85 @@ private Q_SLOTS:
         QCOMPARE(uidsOf(*store.getFavorites(0)), QStringList { "a" });
     }
 
+    // Another program on the same data root changes the list after this one has read it; this
+    // one's change then starts from what the file holds: it neither drops the other's changes nor
+    // brings back what the other removed.
+    void twoPrograms_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("otherSteps");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QStringList>("after");
+
+        QTest::newRow("a star in each") << QStringList() << QStringList { "+131路" } << "+222路" << true
+                                        << QStringList { "222路", "131路" };
+        QTest::newRow("unstar keeps the other's star")
+            << QStringList { "a" } << QStringList { "+b" } << "-a" << true << QStringList { "b" };
+        QTest::newRow("unstar brings back nothing the other removed")
+            << QStringList { "a", "b" } << QStringList { "-a", "+c" } << "-b" << true << QStringList { "c" };
+        QTest::newRow("star brings back nothing the other removed")
+            << QStringList { "a", "b" } << QStringList { "-a" } << "+c" << true << QStringList { "c", "b" };
+        QTest::newRow("unstar of what the other removed already")
+            << QStringList { "a" } << QStringList { "-a" } << "-a" << false << QStringList();
+    }
+    void twoPrograms()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, otherSteps);
+        QFETCH(QString, step);
+        QFETCH(bool, written);
+        QFETCH(QStringList, after);
+
+        TestHome home;
+        FavoriteProvider store;
+        if (!before.isEmpty())
+            QVERIFY(store.updateFavorite(poisFrom(before), FavoriteProvider::Buslines));
+        QCOMPARE(uidsOf(store.getFavorites(FavoriteProvider::Buslines).value_or(QList<PoiInfo>())), before);
+
+        QProcess other;
+        startOtherProgram(other, otherSteps);
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0);
+
+        const QString uid = step.mid(1);
+        const bool done = step.startsWith(QLatin1Char('+'))
+            ? store.insertFavorite(poiWithUid(uid), FavoriteProvider::Buslines)
+            : store.deleteFavoriteByUid(uid, FavoriteProvider::Buslines);
+        QCOMPARE(done, written);
+        QCOMPARE(uidsOf(store.getFavorites(FavoriteProvider::Buslines).value_or(QList<PoiInfo>())), after);
+        // The file holds it, as a fresh program reads it.
+        home.reloadAll();
+        QCOMPARE(uidsOf(store.getFavorites(FavoriteProvider::Buslines).value_or(QList<PoiInfo>())), after);
+    }
+
+    // Two programs starring lines at the same moment: every star of both is kept.
+    void twoProgramsAtOnce()
+    {
+        TestHome home;
+        const QString go = home.path() + QStringLiteral("/go");
+        const QStringList firstUids = numbered("p", 20);
+        const QStringList secondUids = numbered("q", 20);
+        QProcess first;
+        QProcess second;
+        startOtherProgram(first, QStringList { "--after", go } + stars(firstUids));
+        startOtherProgram(second, QStringList { "--after", go } + stars(secondUids));
+        QVERIFY(first.waitForStarted());
+        QVERIFY(second.waitForStarted());
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        QVERIFY(first.waitForFinished(60000));
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+
+        QStringList stored
+            = uidsOf(FavoriteProvider().getFavorites(FavoriteProvider::Buslines).value_or(QList<PoiInfo>()));
+        stored.sort();
+        QStringList expected = firstUids + secondUids;
+        expected.sort();
+        QCOMPARE(stored, expected);
+    }
+
     // What one run stores, a later process reads back: fields, order and mark; no city.
     void roundTripThroughAFreshProcess()
     {
@@ -237,6 +358,10 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--print-favorite-lines") == 0) {
         QCoreApplication app(argc, argv);
         return printFavoriteLines();
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--change-favorite-lines") == 0) {
+        QCoreApplication app(argc, argv);
+        return changeFavoriteLines(QCoreApplication::arguments().mid(2));
     }
     QCoreApplication app(argc, argv);
     TestFavoriteProvider test;

@@ -166,6 +166,36 @@ private Q_SLOTS:
             QCOMPARE(row.value(QStringLiteral("kanguo")).toString(), QStringLiteral("yes"));
     }
 
+    // The screens that only read (login, home) never create the table: the first operation on a
+    // fresh file, whichever it is, finds it, and logs nothing.
+    void firstOperationOnAFreshFile_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("read the accounts") << "read accounts";
+        QTest::newRow("save an account") << "save account";
+        QTest::newRow("read the read bulletins") << "read bulletins";
+        QTest::newRow("mark a bulletin read") << "mark bulletin";
+    }
+    void firstOperationOnAFreshFile()
+    {
+        QFETCH(QString, operation);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        FmdbHelper accounts;
+        GonggaoHelper bulletins;
+        if (operation == QLatin1String("read accounts")) {
+            QCOMPARE(accounts.chaxunzhanghao(), QList<QVariantMap>());
+        } else if (operation == QLatin1String("save account")) {
+            QVERIFY(accounts.insert(account("13800000001", hashA, "1")));
+            QCOMPARE(rowsOf(accounts), QStringList { "13800000001 " + hashA + " 1" });
+        } else if (operation == QLatin1String("read bulletins")) {
+            QCOMPARE(bulletins.selectGonggaoId(), QStringList());
+        } else {
+            QTest::ignoreMessage(QtInfoMsg, "success to insert db table");
+            bulletins.insertGonggaoId(QStringLiteral("7"));
+            QCOMPARE(bulletins.selectGonggaoId(), QStringList { "7" });
+        }
+    }
+
     void freshFilesAreOwnerOnly()
     {
         const mode_t oldMask = ::umask(0);
@@ -211,6 +241,8 @@ private Q_SLOTS:
         for (const QString& path : { FmdbHelper::databasePath(), GonggaoHelper::databasePath() }) {
             if (directory) {
                 QVERIFY(QDir().mkpath(path));
+                QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                        | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
             } else {
                 QFile file(path);
                 QVERIFY(file.open(QIODevice::WriteOnly));
@@ -236,6 +268,10 @@ private Q_SLOTS:
             QFile file(FmdbHelper::databasePath());
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), content);
+        } else {
+            // Left as it is: only a file is made owner-only.
+            QCOMPARE(modeOf(FmdbHelper::databasePath()), mode_t(0750));
+            QCOMPARE(modeOf(GonggaoHelper::databasePath()), mode_t(0750));
         }
     }
 };

@@ -3,7 +3,17 @@
 #include "config/AppConfig.h"
 #include "config/OwnerOnly.h"
 
+#include <QDebug>
+#include <QLockFile>
+
+#include <utility>
+
 namespace {
+
+// How long an edit waits for another program's edit of the same file (each holds the lock for a
+// read and a write of a small file).
+constexpr int kEditLockWaitMs = 3000;
+
 std::unique_ptr<UserDefaults>& sharedSlot()
 {
     static std::unique_ptr<UserDefaults> shared;
@@ -25,11 +35,43 @@ void UserDefaults::resetStandardUserDefaults()
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
+    : filePath(filePath)
 {
     // The file holds the device id, the favourites and the logged-in phone number: owner-only
     // from the start, and QSettings keeps the mode when it rewrites the file.
     OwnerOnly::makeFile(filePath);
+    reopen();
+    // QSettings parses a section when one of its keys is first asked for: parse them all now, so
+    // that a damaged file shows here rather than as a failed write later.
+    (void)settings->allKeys();
+    if (!reportStatus())
+        reopen();
+}
+
+void UserDefaults::reopen()
+{
+    // Objects over one file share Qt's copy of its content and pending changes, so nothing
+    // written to the old object is lost; the new one is made before the old one goes.
     settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+bool UserDefaults::reportStatus()
+{
+    switch (settings->status()) {
+    case QSettings::NoError:
+        return true;
+    case QSettings::FormatError:
+        if (!std::exchange(damageReported, true))
+            qWarning().noquote()
+                << QStringLiteral("damaged user defaults %1: the lines that cannot be read are dropped at the next write")
+                       .arg(filePath);
+        return false;
+    case QSettings::AccessError:
+        if (!std::exchange(accessReported, true))
+            qWarning().noquote() << QStringLiteral("cannot read or write the user defaults %1").arg(filePath);
+        return false;
+    }
+    return false;
 }
 
 bool UserDefaults::contains(const QString& key) const
@@ -91,6 +133,36 @@ void UserDefaults::removeObjectForKey(const QString& key)
 
 bool UserDefaults::synchronize()
 {
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    if (settings->status() == QSettings::NoError)
+        settings->sync();
+    else
+        reopen(); // retries the write that failed, with a status of its own
+    if (settings->status() == QSettings::FormatError) {
+        // Another program left the file damaged: QSettings kept what it could read and wrote the
+        // pending changes over it all the same; a fresh object shows whether that write went.
+        reportStatus();
+        reopen();
+    }
+    return reportStatus();
+}
+
+bool UserDefaults::editObject(const QString& key, const Change& change)
+{
+    // Programs on one data root take turns: each reads the file and writes its change before the
+    // next one reads. QSettings' own lock is held for one write, not from a read to the write after it.
+    QLockFile lock(filePath + QStringLiteral(".edit-lock"));
+    if (!lock.tryLock(kEditLockWaitMs)) {
+        qWarning().noquote() << QStringLiteral("cannot change the user defaults %1: %2")
+                                    .arg(filePath,
+                                        lock.error() == QLockFile::LockFailedError
+                                            ? QStringLiteral("another program keeps them locked")
+                                            : QStringLiteral("cannot make the lock file"));
+        return false;
+    }
+    synchronize();
+    const std::optional<QVariant> value = change(objectForKey(key));
+    if (!value)
+        return false;
+    setObject(*value, key);
+    return synchronize();
 }

@@ -4,11 +4,19 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // The application's user defaults: small named values kept in an INI file in the data root.
 // An absent key and a key holding an empty text are different things: objectForKey() answers an
 // invalid QVariant and stringForKey() a null QString only for an absent key.
+//
+// Each object reads the file once and then answers from memory until synchronize(). Another
+// program on the same data root may write the file meanwhile: a value rewritten whole from what
+// was read (a list) goes through editObject(), which reads the file afresh first. A damaged or
+// unusable file gives one log line per object and kind of failure; what can be read of a damaged
+// file is kept, and the next write replaces it with a sound one.
 class UserDefaults {
 public:
     // The shared instance over AppConfig::dataRoot()/UserDefaults.ini.
@@ -29,9 +37,30 @@ public:
     void setBool(bool value, const QString& key);
     void setInteger(qint64 value, const QString& key);
     void removeObjectForKey(const QString& key);
-    // Writes pending changes to the file.
+    // Writes pending changes to the file and reads what other programs wrote to it since; true
+    // when the file could be written (or nothing was pending).
     bool synchronize();
 
+    // Answers the new value of a key from its stored one (invalid when absent): an invalid value
+    // removes the key, nothing leaves the file as it is.
+    using Change = std::function<std::optional<QVariant>(const QVariant& stored)>;
+    // Rewrites the value under key from the file's current content, so that a value rewritten
+    // whole keeps what another program changed in it: under a lock that other programs' edits wait
+    // for, reads the file afresh, stores what change answers and synchronizes. True when the new
+    // value was written; false when change answered nothing or the file could not be written.
+    [[nodiscard]] bool editObject(const QString& key, const Change& change);
+
 private:
+    // A fresh QSettings over the file (it reads the file, and writes what an earlier object could
+    // not): QSettings keeps an object's first error for good, and a later step must answer for
+    // itself.
+    void reopen();
+    // Logs the settings' error, once per kind for this object; true when there is none.
+    bool reportStatus();
+
+    QString filePath;
     std::unique_ptr<QSettings> settings;
+    // The errors already logged.
+    bool damageReported = false;
+    bool accessReported = false;
 };
