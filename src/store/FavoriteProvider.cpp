@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace {
 
 // The archive of one list: a JSON array whose items carry their class name, so a later version can
@@ -126,6 +128,24 @@ bool FavoriteProvider::updateFavorite(const QList<PoiInfo>& list, int type)
 bool FavoriteProvider::deleteAll(int type)
 {
     return editList(getKeyByType(type), [](const QVariant&) -> std::optional<QVariant> { return QVariant(); });
+}
+
+bool FavoriteProvider::mergeFavorite(const QList<PoiInfo>& shown, const QStringList& removedUids, int type)
+{
+    return editList(getKeyByType(type), [&](const QVariant& stored) -> std::optional<QVariant> {
+        QList<PoiInfo> list = listIn(stored).value_or(QList<PoiInfo>());
+        list.removeIf([&](const PoiInfo& poi) {
+            return std::any_of(removedUids.cbegin(), removedUids.cend(),
+                [&](const QString& uid) { return sameUid(poi.uid, uid); });
+        });
+        for (PoiInfo& poi : list) {
+            const auto mine = std::find_if(
+                shown.cbegin(), shown.cend(), [&](const PoiInfo& item) { return sameUid(item.uid, poi.uid); });
+            if (mine != shown.cend())
+                poi.setIsMark(mine->isMark());
+        }
+        return list.isEmpty() ? QVariant() : QVariant(archive(list));
+    });
 }
 
 bool FavoriteProvider::deleteFavorite(const PoiInfo& poi, int type)

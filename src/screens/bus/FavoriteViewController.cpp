@@ -309,18 +309,20 @@ void FavoriteViewController::changeFavorite(qint64 tab, bool isMark, bool isDel)
         return;
     // 2.
     QList<PoiInfo>& items = **list;
+    QStringList removedUids;
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
-        if (!isDel)
+        if (!isDel) {
             items[i].setIsMark(isMark);
-        else if (items.at(i).isMark())
+        } else if (items.at(i).isMark()) {
+            removedUids << items.at(i).uid;
             items.removeAt(i);
+        }
     }
-    // 3.
+    // 3. Stored on the list as the file holds it now, so that what another program on this data
+    // root added since the list was read stays; the list shown becomes the stored one.
     const int type = storeTypeOf(tab);
-    if (!items.isEmpty())
-        (void)_favoriteProvider->updateFavorite(items, type);
-    else
-        (void)_favoriteProvider->deleteAll(type);
+    if (_favoriteProvider->mergeFavorite(items, removedUids, type))
+        *list = _favoriteProvider->getFavorites(type);
     // 4.
     getTableViewByIndex(tab)->reloadData();
 }

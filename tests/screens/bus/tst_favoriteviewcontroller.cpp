@@ -179,6 +179,31 @@ private Q_SLOTS:
         QCOMPARE(table(0)->height(), 504 - 55);
     }
 
+    // The list on screen was read when the screen appeared; another program on the same data root
+    // may have starred a place since. Deleting and leaving edit mode keep that place.
+    void editsKeepWhatAnotherWriterAdded()
+    {
+        store(fiveStations(), FavoriteProvider::Stations);
+        open();
+        screen->changeFavoriteTypeWithIndex(1);
+        screen->finishSlide();
+        screen->doEdit();
+        QVERIFY(FavoriteProvider().insertFavorite(place(QStringLiteral("站9"), QStringLiteral("s9")), FavoriteProvider::Stations));
+
+        ScreenProbe::tapRow(table(1), { 0, 1 });
+        screen->doDelete();
+        confirmDeletion(true);
+        const QStringList left { QStringLiteral("站9"), QStringLiteral("站1"), QStringLiteral("站3"), QStringLiteral("站4"),
+            QStringLiteral("站5") };
+        QCOMPARE(namesOf(FavoriteProvider().getFavorites(FavoriteProvider::Stations)), left);
+        QCOMPARE(namesOf(screen->listOf(1)), left);
+        QCOMPARE(table(1)->numberOfRowsInSection(0), 5);
+
+        QVERIFY(FavoriteProvider().insertFavorite(place(QStringLiteral("站8"), QStringLiteral("s8")), FavoriteProvider::Stations));
+        screen->doEdit(); // leaving edit mode writes the cleared marks of every list
+        QCOMPARE(namesOf(FavoriteProvider().getFavorites(FavoriteProvider::Stations)).first(), QStringLiteral("站8"));
+    }
+
     void leavingEditModeClearsEveryMark()
     {
         store(fiveStations(), FavoriteProvider::Stations);
