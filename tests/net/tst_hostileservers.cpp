@@ -268,6 +268,34 @@ private Q_SLOTS:
         QVERIFY(ImageLoader::shared().cachedImage(address, QSize()).isNull());
     }
 
+    // A picture address that answers with a redirect to a local file is a failed picture too.
+    void redirectToAFileIsNotFollowed()
+    {
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("picture.png"));
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngOf(QSize(4, 4)));
+        file.close();
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, &server, [&server, picture] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, picture] {
+                socket->readAll();
+                socket->write("HTTP/1.1 302 Found\r\nLocation: file://" + picture.toUtf8()
+                    + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+        const QString address = QStringLiteral("http://127.0.0.1:%1/ad/moved.png").arg(server.serverPort());
+        QObject context;
+        QList<bool> nullImages;
+        ImageLoader::shared().loadImage(address, QSize(), &context,
+            [&nullImages](const QImage& image) { nullImages.append(image.isNull()); });
+        QTRY_COMPARE(nullImages, QList<bool> { true });
+    }
+
 private:
     // The client hung up near the cap: what was sent before is the cap plus what the socket
     // buffers of both ends hold, never the unbounded stream.
