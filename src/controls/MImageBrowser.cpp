@@ -171,7 +171,7 @@ void MImageBrowser::loadInto(ImageView* view, const QString& url)
         return;
     ++netTaskNum;
     QPointer<ImageView> target(view);
-    ImageLoader::shared().loadImage(url, this, [this, target](const QImage& image) {
+    ImageLoader::shared().loadImage(url, ImageLoader::drawnSize(view), this, [this, target](const QImage& image) {
         checkFinishLoadImg();
         if (target && !image.isNull())
             target->setImage(KitImage(QPixmap::fromImage(image)));

@@ -1,14 +1,11 @@
 #include "controls/NetUIImageView.h"
 
+#include "net/ImageLoader.h"
 #include "platform/network/Network.h"
 #include "platform/network/NetworkBackend.h"
 
 #include <QPixmap>
-#include <QPromise>
-#include <QThreadPool>
 #include <QUrl>
-
-#include <memory>
 
 NetUIImageView::NetUIImageView(const QRect& frame, QWidget* parent)
     : QLabel(parent)
@@ -26,7 +23,8 @@ void NetUIImageView::setImageUrl(const QString& url)
         return;
     _isLoadDone = true;
 
-    NetworkBackend* network = Network::backend();
+    // Only http and https addresses are fetched: anything else leaves the view as a failed fetch does.
+    NetworkBackend* network = ImageLoader::isFetchable(QUrl(url)) ? Network::backend() : nullptr;
     if (!network)
         return;
     NetworkBackend::Request request;
@@ -43,24 +41,11 @@ void NetUIImageView::setImageUrl(const QString& url)
 
 void NetUIImageView::decode(const QByteArray& bytes)
 {
-    // Decoding runs on the global pool; the watcher (owned by the view) brings the image back to
-    // the main thread, and goes away with the view.
-    auto promise = std::make_shared<QPromise<QImage>>();
-    watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, source = watcher.data()] {
-        source->deleteLater();
-        if (source->future().resultCount() == 0)
-            return;
-        const QImage decoded = source->future().result();
+    // Decoded at the size the view draws it, off the main thread; the answer is dropped with the view.
+    ImageLoader::decode(bytes, ImageLoader::drawnSize(this), this, [this](const QImage& decoded) {
         if (decoded.isNull())
             return;
         shown = decoded;
         setPixmap(QPixmap::fromImage(decoded));
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, bytes] {
-        promise->addResult(QImage::fromData(bytes));
-        promise->finish();
     });
 }

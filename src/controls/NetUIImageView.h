@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QLabel>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 
-// An image view that loads its image from a web address, once: the bytes are fetched, decoded off
-// the main thread and shown. A failed fetch or an answer that is no image leaves the view as it was;
+// An image view that loads its image from a web address (http or https), once: the bytes are
+// fetched, decoded off the main thread at the size the view draws them and shown. A failed fetch or an answer that is no image leaves the view as it was;
 // there is no second try.
 class NetUIImageView : public QLabel {
     Q_OBJECT
@@ -34,7 +32,6 @@ private:
 
     bool _isLoadDone = false;
     QImage shown;
-    QPointer<QFutureWatcher<QImage>> watcher;
     qint64 maxBytes;
     int deadlineMs;
 };

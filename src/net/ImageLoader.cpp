@@ -7,6 +7,7 @@
 
 #include <QFutureWatcher>
 #include <QPixmap>
+#include <QtMath>
 #include <QPromise>
 #include <QThreadPool>
 #include <QTimer>
@@ -16,7 +17,13 @@
 
 namespace {
 constexpr qsizetype cacheBytes = 32 * 1024 * 1024;
+
+// One cache entry per address and decoded size.
+QString keyOf(const QString& url, const QSize& drawn)
+{
+    return QStringLiteral("%1x%2 ").arg(drawn.width()).arg(drawn.height()) + url;
 }
+} // namespace
 
 ImageLoader& ImageLoader::shared()
 {
@@ -29,10 +36,41 @@ ImageLoader::ImageLoader()
     cache.setMaxCost(cacheBytes);
 }
 
-QImage ImageLoader::cachedImage(const QString& url) const
+QImage ImageLoader::cachedImage(const QString& url, const QSize& drawn) const
 {
-    const QImage* image = cache.object(url);
+    const QImage* image = cache.object(keyOf(url, drawn));
     return image ? *image : QImage();
+}
+
+bool ImageLoader::isFetchable(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+QSize ImageLoader::drawnSize(const QWidget* widget)
+{
+    const double scale = widget->devicePixelRatioF();
+    return QSize(qCeil(widget->width() * scale), qCeil(widget->height() * scale));
+}
+
+void ImageLoader::decode(const QByteArray& bytes, const QSize& drawn, QObject* context, Done done)
+{
+    // The watcher, a child of context, brings the picture back to the main thread and goes away
+    // with context.
+    auto promise = std::make_shared<QPromise<QImage>>();
+    auto* watcher = new QFutureWatcher<QImage>(context);
+    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, context, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->future().resultCount() ? watcher->future().result() : QImage());
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, bytes, drawn] {
+        promise->addResult(KitImage::decodeServerPicture(bytes, drawn));
+        promise->finish();
+    });
 }
 
 void ImageLoader::clear()
@@ -41,54 +79,43 @@ void ImageLoader::clear()
     fetches = 0;
 }
 
-void ImageLoader::loadImage(const QString& url, QObject* context, Done done)
+void ImageLoader::loadImage(const QString& url, const QSize& drawn, QObject* context, Done done)
 {
-    if (const QImage* image = cache.object(url)) {
+    const QString key = keyOf(url, drawn);
+    if (const QImage* image = cache.object(key)) {
         done(*image);
         return;
     }
-    const bool started = pending.contains(url);
-    pending[url].append(Waiter { context, std::move(done) });
+    const bool started = pending.contains(key);
+    pending[key].append(Waiter { context, std::move(done) });
     if (started)
         return;
 
     ++fetches;
-    NetworkBackend* network = Network::backend();
+    NetworkBackend* network = isFetchable(QUrl(url)) ? Network::backend() : nullptr;
     if (!network) {
         // Answered after the call returned, as a failed fetch is.
-        QTimer::singleShot(0, this, [this, url] { finish(url, QImage()); });
+        QTimer::singleShot(0, this, [this, key] { finish(key, QImage()); });
         return;
     }
     NetworkBackend::Request request;
     request.url = QUrl(url);
     // A picture too large or too slow fails as any failed fetch does.
     request.maxBytes = NetworkBackend::imageMaxBytes;
-    network->start(request, this, [this, url](const NetworkBackend::Response& response) {
+    network->start(request, this, [this, key, drawn](const NetworkBackend::Response& response) {
         if (response.networkError != 0 || response.limitPassed) {
-            finish(url, QImage());
+            finish(key, QImage());
             return;
         }
-        // Decoding runs on the global pool; the watcher brings the picture back to the main thread.
-        auto promise = std::make_shared<QPromise<QImage>>();
-        auto* watcher = new QFutureWatcher<QImage>(this);
-        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, url] {
-            watcher->deleteLater();
-            finish(url, watcher->future().resultCount() ? watcher->future().result() : QImage());
-        });
-        watcher->setFuture(promise->future());
-        promise->start();
-        QThreadPool::globalInstance()->start([promise, bytes = response.body] {
-            promise->addResult(QImage::fromData(bytes));
-            promise->finish();
-        });
+        decode(response.body, drawn, this, [this, key](const QImage& image) { finish(key, image); });
     });
 }
 
-void ImageLoader::finish(const QString& url, const QImage& image)
+void ImageLoader::finish(const QString& key, const QImage& image)
 {
-    const QList<Waiter> waiters = pending.take(url);
+    const QList<Waiter> waiters = pending.take(key);
     if (!image.isNull())
-        cache.insert(url, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
+        cache.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
     for (const Waiter& waiter : waiters) {
         if (waiter.context)
             waiter.done(image);
@@ -102,7 +129,7 @@ void ImageLoader::setImage(ImageView* view, const QString& url, const KitImage& 
     // A view reused for another address before this one arrived keeps the newer picture.
     view->setProperty("imageLoaderUrl", url);
     QPointer<ImageView> target(view);
-    loadImage(url, view, [target, url](const QImage& image) {
+    loadImage(url, drawnSize(view), view, [target, url](const QImage& image) {
         if (target && !image.isNull() && target->property("imageLoaderUrl").toString() == url)
             target->setImage(KitImage(QPixmap::fromImage(image)));
     });

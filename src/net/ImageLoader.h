@@ -6,18 +6,23 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <functional>
 
 class ImageView;
 class KitImage;
+class QUrl;
+class QWidget;
 
 // The application's image loader with a cache: a picture is fetched from its address once, decoded
-// off the main thread and kept in memory (up to 32 MB of pixels), so views that show the same
-// address again, or redraw, never fetch it a second time. Requests for an address already on its
-// way wait for that one fetch. A fetch that fails or brings no image is not cached, so a later
-// request tries again.
+// off the main thread no larger than it is drawn (KitImage::decodeServerPicture) and kept in memory
+// (up to 32 MB of pixels), so views that show the same address again at the same size, or redraw,
+// never fetch it a second time. Requests for an address and size already on their way wait for that
+// one fetch. A fetch that fails or brings no image is not cached, so a later request tries again.
+// Only http and https addresses are fetched; any other (file:, data:, qrc:, javascript:...) is a
+// failed picture and nothing is read.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -25,16 +30,24 @@ public:
 
     static ImageLoader& shared();
 
-    // Calls done on the main thread with the picture at the address: at once when it is cached,
-    // else once the fetch has ended, with a null image when it failed. Nothing is called when
-    // context is gone.
-    void loadImage(const QString& url, QObject* context, Done done);
-    // Shows the picture at the address in the view, the placeholder (when not null) until then; a
-    // failed fetch leaves the view as it is.
+    // Calls done on the main thread with the picture at the address, decoded for drawing at drawn
+    // (device pixels; empty when not known): at once when it is cached, else once the fetch has
+    // ended, with a null image when it failed. Nothing is called when context is gone.
+    void loadImage(const QString& url, const QSize& drawn, QObject* context, Done done);
+    // Shows the picture at the address in the view, decoded at the view's size, the placeholder
+    // (when not null) until then; a failed fetch leaves the view as it is.
     void setImage(ImageView* view, const QString& url, const KitImage& placeholder);
 
-    // The cached picture, or a null image.
-    [[nodiscard]] QImage cachedImage(const QString& url) const;
+    // Whether the address is one pictures are fetched from: http or https with a host.
+    [[nodiscard]] static bool isFetchable(const QUrl& url);
+    // The size in device pixels at which a picture fills the widget.
+    [[nodiscard]] static QSize drawnSize(const QWidget* widget);
+    // Decodes a fetched picture on the global thread pool and calls done with it (null when it is
+    // none) on the main thread, unless context is gone by then.
+    static void decode(const QByteArray& bytes, const QSize& drawn, QObject* context, Done done);
+
+    // The cached picture for the address at that size, or a null image.
+    [[nodiscard]] QImage cachedImage(const QString& url, const QSize& drawn) const;
     // Fetches started since the process began (or the last clear), for tests and benchmarks.
     [[nodiscard]] int fetchCount() const { return fetches; }
     // Empties the cache.
@@ -47,7 +60,7 @@ private:
         QPointer<QObject> context;
         Done done;
     };
-    void finish(const QString& url, const QImage& image);
+    void finish(const QString& key, const QImage& image);
 
     QCache<QString, QImage> cache;
     QHash<QString, QList<Waiter>> pending;

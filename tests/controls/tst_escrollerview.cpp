@@ -29,9 +29,9 @@ public:
     int finishes = 0;
 };
 
-QByteArray pngBytes(QColor color)
+QByteArray pngBytes(QColor color, QSize size = QSize(8, 4))
 {
-    QImage image(8, 4, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -184,6 +184,22 @@ private Q_SLOTS:
         QCOMPARE(ImageLoader::shared().fetchCount(), 1);
     }
 
+    // A picture far larger than the page is decoded at the page's size, never whole.
+    void largePictureDecodedAtPageSize()
+    {
+        TestHome home;
+        LoopbackHttpServer server;
+        server.setReply({ 200, pngBytes(Qt::green, QSize(1600, 1600)), "image/png" });
+        ImageLoader::shared().clear();
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        carousel.loadImageArray({ server.baseUrl() + QStringLiteral("big.png") }, std::nullopt);
+        QTRY_VERIFY(!carousel.pages().first()->image().isNull());
+        const QImage shown = carousel.pages().first()->image().toPixmap().toImage();
+        QCOMPARE(shown.size(), QSize(320, 320));
+        QCOMPARE(shown.pixelColor(160, 60), QColor(Qt::green));
+    }
+
     void failedAddressLeavesPageEmpty()
     {
         TestHome home;
@@ -196,7 +212,9 @@ private Q_SLOTS:
         QTRY_COMPARE(server.requests.size(), 1);
         QTest::qWait(50);
         QVERIFY(carousel.pages().first()->image().isNull());
-        QVERIFY(ImageLoader::shared().cachedImage(server.baseUrl() + QStringLiteral("gone.png")).isNull());
+        QVERIFY(ImageLoader::shared()
+                    .cachedImage(server.baseUrl() + QStringLiteral("gone.png"), ImageLoader::drawnSize(carousel.pages().first()))
+                    .isNull());
     }
 
     void browserAdvancesAndPausesUnderTouch()

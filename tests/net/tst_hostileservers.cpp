@@ -1,3 +1,4 @@
+#include "LoopbackHttpServer.h"
 #include "TestHome.h"
 
 #include "controls/NetUIImageView.h"
@@ -6,6 +7,7 @@
 #include "net/Provider.h"
 #include "platform/network/NetworkBackend.h"
 
+#include <QBuffer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -79,6 +81,17 @@ public:
     }
     QList<qint64> codes;
 };
+
+QByteArray pngOf(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 constexpr qint64 kSmallCap = 256 * 1024;
 constexpr int kLongDeadlineMs = 60000;
@@ -179,7 +192,7 @@ private Q_SLOTS:
         QObject context;
         int calls = 0;
         bool nullImage = false;
-        ImageLoader::shared().loadImage(server.baseUrl() + QStringLiteral("ad/%1.png").arg(int(mode)), &context,
+        ImageLoader::shared().loadImage(server.baseUrl() + QStringLiteral("ad/%1.png").arg(int(mode)), QSize(), &context,
             [&](const QImage& image) {
                 ++calls;
                 nullImage = image.isNull();
@@ -188,6 +201,99 @@ private Q_SLOTS:
         QVERIFY(nullImage);
         QTRY_COMPARE(server.hungUp, 1);
         QVERIFY(server.bytesSent < NetworkBackend::imageMaxBytes + 16 * 1024 * 1024);
+    }
+
+    // A small answer that is a very large picture is decoded no larger than it is drawn: at the
+    // web image view's size, at the size asked of the loader, and within the pixel bound when no
+    // size is known.
+    void largePicturesDecodedAtTheirDrawnSize()
+    {
+        LoopbackHttpServer server;
+        server.setReply({ 200, pngOf(QSize(2400, 2400)), "image/png" });
+        NetUIImageView view(QRect(0, 0, 100, 50));
+        view.setImageUrl(server.baseUrl() + QStringLiteral("ad/large.png"));
+        QTRY_VERIFY(!view.image().isNull());
+        QCOMPARE(view.image().size(), QSize(100, 100));
+
+        QObject context;
+        QList<QSize> sizes;
+        for (const QSize& drawn : { QSize(640, 240), QSize() }) {
+            ImageLoader::shared().loadImage(server.baseUrl() + QStringLiteral("ad/large.png"), drawn, &context,
+                [&sizes](const QImage& image) { sizes.append(image.size()); });
+        }
+        QTRY_COMPARE(sizes.size(), 2);
+        QVERIFY(sizes.contains(QSize(640, 640)));
+        QVERIFY(sizes.contains(QSize(2048, 2048)));
+    }
+
+    // A picture address from a server is fetched only over http or https; any other is a failed
+    // picture and nothing is read, even where a readable picture lies behind it.
+    void otherSchemesAreNeverRead_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << QStringLiteral("file://%1");
+        QTest::newRow("file, upper case") << QStringLiteral("FILE://%1");
+        QTest::newRow("data") << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngOf(QSize(4, 4)).toBase64());
+        QTest::newRow("resource") << QStringLiteral("qrc:/images/img_default.png");
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)");
+        QTest::newRow("http without a host") << QStringLiteral("http://%1");
+        QTest::newRow("no scheme") << QStringLiteral("%1");
+    }
+    void otherSchemesAreNeverRead()
+    {
+        QFETCH(QString, address);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("picture.png"));
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngOf(QSize(4, 4)));
+        file.close();
+        if (address.contains(QStringLiteral("%1")))
+            address = address.arg(picture);
+        LoopbackHttpServer server;
+        server.setReply({ 200, pngOf(QSize(4, 4)), "image/png" });
+
+        QObject context;
+        QList<bool> nullImages;
+        ImageLoader::shared().loadImage(address, QSize(), &context,
+            [&nullImages](const QImage& image) { nullImages.append(image.isNull()); });
+        NetUIImageView view(QRect(0, 0, 10, 10));
+        view.setImageUrl(address);
+        // A view of a loopback server's picture shows it; by then a local read would have ended too.
+        NetUIImageView control(QRect(0, 0, 10, 10));
+        control.setImageUrl(server.baseUrl() + QStringLiteral("ad/control.png"));
+        QTRY_VERIFY(!control.image().isNull());
+        QTRY_COMPARE(nullImages, QList<bool> { true });
+        QVERIFY(view.image().isNull());
+        QVERIFY(ImageLoader::shared().cachedImage(address, QSize()).isNull());
+    }
+
+    // A picture address that answers with a redirect to a local file is a failed picture too.
+    void redirectToAFileIsNotFollowed()
+    {
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("picture.png"));
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngOf(QSize(4, 4)));
+        file.close();
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, &server, [&server, picture] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, picture] {
+                socket->readAll();
+                socket->write("HTTP/1.1 302 Found\r\nLocation: file://" + picture.toUtf8()
+                    + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+        const QString address = QStringLiteral("http://127.0.0.1:%1/ad/moved.png").arg(server.serverPort());
+        QObject context;
+        QList<bool> nullImages;
+        ImageLoader::shared().loadImage(address, QSize(), &context,
+            [&nullImages](const QImage& image) { nullImages.append(image.isNull()); });
+        QTRY_COMPARE(nullImages, QList<bool> { true });
     }
 
 private:

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QPixmap>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 class QPainter;
@@ -17,6 +20,20 @@ public:
 
     // The image with that name, or a null image when there is none.
     static KitImage named(const QString& name);
+
+    // Pictures from servers are decoded no larger than they are drawn: the picture's size is read
+    // from its header first, and it is decoded straight to the size it is drawn at (drawn, in
+    // device pixels; empty when not known), never enlarged, and never to more than
+    // serverPictureMaxPixels. A picture that declares more than serverPictureSourceMaxPixels is not
+    // decoded at all. PNG goes through libpng row by row, so the full-size picture is never in
+    // memory; other formats through Qt's reader with its scaled decoding (JPEG) or, where the
+    // format has none, only when the full size is within serverPictureMaxPixels. Null when the
+    // bytes are no picture or pass a bound. Safe on any thread.
+    static constexpr qint64 serverPictureMaxPixels = 2048 * 2048;
+    static constexpr qint64 serverPictureSourceMaxPixels = 8192 * 8192;
+    static QImage decodeServerPicture(const QByteArray& bytes, const QSize& drawn);
+    // The size a picture of source pixels is decoded at to be drawn at drawn (see above).
+    static QSize serverPictureSize(const QSize& source, const QSize& drawn);
     [[nodiscard]] KitImage stretchableImage(int leftCapWidth, int topCapHeight) const;
 
     [[nodiscard]] bool isNull() const { return pixmap.isNull(); }
