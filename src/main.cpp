@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    DisplayScale::applyBeforeApplication();
+    DisplayScale::applyBeforeApplication(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velto"));
     // The name desktop notifications and window lists show.
