@@ -377,19 +377,25 @@ Reply BusDataService::summary(const QUrlQuery& query)
     count(QString(), QString());
     const QString lid = value(query, "lid");
     QSet<QString> clients;
-    QSet<QString> followed;
-    for (const Hit& hit : std::as_const(hits)) {
-        if (!hit.key.isEmpty())
-            followed.insert(hit.key);
-        if (lid.isEmpty() || hit.lineUid == lid)
-            clients.insert(hit.client);
+    if (!lid.isEmpty()) {
+        // One line: "access" is its users, the clients that asked for its buses in the last ten
+        // minutes; "active" the line/station pairs followed in that time.
+        QSet<QString> followed;
+        for (const Hit& hit : std::as_const(hits)) {
+            if (!hit.key.isEmpty())
+                followed.insert(hit.key);
+            if (hit.lineUid == lid)
+                clients.insert(hit.client);
+        }
+        return Reply::json(QJsonObject{ { QStringLiteral("access"), int(clients.size()) },
+                                        { QStringLiteral("active"), int(followed.size()) } });
     }
-    const int access = int(clients.size());
-    // For one line: the clients that asked for that line in the last ten minutes; for all lines:
-    // the clients of any counted bus-data request in that time, each client once however often it
-    // polls. "active" is the number of line/station pairs followed.
-    return Reply::json(QJsonObject{ { QStringLiteral("access"), access },
-                                    { QStringLiteral("active"), int(followed.size()) } });
+    // All lines: "access" is the requests handled in the last ten minutes (this one included),
+    // "active" the current users, each client once however often it polls.
+    for (const Hit& hit : std::as_const(hits))
+        clients.insert(hit.client);
+    return Reply::json(QJsonObject{ { QStringLiteral("access"), int(hits.size()) },
+                                    { QStringLiteral("active"), int(clients.size()) } });
 }
 
 Reply BusDataService::feedback(const QByteArray& body)

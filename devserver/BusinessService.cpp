@@ -87,6 +87,20 @@ const Product kProducts[] = {
     { 3, "公交月票充值", "0.01" },
 };
 
+// The pages the home's card-purse, online-shop and nearby-service entries open (their addresses
+// are the application's settings; the real ones lie outside the operator's servers): a stand-in
+// for each, by its path under "project/foreground/".
+struct StandIn {
+    const char* path;
+    const char* title;
+    const char* content;
+};
+const StandIn kStandIns[] = {
+    { "purse/index.do", "我的卡包", "<p>公交卡余额：<span class=\"price\">¥25.50</span></p><p>最近乘车：113路 2元</p>" },
+    { "article/shop.do", "在线商城", "<p>公交主题纪念卡、月票卡套，在线下单，站点自取。</p>" },
+    { "article/nearby.do", "周边服务", "<p>车站周边的便利店、药店与自行车租赁点。</p>" },
+};
+
 } // namespace
 
 BusinessService::BusinessService(AccountStore& accounts, const QByteArray& envelopeKey)
@@ -335,6 +349,9 @@ Reply BusinessService::page(const QString& path, const QUrlQuery& q, const QStri
 
     if (path == QLatin1String("weChatPay/weChatPay.do") || path == QLatin1String("aliPay/aliPay.do"))
         return Reply::html(pageOf(QStringLiteral("支付"), "<p>请在Velto应用内完成支付。</p>"));
+    for (const StandIn& page : kStandIns)
+        if (fg == QLatin1String(page.path))
+            return Reply::html(pageOf(QString::fromUtf8(page.title), page.content));
 
     if (fg == QLatin1String("invoicePrinting/introduction.do")) {
         QByteArray list = "<p>手机号：" + h(phone) + "</p>";

@@ -58,7 +58,6 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    DisplayScale::applyBeforeApplication();
     // One program per data root: two would each keep their own copy of the user defaults and
     // write it back over the other's. Whether one runs is known before Qt starts, and when every
     // argument is a URL the later start hands over from here, without loading the display.
@@ -76,6 +75,7 @@ int main(int argc, char* argv[])
         }
     }
 
+    DisplayScale::applyBeforeApplication(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velto"));
     // The name desktop notifications and window lists show.

@@ -362,14 +362,17 @@ private Q_SLOTS:
         QCOMPARE(hasNew(QStringLiteral("%1,%1").arg(latest - 1)), QJsonValue(true));
     }
 
-    // The summary counts users: each client once within the ten minutes, however often it polls.
-    void summaryCountsClients()
+    // A line's summary counts its users, each client once however often it polls. The summary of
+    // all lines counts the requests handled ("access") and the users ("active").
+    void summaryCounts()
     {
         const QJsonObject l = line(6);
         const QString lid = l.value("uid").toString();
         const QString sid = l.value("stations").toArray().at(5).toString();
-        const auto access = [this](const QString& path) { return parse(server.get(path)).value("access").toInt(); };
+        const auto summary = [this](const QString& path) { return parse(server.get(path)); };
+        const auto access = [&summary](const QString& path) { return summary(path).value("access").toInt(); };
         const QString forLine = QStringLiteral("bus/summary?lid=") + lid;
+        const QString forAll = QStringLiteral("bus/summary");
 
         realtime(lid, sid);
         const int before = access(forLine);
@@ -377,15 +380,25 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             realtime(lid, sid);
         QCOMPARE(access(forLine), before);
+        QVERIFY(summary(forLine).value("active").toInt() >= 1);
+
+        // Three polls and the summary itself are four more requests from the same user.
+        const QJsonObject all = summary(forAll);
+        QVERIFY(all.value("access").toInt() >= 8);
+        for (int i = 0; i < 3; ++i)
+            realtime(lid, sid);
+        const QJsonObject again = summary(forAll);
+        QCOMPARE(again.value("access").toInt(), all.value("access").toInt() + 4);
+        QCOMPARE(again.value("active").toInt(), all.value("active").toInt());
 
         // A second client (another loopback address) is a second user of the line and of all lines.
-        const int allBefore = access(QStringLiteral("bus/summary"));
         QCOMPARE(getFrom(QHostAddress(QStringLiteral("127.0.0.2")),
                      QStringLiteral("bus/station/query?lid=%1&sid=%2&num=3").arg(lid, sid)),
             200);
         QCOMPARE(access(forLine), before + 1);
-        QCOMPARE(access(QStringLiteral("bus/summary")), allBefore + 1);
-        QVERIFY(parse(server.get(forLine)).value("active").toInt() >= 1);
+        const QJsonObject after = summary(forAll);
+        QCOMPARE(after.value("active").toInt(), again.value("active").toInt() + 1);
+        QCOMPARE(after.value("access").toInt(), again.value("access").toInt() + 3);
     }
 
     void feedbackForm()

@@ -5,6 +5,7 @@
 #include "FileModes.h"
 #include "TestHome.h"
 
+#include "config/AppConfig.h"
 #include "net/BusinessEnvelope.h"
 #include "net/DesCipher.h"
 
@@ -313,6 +314,26 @@ private Q_SLOTS:
             server.get("vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000001", &status));
         QCOMPARE(status, 200);
         QVERIFY(introduction.contains("invoicePrinting/orderPayment.do?"));
+    }
+
+    // The home's entries whose pages lie outside the operator's servers open stand-ins here, at the
+    // addresses the application is set to by default.
+    void homeEntryPagesAreServed_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("card purse") << "pages/purse" << "我的卡包";
+        QTest::newRow("online shop") << "pages/onlineShop" << "在线商城";
+        QTest::newRow("nearby services") << "pages/nearbyService" << "周边服务";
+    }
+    void homeEntryPagesAreServed()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, title);
+        int status = 0;
+        const QString page = QString::fromUtf8(server.get(AppConfig::text(setting), &status));
+        QCOMPARE(status, 200);
+        QVERIFY2(page.contains(QStringLiteral("<title>") + title + QStringLiteral("</title>")), qPrintable(page));
     }
 
     void resultPagesEscapeWhatTheyEcho()

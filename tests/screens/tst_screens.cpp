@@ -440,6 +440,7 @@ private Q_SLOTS:
         auto* map = qobject_cast<MapViewController*>(app.top());
         QVERIFY(map);
         QCOMPARE(map->getStartTextField()->text(), QStringLiteral("我的位置"));
+        QVERIFY(map->getSuggestView()->isHidden());
         save(app.window(), QStringLiteral("map-planning"));
         map->textFieldDidBeginEditing(map->getEndTextField());
         save(app.window(), QStringLiteral("map-planning-suggestions"));
@@ -473,6 +474,16 @@ private Q_SLOTS:
         QVERIFY(route && route->mode() == MapViewController::TransitRoute);
         QTest::qWait(800); // the map's move to the route
         save(app.window(), QStringLiteral("map-route"));
+
+        // Back past the plans and the station choice: the planning map as it appears again, its
+        // list of planning places closed.
+        for (int back = 0; back < 4; ++back) {
+            app.root()->goBack();
+            app.settle();
+        }
+        QCOMPARE(app.top(), map);
+        QVERIFY(map->getSuggestView()->isHidden());
+        save(app.window(), QStringLiteral("map-planning-back"));
         Reachability::setShared(nullptr);
     }
 

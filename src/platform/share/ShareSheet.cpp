@@ -1,12 +1,27 @@
 #include "platform/share/ShareSheet.h"
 
+#include "controls/Toast.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitView.h"
 #include "util/Tools.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QUrl>
 #include <QWidget>
+
+namespace {
+
+void toast(const QString& text, QWidget* window)
+{
+    if (window)
+        Toast::makeText(text, 2000, window)->show();
+}
+
+} // namespace
 
 ShareSheet& ShareSheet::shared()
 {
@@ -37,6 +52,8 @@ QString ShareSheet::platformName(Platform platform)
         return QStringLiteral("QQ空间");
     case Sms:
         return QStringLiteral("短信");
+    case Email:
+        return QStringLiteral("邮件");
     }
     return QString();
 }
@@ -52,7 +69,7 @@ void ShareSheet::presentSnsIconSheetView(QWidget* over, const Presentation& pres
     auto* backdrop = new KitView(window->rect(), QColor(0, 0, 0, 110), 0, window);
     backdrop->setObjectName(QStringLiteral("shareSheet"));
     const int w = window->width();
-    const int rows = int((presentation.platforms.size() + 2) / 3);
+    const int rows = int((presentation.platforms.size() + 1 + 2) / 3);
     const int panelHeight = 40 + rows * 50 + 56;
     auto* panel = new KitView(QRect(0, window->height() - panelHeight, w, panelHeight), QColor(0xF4, 0xF4, 0xF4), 0, backdrop);
     auto* heading = new QLabel(QStringLiteral("分享到"), panel);
@@ -62,12 +79,17 @@ void ShareSheet::presentSnsIconSheetView(QWidget* over, const Presentation& pres
     QFont font = heading->font();
     font.setPixelSize(14);
     const int cell = (w - 20) / 3;
-    for (int i = 0; i < presentation.platforms.size(); ++i) {
+    const QList<Platform> offered = presentation.platforms + QList<Platform> { Email };
+    for (int i = 0; i < offered.size(); ++i) {
+        const Platform platform = offered.at(i);
         auto* button = new KitButton(QRect(10 + (i % 3) * cell + 4, 40 + (i / 3) * 50, cell - 8, 40), panel);
-        button->setTitle(platformName(presentation.platforms.at(i)));
+        button->setTitle(platformName(platform));
         button->setTitleColor(QColor(0x33, 0x33, 0x33));
         button->setTitleFont(font);
         button->setBackgroundColor(Qt::white);
+        QObject::connect(button, &QAbstractButton::clicked, backdrop, [this, platform, window = QPointer<QWidget>(window)] {
+            share(platform, window);
+        });
         QObject::connect(button, &QAbstractButton::clicked, backdrop, &QObject::deleteLater);
     }
     auto* cancel = new KitButton(QRect(10, panelHeight - 50, w - 20, 40), panel);
@@ -79,4 +101,40 @@ void ShareSheet::presentSnsIconSheetView(QWidget* over, const Presentation& pres
     backdrop->show();
     backdrop->raise();
     shown = backdrop;
+}
+
+QString ShareSheet::shareAddress(Platform platform) const
+{
+    return platform == QQ || platform == Qzone ? qq.url : weChat.url;
+}
+
+void ShareSheet::share(Platform platform, QWidget* window)
+{
+    if (!last)
+        return;
+    const Presentation& shown = *last;
+    // E-mail takes the title the presentation gives its platforms (one title for them all).
+    QString title = shown.titles.value(platform);
+    for (Platform titled : shown.platforms)
+        if (platform == Email && title.isEmpty())
+            title = shown.titles.value(titled);
+    QStringList body { shown.shareText };
+    if (const QString address = shareAddress(platform); !address.isEmpty())
+        body.append(address);
+    if (platform == Email) {
+        QByteArray query;
+        if (!title.isEmpty())
+            query = "subject=" + QUrl::toPercentEncoding(title) + '&';
+        query += "body=" + QUrl::toPercentEncoding(body.join(QLatin1Char('\n')));
+        QUrl mail(QStringLiteral("mailto:"));
+        mail.setQuery(QString::fromLatin1(query));
+        if (QDesktopServices::openUrl(mail))
+            return;
+    }
+    if (!title.isEmpty())
+        body.prepend(title);
+    QGuiApplication::clipboard()->setText(body.join(QLatin1Char('\n')));
+    toast(platform == Email ? QStringLiteral("没有找到邮件程序，分享内容已复制")
+                            : QStringLiteral("分享内容已复制，请粘贴到%1").arg(platformName(platform)),
+        window);
 }

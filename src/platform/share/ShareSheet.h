@@ -15,10 +15,14 @@ class QWidget;
 // The social-sharing sheet's configuration, set once at launch: the service key, the platforms
 // to hide when their apps are absent, and the WeChat and QQ handlers' identifiers. Presenting the
 // sheet (the home screen's share entry) builds on this: a panel over the window offers the
-// platforms in order and closes on any choice; reaching a platform is simulated.
+// platforms in order, then e-mail, and closes on any choice.
+// A desktop reaches none of the social platforms nor SMS: their button puts what the platform
+// would share (its title, the text and its address) on the clipboard and says so in a toast.
+// E-mail opens the desktop's mail program with the text (QDesktopServices, "mailto:").
 class ShareSheet {
 public:
-    enum Platform { WechatSession, WechatTimeline, QQ, Qzone, Sms };
+    // Email is the desktop's own way, offered after the platforms a presentation names.
+    enum Platform { WechatSession, WechatTimeline, QQ, Qzone, Sms, Email };
     // What a presentation hands the sheet.
     struct Presentation {
         QString appKey;
@@ -52,6 +56,11 @@ public:
     [[nodiscard]] int supportedInterfaceOrientations() const { return orientations; }
     // Shows the sheet over the window of the view.
     void presentSnsIconSheetView(QWidget* over, const Presentation& presentation);
+    // What a platform's button does with the last presentation; toasts go over the window.
+    void share(Platform platform, QWidget* window);
+    // The address shared with the text: the QQ handler's for QQ and Qzone, else the WeChat
+    // handler's (the product's download page).
+    [[nodiscard]] QString shareAddress(Platform platform) const;
     [[nodiscard]] const std::optional<Presentation>& lastPresentation() const { return last; }
     // The panel being shown, or nullptr.
     [[nodiscard]] QWidget* sheetView() const { return shown; }

@@ -643,9 +643,11 @@ void MapViewController::addSearchBox(double top)
 
     for (UITextFieldEx* field : { startTextField, endTextField }) {
         field->installEventFilter(this);
-        // Typing (the clear button too) forgets the field's place; the return key does nothing.
+        // Typing (the clear button too) forgets the field's place and begins editing the field; the
+        // return key does nothing.
         connect(field, &QLineEdit::textEdited, this, [this, field] {
             (field == startTextField ? _startPoi : _endPoi).reset();
+            textFieldDidBeginEditing(field);
         });
     }
 
@@ -662,7 +664,10 @@ void MapViewController::addSearchBox(double top)
 
 bool MapViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && (watched == startTextField || watched == endTextField))
+    // Editing begins with the rider's click on a field (or typing in it, above). The focus alone
+    // does not begin it: the screen hands it to the start field as it appears, when the screen it
+    // covers or uncovers lets the focus go, and a list opened then would lie over the end field.
+    if (event->type() == QEvent::MouseButtonPress && (watched == startTextField || watched == endTextField))
         textFieldDidBeginEditing(static_cast<UITextFieldEx*>(watched));
     return BaseViewController::eventFilter(watched, event);
 }
@@ -849,7 +854,8 @@ TableViewCell* MapViewController::cellForRowAtIndexPath(TableView* tableView, co
             Qt::AlignLeft, kNameTag, cell->contentView());
         newCellLabel(QRectF(5, name->geometry().bottom() + 1 - 3, w - 10, 15), Fonts::fontWithName(QStringLiteral("Helvetica"), 10),
             0x999999, Qt::AlignLeft, kAddressTag, cell->contentView());
-        new KitView(frameOf(0, 34.5, w, 1), QColor(0, 0, 0, 51), 0, cell->contentView());
+        // The half-point line at the row's foot is its last pixel row: at 34.5 it would round out of the row.
+        new KitView(frameOf(0, kSuggestRowHeight - 1, w, 1), QColor(0, 0, 0, 51), 0, cell->contentView());
     }
     const PoiInfo& poi = suggestDatas.at(indexPath.row);
     if (auto* name = qobject_cast<QLabel*>(TableViewCell::viewWithTag(cell, kNameTag)))

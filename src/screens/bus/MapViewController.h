@@ -29,7 +29,7 @@ class UITextFieldEx;
 // The map screen (id 3): the map with the rider's position, in the mode its opener fixes when it
 // loads.
 // - Planning (openers 1 and 273): a search box with a start and an end field above the map, and under
-//   a focused field the list of earlier planning places. Its search plans the route when both ends
+//   the field the rider clicks or types in the list of earlier planning places. Its search plans the route when both ends
 //   are places, or else searches places for the end that holds only typed text; the answer opens the
 //   plan list or the station choice screen.
 // - One transit route (openers 5 and 6): one plan drawn with its markers, and the destination bar

@@ -25,10 +25,13 @@
 #include "screens/bus/SearchViewController.h"
 #include "store/FmdbHelper.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTextDocument>
+#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
@@ -86,6 +89,16 @@ public:
 const QByteArray threeAds = "{\"result\":1,\"rltMsg\":\"ok\",\"retData\":{\"summaryList\":["
                             "{\"picPath\":\"img_header1.jpg\",\"id\":11},{\"picPath\":\"img_header1.jpg\",\"id\":\"12\"},"
                             "{\"picPath\":\"img_header1.jpg\",\"id\":13},{\"picPath\":\"lost id\"}]}}";
+// Takes the "mailto:" addresses that QDesktopServices would hand the mail program.
+class MailProgram : public QObject {
+    Q_OBJECT
+public:
+    MailProgram() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
+    ~MailProgram() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url); }
+};
 } // namespace
 
 class TestMainViewController : public QObject {
@@ -381,6 +394,61 @@ private Q_SLOTS:
         QVERIFY(!sheet->titles.contains(ShareSheet::Sms));
         QVERIFY(!sheet->shareImage.isNull());
         QCOMPARE(ShareSheet::shared().supportedInterfaceOrientations(), 2);
+    }
+
+    // Each button of the sheet does what a desktop can: the social platforms and SMS put what they
+    // would share (title, text, address) on the clipboard and say so; e-mail opens the mail program
+    // with it.
+    void sharePlatforms_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("shared"); // the clipboard's text, or the mail's subject and body lines
+        QTest::addColumn<QString>("toast");
+        const QString title = QStringLiteral("下载Velto，轻轻松松做车霸");
+        const QString text = QStringLiteral("Velto是Velto研发团队应用GSM、A-GPS结合大数据实时分析与预测技术，推出的基于智能手机的"
+                                            "在线公交实时到站预报软件。");
+        const QString download = QStringLiteral("http://www.velto.example/download");
+        const QString site = QStringLiteral("http://www.velto.example");
+        const auto lines = [](const QStringList& parts) { return parts.join(QLatin1Char('\n')); };
+        QTest::newRow("WeChat chat") << "微信好友" << lines({ title, text, download }) << "分享内容已复制，请粘贴到微信好友";
+        QTest::newRow("WeChat moments") << "微信朋友圈" << lines({ title, text, download }) << "分享内容已复制，请粘贴到微信朋友圈";
+        QTest::newRow("QQ: the web site") << "QQ" << lines({ title, text, site }) << "分享内容已复制，请粘贴到QQ";
+        QTest::newRow("Qzone") << "QQ空间" << lines({ title, text, site }) << "分享内容已复制，请粘贴到QQ空间";
+        QTest::newRow("SMS: no title") << "短信" << lines({ text, download }) << "分享内容已复制，请粘贴到短信";
+        QTest::newRow("e-mail") << "邮件" << lines({ title, text, download }) << "";
+    }
+    void sharePlatforms()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, shared);
+        QFETCH(QString, toast);
+        MailProgram mail;
+        start();
+        QGuiApplication::clipboard()->clear();
+        click(QStringLiteral("shareClick"));
+        QPointer<QWidget> sheet = ShareSheet::shared().sheetView();
+        QVERIFY(sheet);
+        KitButton* platform = nullptr;
+        for (KitButton* candidate : sheet->findChildren<KitButton*>())
+            if (candidate->title() == button)
+                platform = candidate;
+        QVERIFY2(platform, qPrintable(button));
+        QTest::mouseClick(platform, Qt::LeftButton);
+        app->settle();
+        QVERIFY(!sheet);
+        if (toast.isEmpty()) {
+            QCOMPARE(mail.opened.size(), 1);
+            const QUrlQuery query(mail.opened.first());
+            QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded) + QLatin1Char('\n')
+                    + query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+                shared);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+            QVERIFY(ScreenProbe::toastTexts(app->window()).isEmpty());
+        } else {
+            QVERIFY(mail.opened.isEmpty());
+            QCOMPARE(QGuiApplication::clipboard()->text(), shared);
+            QCOMPARE(ScreenProbe::toastTexts(app->window()), QStringList { toast });
+        }
     }
 
     void loginImageFollowsTheLogin()

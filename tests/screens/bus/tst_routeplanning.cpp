@@ -256,6 +256,24 @@ private Q_SLOTS:
         NotificationCenter::defaultCenter().postNotificationName(KeyboardNotifier::willShowNotification, QRectF(0, 352, 320, 216));
     }
 
+    // A place row ends in its half-point line, drawn on the row's last pixel row; the clear row
+    // has none.
+    void suggestionRowsEndInALine()
+    {
+        storePlaces({ QStringLiteral("北陵公园"), QStringLiteral("中街") });
+        MapViewController* map = openMap();
+        map->textFieldDidBeginEditing(map->getStartTextField());
+        TableView* table = map->getSuggestTableView();
+        const QImage drawn = table->grab().toImage();
+        const int x = table->width() - 20; // right of the names
+        const auto lightness = [&drawn, x](int y) { return drawn.pixelColor(x, y).lightness(); };
+        for (int foot : { 34, 69 }) {
+            QVERIFY2(lightness(foot) < lightness(foot - 4) - 30,
+                qPrintable(QStringLiteral("y %1: %2 against %3").arg(foot).arg(lightness(foot)).arg(lightness(foot - 4))));
+        }
+        QCOMPARE(lightness(70 + 27), lightness(70 + 23));
+    }
+
     // Focusing the field whose list is open logs nothing more; a place row fills the field.
     void focusAndPick()
     {
@@ -275,6 +293,57 @@ private Q_SLOTS:
         // Typing in the field forgets its place.
         typeInto(map->getEndTextField(), QStringLiteral("x"));
         QVERIFY(!map->getEndPoi());
+    }
+
+    // The list opens when the rider begins editing a field, by a click or by typing, never because
+    // the screen gave a field the focus as it appeared: opened from the home, or come back to from
+    // the station choice. A click on the end field then opens the end field's list.
+    void listOpensOnTheRidersClickOrTyping()
+    {
+        storePlaces({ QStringLiteral("北陵公园"), QStringLiteral("中街") });
+        setRiderAt({ 41.725297, 123.476675 });
+        const QString history = QStringLiteral("endEvent\tPRAXO_ANALYTICS_MYGOTO_CLICK_HISTORY");
+        const int before = countCalls(history);
+        // An active window, as the rider's: the focus moves within it as screens come and go.
+        app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app->window()));
+        MapViewController* map = openMap();
+        QVERIFY(map->getSuggestView()->isHidden());
+        QCOMPARE(map->getInputFlag(), -1);
+        QCOMPARE(countCalls(history), before);
+
+        QTest::mouseClick(map->getEndTextField(), Qt::LeftButton);
+        QVERIFY(!map->getSuggestView()->isHidden());
+        QCOMPARE(map->getInputFlag(), 1);
+        QCOMPARE(map->getSuggestView()->y(), map->getEndTextField()->geometry().bottom() + 1);
+        QCOMPARE(countCalls(history), before + 1);
+        QCOMPARE(map->getStartTextField()->text(), QStringLiteral("我的位置"));
+
+        // Back from the station choice: no list.
+        map->hideSuggestView(true);
+        map->getStartTextField()->setText(QString());
+        typeInto(map->getStartTextField(), QStringLiteral("北陵公园"));
+        map->hideSuggestView(true);
+        map->getEndTextField()->setText(QStringLiteral("青年公园"));
+        map->doSearch();
+        QTRY_VERIFY(qobject_cast<StationListViewController*>(app->top()));
+        app->settle();
+        // The rider clicked the station list: it holds the focus, which it lets go as it leaves.
+        auto* choice = qobject_cast<StationListViewController*>(app->top());
+        choice->getTableView()->setFocus(Qt::MouseFocusReason);
+        QVERIFY(choice->getTableView()->hasFocus());
+        const int shown = countCalls(history);
+        app->root()->goBack();
+        app->settle();
+        QCOMPARE(app->top(), map);
+        QVERIFY(map->getSuggestView()->isHidden());
+        QCOMPARE(map->getInputFlag(), -1);
+        QCOMPARE(countCalls(history), shown);
+
+        // Typing in the start field opens its list.
+        typeInto(map->getStartTextField(), QStringLiteral("中"));
+        QCOMPARE(map->getInputFlag(), 0);
+        QCOMPARE(map->getSuggestView()->y(), map->getStartTextField()->geometry().bottom() + 1);
     }
 
     // "取消" keeps the planning places; "确定" empties the list and the store.
