@@ -210,12 +210,12 @@ private Q_SLOTS:
         Recorder recorder;
         auto provider = std::make_unique<Provider>();
         provider->setProviderDelegate(&recorder);
-        provider->setLimits(ownerGoes ? NetworkBackend::dataAnswerMaxBytes : kSmallCap, kLongDeadlineMs);
+        provider->setLimits(ownerGoes ? qint64(1) << 30 : kSmallCap, kLongDeadlineMs);
         auto flooded = std::make_shared<NetRequestObj>();
         flooded->url = flood.baseUrl() + QStringLiteral("bus/summary");
         provider->getDataFromNet(flooded, false);
         if (ownerGoes) {
-            QTRY_VERIFY(flood.bytesSent > 64 * 1024);
+            QTRY_VERIFY(flood.bytesSent > 8 * 1024 * 1024);
             provider.reset();
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(recorder.codes, QList<qint64> { 1 }, 10000);
