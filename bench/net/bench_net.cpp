@@ -3,10 +3,12 @@
 // kind alone. Medians over interleaved runs in one process.
 #include "DemoCity.h"
 #include "DevServer.h"
+#include "FloodServer.h"
 
 #include "config/AppConfig.h"
 #include "data/RealbusTrackProvider.h"
 #include "data/ResultParse.h"
+#include "net/Provider.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +20,8 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +70,49 @@ double parseMicros(const std::function<void()>& parse)
         batches.push_back(double(clock.nsecsElapsed()) / 1000.0 / rounds);
     }
     return median(batches);
+}
+
+class Capped : public ProviderDelegate {
+public:
+    void onProviderResponse(const NetRequestPtr&, qint64 responseCode, const std::any&) override
+    {
+        code = responseCode;
+        loop.quit();
+    }
+    QEventLoop loop;
+    qint64 code = -1;
+};
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A capped answer of unknown length from a server that sends as fast as it can: the process's CPU
+// (the server's own threads left out) in the two seconds after the cap ended the request, and
+// whether the server saw its connection closed.
+std::pair<double, int> cappedFloodCpu()
+{
+    FloodServer flood;
+    Capped capped;
+    Provider provider;
+    provider.setProviderDelegate(&capped);
+    provider.setLimits(256 * 1024, 60000);
+    auto task = std::make_shared<NetRequestObj>();
+    task->url = flood.baseUrl() + QStringLiteral("bus/summary");
+    provider.getDataFromNet(task, false);
+    if (capped.code < 0)
+        capped.loop.exec();
+    const double processBefore = processCpuSeconds();
+    const double serverBefore = flood.cpuSeconds();
+    QEventLoop wait;
+    QTimer::singleShot(2000, &wait, &QEventLoop::quit);
+    wait.exec();
+    const double used = (processCpuSeconds() - processBefore) - (flood.cpuSeconds() - serverBefore);
+    return { used / 2.0 * 100.0, int(flood.closedByClient) };
 }
 
 } // namespace
@@ -152,12 +199,16 @@ int main(int argc, char* argv[])
     const double poisUs = parseMicros([&] { (void)ResultParse::parsePois(poisBody); });
     const double stationBusUs = parseMicros([&] { (void)ResultParse::parseStationBus(stationBusBody); });
 
+    const auto [floodCpu, floodClosed] = cappedFloodCpu();
+
     std::printf("buses_per_answer: %d buses\n", cycle.buses);
     std::printf("poll_cycle_ms: %.3f ms\n", pollMs);
     std::printf("bare_get_ms: %.3f ms\n", getMs);
     std::printf("parse_realbus_us: %.2f us\n", realbusUs);
     std::printf("parse_pois_us: %.2f us\n", poisUs);
     std::printf("parse_stationbus_us: %.2f us\n", stationBusUs);
+    std::printf("capped_flood_cpu_percent: %.1f %%\n", floodCpu);
+    std::printf("capped_flood_connection_closed: %d connections\n", floodClosed);
     std::printf("client_overhead_ratio: %.3f ratio\n", getMs > 0 ? pollMs / getMs : 0.0);
 
     return 0;

@@ -81,14 +81,14 @@ void Provider::getDataFromNet(const NetRequestPtr& task, const QString& postData
 {
     if (!task)
         return;
-    // 1. Offline: answer at once, send nothing.
-    if (checkNet && Reachability::reachabilityForInternetConnection().currentReachabilityStatus() == 0) {
+    // 1. Offline (this server cannot be reached): answer at once, send nothing.
+    const QUrl url(task->url, QUrl::StrictMode);
+    if (checkNet && Reachability::reachabilityForInternetConnection().reachabilityOfServer(url.host()) == 0) {
         answer(task, 1, {});
         return;
     }
 
     // 2. Fresh from the server, 60-second time-out.
-    const QUrl url(task->url, QUrl::StrictMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         answer(task, 1, {});

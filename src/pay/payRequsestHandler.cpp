@@ -1,6 +1,7 @@
 #include "pay/payRequsestHandler.h"
 
 #include "config/AppConfig.h"
+#include "net/BlockingRequest.h"
 #include "pay/XMLHelper.h"
 #include "pay/ZhifuHelper.h"
 #include "util/WXUtil.h"
@@ -88,7 +89,7 @@ std::optional<QString> payRequsestHandler::sendPrepay(const Dictionary& prepayPa
 {
     const QString send = genPackage(prepayParams);
     debugInfo += QStringLiteral("API链接:%1\n").arg(payUrlText);
-    const QByteArray answer = WXUtil::httpSend(payUrlText, QStringLiteral("POST"), send);
+    const QByteArray answer = BlockingRequest::httpSend(payUrlText, QStringLiteral("POST"), send);
     XMLHelper xml;
     xml.startParse(answer);
     const Dictionary result = xml.getDict();

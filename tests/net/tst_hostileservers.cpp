@@ -1,3 +1,4 @@
+#include "FloodServer.h"
 #include "LoopbackHttpServer.h"
 #include "TestHome.h"
 
@@ -294,6 +295,45 @@ private Q_SLOTS:
         ImageLoader::shared().loadImage(address, QSize(), &context,
             [&nullImages](const QImage& image) { nullImages.append(image.isNull()); });
         QTRY_COMPARE(nullImages, QList<bool> { true });
+    }
+
+    // An answer of unknown length ("Connection: close") sent as fast as the server can: an exchange
+    // ended by its cap, or by its owner going away, closes its connection at once, so the network
+    // thread stops reading it, and the next exchange completes.
+    void floodedExchangeClosesItsConnection_data()
+    {
+        QTest::addColumn<bool>("ownerGoes");
+        QTest::newRow("size cap passed") << false;
+        QTest::newRow("owner gone") << true;
+    }
+    void floodedExchangeClosesItsConnection()
+    {
+        QFETCH(bool, ownerGoes);
+        FloodServer flood;
+        LoopbackHttpServer other;
+        other.setReply({ 200, "{\"status\":200}" });
+        Recorder recorder;
+        auto provider = std::make_unique<Provider>();
+        provider->setProviderDelegate(&recorder);
+        provider->setLimits(ownerGoes ? qint64(1) << 30 : kSmallCap, kLongDeadlineMs);
+        auto flooded = std::make_shared<NetRequestObj>();
+        flooded->url = flood.baseUrl() + QStringLiteral("bus/summary");
+        provider->getDataFromNet(flooded, false);
+        if (ownerGoes) {
+            QTRY_VERIFY(flood.bytesSent > 8 * 1024 * 1024);
+            provider.reset();
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.codes, QList<qint64> { 1 }, 10000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(flood.closedByClient), 1, 5000);
+
+        Provider next;
+        next.setProviderDelegate(&recorder);
+        auto task = std::make_shared<NetRequestObj>();
+        task->url = other.baseUrl() + QStringLiteral("bus/summary");
+        next.getDataFromNet(task, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.codes.isEmpty() && recorder.codes.last() == 0, 5000);
+        QCOMPARE(int(flood.connections), 1);
     }
 
 private:

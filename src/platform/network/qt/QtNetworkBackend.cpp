@@ -47,8 +47,7 @@ NetworkBackend::Response responseOf(QNetworkReply* reply)
     response.httpStatus = status.toInt();
     response.limitPassed = ReplyGuard::limitPassed(reply);
     response.errorString = reply->errorString();
-    if (reply->isOpen())
-        response.body = reply->readAll();
+    response.body = ReplyGuard::takeBody(reply);
     if (response.body.isNull())
         response.body = QByteArray("");
     return response;
@@ -87,8 +86,9 @@ void QtNetworkBackend::abort(quint64 id)
     if (!reply)
         return;
     // Deleted now, not later: at exit no event loop runs again, and replies left for the manager's
-    // own teardown leave its HTTP thread and their connections behind.
-    reply->disconnect();
+    // own teardown leave its HTTP thread and their connections behind. The reply keeps its signals:
+    // its abort tells Qt's network thread to close the connection through one of them (this
+    // exchange's own finished handler ignores it, the id being gone).
     reply->abort();
     delete reply;
 }
