@@ -36,16 +36,16 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+namespace {
+// The object name of the back buttons that setTitleBarButton makes.
+const QString backButtonName = QStringLiteral("backButton");
+} // namespace
+
 ViewController::ViewController(KitViewController* rootViewController, QWidget* parent)
     : KitViewController(parent)
     , mainController(rootViewController)
 {
 }
-
-namespace {
-// The object name of the back buttons that setTitleBarButton makes.
-const QString backButtonName = QStringLiteral("backButton");
-} // namespace
 
 ViewController::~ViewController()
 {

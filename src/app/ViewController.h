@@ -18,12 +18,12 @@
 #include <memory>
 
 class ActivityIndicatorView;
-class QAbstractButton;
 class AlarmInfo;
 class AlertViewDelegate;
 class BaseViewController;
 class KitButton;
 class MapLocationService;
+class QAbstractButton;
 class SummaryInfo;
 class SystemSound;
 class UserInfo;
