@@ -387,10 +387,13 @@ void ViewController::hideProgress()
 // Keys
 
 namespace {
+// Escape, Alt+Left and a keyboard's own back key. Not QKeySequence::Back: some platforms' bindings
+// count Backspace among its keys, and Backspace must keep editing text.
 bool isBackKey(const QKeyEvent* key)
 {
     const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    return (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) || key->matches(QKeySequence::Back);
+    return (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        || (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier) || key->key() == Qt::Key_Back;
 }
 
 bool isInsideAlert(const QWidget* widget)

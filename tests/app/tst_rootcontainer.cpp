@@ -496,6 +496,7 @@ private Q_SLOTS:
         QTest::newRow("mouse back button") << "mouse" << 2 << "" << 1;
         QTest::newRow("Escape held") << "Escape held" << 2 << "" << 1;
         QTest::newRow("Alt+Left held") << "Alt+Left held" << 2 << "" << 1;
+        QTest::newRow("Backspace is no back key") << "Backspace" << 2 << "" << 2;
         QTest::newRow("Escape on the home screen") << "Escape" << 0 << "" << 0;
         QTest::newRow("mouse back on the home screen") << "mouse" << 0 << "" << 0;
         QTest::newRow("Alt+Left under an alert") << "Alt+Left" << 2 << "alert" << 2;
@@ -527,7 +528,9 @@ private Q_SLOTS:
         if (input == QLatin1String("mouse")) {
             QTest::mouseClick(app.window()->windowHandle(), Qt::BackButton, {}, backInWindow);
         } else {
-            const Qt::Key key = input.startsWith(QLatin1String("Escape")) ? Qt::Key_Escape : Qt::Key_Left;
+            const Qt::Key key = input.startsWith(QLatin1String("Escape")) ? Qt::Key_Escape
+                : input.startsWith(QLatin1String("Alt+Left"))               ? Qt::Key_Left
+                                                                            : Qt::Key_Backspace;
             const Qt::KeyboardModifiers modifiers = key == Qt::Key_Left ? Qt::AltModifier : Qt::NoModifier;
             sendKey(app.window(), key, modifiers);
             if (input.endsWith(QLatin1String("held")))
