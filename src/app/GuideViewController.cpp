@@ -9,6 +9,7 @@
 #include "platform/kit/PageControl.h"
 #include "platform/kit/UserDefaults.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -104,6 +105,24 @@ void GuideViewController::buttonClick()
         if (AppDelegate* app = AppDelegate::shared())
             app->goIntoMainView();
     });
+}
+
+bool GuideViewController::isOnLastPage()
+{
+    ScrollView* scroll = myscrollview();
+    return !imageArray.isEmpty() && scroll->contentOffset().x() >= (imageArray.size() - 1) * scroll->width();
+}
+
+void GuideViewController::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || !isOnLastPage()) {
+        KitViewController::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        buttonClick();
 }
 
 void GuideViewController::viewWillAppear(bool animated)

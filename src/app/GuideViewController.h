@@ -12,7 +12,7 @@ class QLabel;
 
 // The guide pages: three full-screen pictures side by side, swiped through, with page dots and a
 // button on the last page that leads into the application. Opening it turns on the two login
-// check boxes ("保存密码", "自动登录").
+// check boxes ("保存密码", "自动登录"). Enter on the last page does what its button does.
 class GuideViewController : public KitViewController, public ScrollViewDelegate {
     Q_OBJECT
 public:
@@ -32,7 +32,12 @@ public:
     [[nodiscard]] KitButton* button() const { return lastButton; }
     [[nodiscard]] QPointF restingPoint() const { return point; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // The last page fills the view (not only on its way in).
+    [[nodiscard]] bool isOnLastPage();
     QPointF point;
     PageControl* pagecontrol = nullptr;
     QStringList imageArray;

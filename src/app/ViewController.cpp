@@ -30,12 +30,21 @@
 #include "platform/mapkit/MapLocationService.h"
 #include "util/Fonts.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include <utility>
+
+namespace {
+// The object name of the back buttons that setTitleBarButton makes.
+const QString backButtonName = QStringLiteral("backButton");
+} // namespace
 
 ViewController::ViewController(KitViewController* rootViewController, QWidget* parent)
     : KitViewController(parent)
@@ -45,6 +54,8 @@ ViewController::ViewController(KitViewController* rootViewController, QWidget* p
 
 ViewController::~ViewController()
 {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
     if (_locationService)
         _locationService->setDelegate(nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -71,6 +82,9 @@ void ViewController::viewDidLoad()
     alarmSound = SystemSound::create(QStringLiteral("alarm"), QStringLiteral("wav"));
     connect(&LocalNotificationCenter::shared(), &LocalNotificationCenter::notShown, this,
         &ViewController::onLocalNotificationNotShown);
+    // Sees every key before the widget with the focus does (eventFilter).
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 void ViewController::viewWillAppear(bool animated)
@@ -271,7 +285,7 @@ void ViewController::setTitleBarButton(BaseViewController* screen)
     const QSizeF measured = measureBackTitle(title, width() - rightWidth - 40);
 
     auto* backButton = new KitButton(QRect(0, 0, qRound(measured.width() + 30), 44));
-    backButton->setObjectName(QStringLiteral("backButton"));
+    backButton->setObjectName(backButtonName);
     backButton->setTitle(title);
     backButton->setTitleColor(Qt::black);
     backButton->setTitleColor(Qt::gray, KitButton::Highlighted);
@@ -282,6 +296,19 @@ void ViewController::setTitleBarButton(BaseViewController* screen)
     backButton->setBackgroundImage(KitImage::named(QStringLiteral("btn_back_normal")).stretchableImage(30, 22));
     connect(backButton, &QAbstractButton::clicked, this, [this]() { back(nullptr); });
     screen->navigationItem()->setLeftBarButtonItem(BarButtonItem::withCustomView(backButton));
+}
+
+QAbstractButton* ViewController::reachableBackButton() const
+{
+    const auto stack = getControllers();
+    if (stack.isEmpty() || !window())
+        return nullptr;
+    auto* button = qobject_cast<QAbstractButton*>(stack.last()->navigationItem()->leftBarButtonView());
+    if (!button || button->objectName() != backButtonName || !button->isVisible() || !button->isEnabled())
+        return nullptr;
+    // Only where a click on its middle would land on it.
+    QWidget* hit = window()->childAt(button->mapTo(window(), button->rect().center()));
+    return hit == button || button->isAncestorOf(hit) ? button : nullptr;
 }
 
 // Deliveries
@@ -362,6 +389,67 @@ void ViewController::hideProgress()
     setUserInteractionEnabled(true);
     if (myIndicator)
         myIndicator->stopAnimating();
+}
+
+// Keys
+
+namespace {
+// Escape, Alt+Left and a keyboard's own back key. Not QKeySequence::Back: some platforms' bindings
+// count Backspace among its keys, and Backspace must keep editing text.
+bool isBackKey(const QKeyEvent* key)
+{
+    const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        || (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier) || key->key() == Qt::Key_Back;
+}
+
+bool isInsideAlert(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (qobject_cast<const AlertView*>(widget))
+            return true;
+    return false;
+}
+} // namespace
+
+bool ViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    const bool keyboard = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride
+        || type == QEvent::InputMethod;
+    const bool backPress = type == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
+    // A key reaches the window first and then its widget: only the widget's delivery counts.
+    if ((!keyboard && !backPress) || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    // Alerts stand above the busy layer, take the pointer there and answer their own keys.
+    if (widget->window() != window() || isInsideAlert(widget))
+        return false;
+    if (!isUserInteractionEnabled()) {
+        // Busy: an accepted shortcut override keeps every shortcut from firing, and the key itself
+        // goes nowhere. The pointer is held off by the layer over the view.
+        if (keyboard) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    if (type != QEvent::KeyPress && !backPress)
+        return false;
+    const auto* key = backPress ? nullptr : static_cast<QKeyEvent*>(event);
+    if (key && key->isAutoRepeat()) {
+        // A held key acts once: a back key pops one screen, Enter in a text field sends one form.
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        return isBackKey(key) || (enter && qobject_cast<QLineEdit*>(widget));
+    }
+    if (backPress || isBackKey(key)) {
+        if (QAbstractButton* back = reachableBackButton()) {
+            back->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 // Network check

@@ -24,6 +24,7 @@ class AlertViewDelegate;
 class BaseViewController;
 class KitButton;
 class MapLocationService;
+class QAbstractButton;
 class SummaryInfo;
 class SystemSound;
 class UserInfo;
@@ -70,6 +71,9 @@ public:
 
     // Title bar.
     void setTitleBarButton(BaseViewController* screen);
+    // The title bar's back button when a click could reach it now (shown, and covered by no
+    // alert, sheet or busy layer); nullptr on the home screen and wherever the bar shows none.
+    [[nodiscard]] QAbstractButton* reachableBackButton() const;
     // The back title's size in the title-bar font, within a width of maxWidth and a height of 44.
     [[nodiscard]] static QSizeF measureBackTitle(const QString& title, double maxWidth);
 
@@ -85,6 +89,8 @@ public:
         const QString& cancelText);
 
     // Busy indicator: calls are not counted; one hideProgress ends any number of showProgress.
+    // While it shows, no input reaches the window but its alerts: no pointer event over the root
+    // container and no key anywhere in the window (shortcuts and input methods included).
     void showProgress(const QString& text);
     void showProgress();
     void hideProgress();
@@ -156,6 +162,11 @@ public:
     // The foreground alert's message and the notification's body for the bus that fired the alarm.
     [[nodiscard]] static QString alarmAlertMessage(const AlarmInfo& alarm, const BusInfo& bus);
     [[nodiscard]] static QString alarmNotificationBody(const AlarmInfo& alarm, const BusInfo& bus);
+
+protected:
+    // The desktop's keys and the busy indicator's key block (docs/input.md): Escape, Alt+Left and
+    // the mouse's back button press the title bar's back button; a held key acts once.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<KitViewController> mainController;

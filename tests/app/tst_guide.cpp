@@ -137,6 +137,42 @@ private Q_SLOTS:
         QVERIFY(shows(1) && shows(2));
     }
 
+    // Without a mouse: the arrow keys turn to the last page, where Enter enters as its button does;
+    // on an earlier page Enter does nothing.
+    void enterOnTheLastPageEntersTheApplication_data()
+    {
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("enters");
+        QTest::newRow("Enter on the last page") << 2 << int(Qt::Key_Return) << true;
+        QTest::newRow("keypad Enter on the last page") << 2 << int(Qt::Key_Enter) << true;
+        QTest::newRow("Enter on the first page") << 0 << int(Qt::Key_Return) << false;
+        QTest::newRow("Enter on the second page") << 1 << int(Qt::Key_Return) << false;
+    }
+    void enterOnTheLastPageEntersTheApplication()
+    {
+        QFETCH(int, turns);
+        QFETCH(int, key);
+        QFETCH(bool, enters);
+        RootHarness app(RootHarness::FirstLaunch);
+        auto* guide = qobject_cast<GuideViewController*>(app.window()->rootViewController());
+        QVERIFY(guide);
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        QWindow* window = app.window()->windowHandle();
+        for (int turn = 0; turn < turns; ++turn)
+            QTest::keyClick(window, Qt::Key_Right);
+        QTRY_COMPARE(guide->myscrollview()->contentOffset(), QPointF(turns * 320, 0));
+        QTest::keyClick(window, Qt::Key(key));
+        if (enters) {
+            QTRY_VERIFY(app.app().viewController);
+            QCOMPARE(app.window()->rootViewController(), app.app().viewController.data());
+            return;
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!app.app().viewController);
+        QCOMPARE(app.window()->rootViewController(), guide);
+    }
+
     void lastPageButtonLeadsIntoTheApplication()
     {
         RootHarness app(RootHarness::FirstLaunch);

@@ -20,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QtTest>
 
 namespace {
@@ -97,6 +98,35 @@ QList<qint64> stackIds(ViewController* root)
 KitButton* backButtonOf(BaseViewController* screen)
 {
     return qobject_cast<KitButton*>(screen->navigationItem()->leftBarButtonView());
+}
+
+// A key as the platform delivers it (through the window to its focus widget), optionally a repeat
+// of a held key.
+void sendKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, bool autoRepeat = false)
+{
+    if (!autoRepeat) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), true);
+    QCoreApplication::sendEvent(window->windowHandle(), &press);
+}
+
+// A screen with a text field that holds the focus, pushed above the home screen.
+struct FieldScreen {
+    ProbeScreen* screen;
+    QLineEdit* field;
+};
+FieldScreen pushFieldScreen(RootHarness& app, qint64 pos)
+{
+    auto* screen = new ProbeScreen(pos);
+    app.root()->showPage(app.top(), screen);
+    app.settle();
+    auto* field = new QLineEdit(screen);
+    field->setGeometry(10, 10, 200, 40);
+    field->show();
+    field->setFocus();
+    return { screen, field };
 }
 
 } // namespace
@@ -420,6 +450,143 @@ private Q_SLOTS:
         QVERIFY(!AppState::shared().networkActivityIndicatorVisible());
         QTest::mouseClick(window, Qt::LeftButton, {}, inWindow);
         QCOMPARE(clicks.count(), 1);
+    }
+
+    // While busy no key does anything: no typing, no Enter, no back key, no shortcut. One hide
+    // gives them all back.
+    void busyIndicatorBlocksKeys()
+    {
+        RootHarness app;
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        app.root()->showPage(app.top(), new ProbeScreen(9));
+        const auto [screen, field] = pushFieldScreen(app, 10);
+        QSignalSpy returns(field, &QLineEdit::returnPressed);
+        QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), app.window());
+        QSignalSpy shortcuts(&shortcut, &QShortcut::activated);
+
+        app.root()->showProgress(QStringLiteral("正在登录中..."));
+        for (const Qt::Key key : { Qt::Key_A, Qt::Key_Return, Qt::Key_Escape })
+            sendKey(app.window(), key);
+        sendKey(app.window(), Qt::Key_Left, Qt::AltModifier);
+        sendKey(app.window(), Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(returns.count(), 0);
+        QCOMPARE(shortcuts.count(), 0);
+        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 9, 10 }));
+
+        app.root()->hideProgress();
+        sendKey(app.window(), Qt::Key_A);
+        sendKey(app.window(), Qt::Key_Return);
+        sendKey(app.window(), Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("a"));
+        QCOMPARE(returns.count(), 1);
+        QCOMPARE(shortcuts.count(), 1);
+    }
+
+    // Escape, Alt+Left and the mouse's back button press the title bar's back button: one screen
+    // per press, a held key included; nothing on the home screen, none under an alert or while busy.
+    void backKeys_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("pushed");
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<int>("left");
+        QTest::newRow("Escape") << "Escape" << 2 << "" << 1;
+        QTest::newRow("Alt+Left") << "Alt+Left" << 2 << "" << 1;
+        QTest::newRow("mouse back button") << "mouse" << 2 << "" << 1;
+        QTest::newRow("Escape held") << "Escape held" << 2 << "" << 1;
+        QTest::newRow("Alt+Left held") << "Alt+Left held" << 2 << "" << 1;
+        QTest::newRow("Backspace is no back key") << "Backspace" << 2 << "" << 2;
+        QTest::newRow("Escape on the home screen") << "Escape" << 0 << "" << 0;
+        QTest::newRow("mouse back on the home screen") << "mouse" << 0 << "" << 0;
+        QTest::newRow("Alt+Left under an alert") << "Alt+Left" << 2 << "alert" << 2;
+        QTest::newRow("mouse back under an alert") << "mouse" << 2 << "alert" << 2;
+        QTest::newRow("mouse back while busy") << "mouse" << 2 << "busy" << 2;
+    }
+    void backKeys()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, pushed);
+        QFETCH(QString, cover);
+        QFETCH(int, left);
+        RootHarness app;
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        for (int index = 0; index < pushed; ++index) {
+            app.root()->showPage(app.top(), new ProbeScreen(30 + index));
+            app.settle();
+        }
+        // Where the back button is (or would be).
+        const QPoint backInWindow(20, 42);
+        if (pushed > 0)
+            QCOMPARE(app.window()->childAt(backInWindow), backButtonOf(app.top()));
+        RecordingDelegate delegate;
+        if (cover == QLatin1String("alert"))
+            app.top()->showDialog(QStringLiteral("确定要删除所选记录吗？"), true, &delegate);
+        else if (cover == QLatin1String("busy"))
+            app.root()->showProgress();
+
+        if (input == QLatin1String("mouse")) {
+            QTest::mouseClick(app.window()->windowHandle(), Qt::BackButton, {}, backInWindow);
+        } else {
+            const Qt::Key key = input.startsWith(QLatin1String("Escape")) ? Qt::Key_Escape
+                : input.startsWith(QLatin1String("Alt+Left"))               ? Qt::Key_Left
+                                                                            : Qt::Key_Backspace;
+            const Qt::KeyboardModifiers modifiers = key == Qt::Key_Left ? Qt::AltModifier : Qt::NoModifier;
+            sendKey(app.window(), key, modifiers);
+            if (input.endsWith(QLatin1String("held")))
+                for (int repeat = 0; repeat < 3; ++repeat)
+                    sendKey(app.window(), key, modifiers, true);
+        }
+        app.settle();
+        QCOMPARE(app.root()->getControllers().size(), 1 + left);
+        QCOMPARE(delegate.clicked, QList<qint64>());
+        app.root()->hideProgress();
+    }
+
+    // Enter presses the alert's first button (index 0, the confirming text), Escape its last (the
+    // dismissing text, or the only button). No key reaches the screen under it, a held key presses
+    // once, and the focus goes back where it was.
+    void alertKeys_data()
+    {
+        QTest::addColumn<QString>("okText");
+        QTest::addColumn<QString>("cancelText");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qint64>("pressed");
+        QTest::newRow("Enter: 确定 of 确定/取消") << "确定" << "取消" << int(Qt::Key_Return) << qint64(0);
+        QTest::newRow("keypad Enter") << "确定" << "取消" << int(Qt::Key_Enter) << qint64(0);
+        QTest::newRow("Escape: 取消 of 确定/取消") << "确定" << "取消" << int(Qt::Key_Escape) << qint64(1);
+        QTest::newRow("Escape: 取消设置 of the alarm dialog") << "设置提醒" << "取消设置" << int(Qt::Key_Escape) << qint64(1);
+        QTest::newRow("Enter: the only button") << "知道了" << QString() << int(Qt::Key_Return) << qint64(0);
+        QTest::newRow("Escape: the only button") << "知道了" << QString() << int(Qt::Key_Escape) << qint64(0);
+    }
+    void alertKeys()
+    {
+        QFETCH(QString, okText);
+        QFETCH(QString, cancelText);
+        QFETCH(int, key);
+        QFETCH(qint64, pressed);
+        RootHarness app;
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        app.root()->showPage(app.top(), new ProbeScreen(9));
+        const auto [screen, field] = pushFieldScreen(app, 10);
+        QSignalSpy returns(field, &QLineEdit::returnPressed);
+        RecordingDelegate delegate;
+        screen->showDialog(QStringLiteral("设置到站提醒？"), true, &delegate, okText, cancelText);
+        QCOMPARE(AlertView::visibleAlerts().size(), 1);
+
+        sendKey(app.window(), Qt::Key_X);
+        sendKey(app.window(), Qt::Key(key), {}, true);
+        QCOMPARE(delegate.clicked, QList<qint64>());
+        sendKey(app.window(), Qt::Key(key));
+        QCOMPARE(delegate.clicked, QList<qint64>({ pressed }));
+        QCOMPARE(delegate.dismissed, QList<qint64>({ pressed }));
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        // The key went no further than the alert: the screen is still on top, its field untouched.
+        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 9, 10 }));
+        QCOMPARE(returns.count(), 0);
+        QCOMPARE(field->text(), QString());
+        sendKey(app.window(), Qt::Key_B);
+        QCOMPARE(field->text(), QStringLiteral("b"));
     }
 
     void checkNetStatus()

@@ -34,6 +34,11 @@ public:
 // cancel button on the left), more stand one under the other. A click tells the delegate
 // (clicked, will dismiss), removes the alert and tells it again (did dismiss); the alert then
 // deletes itself. A delegate that is a QObject and goes away first is not called.
+//
+// While shown it holds the keyboard focus, so no key reaches what lies under it, and hands the
+// focus back when it goes. Enter presses the first button (index 0: in this kit the confirming
+// text, drawn bold); Escape presses the last one (the dismissing text of a two-button alert, or
+// the only button). A held key presses once.
 class AlertView : public QWidget {
     Q_OBJECT
 public:
@@ -60,8 +65,13 @@ public:
     // Alerts being shown now, oldest first.
     static QList<AlertView*> visibleAlerts();
 
+    // The buttons that Enter and Escape press; -1 without buttons.
+    [[nodiscard]] qint64 defaultButtonIndex() const { return buttons.isEmpty() ? -1 : 0; }
+    [[nodiscard]] qint64 escapeButtonIndex() const { return buttons.size() - 1; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -80,4 +90,6 @@ private:
     QLabel* titleLabel = nullptr;
     QLabel* messageLabel = nullptr;
     QList<KitButton*> buttons;
+    // Where the keyboard focus was before the alert took it.
+    QPointer<QWidget> focusBefore;
 };

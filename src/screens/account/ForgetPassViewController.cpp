@@ -42,9 +42,9 @@ void ForgetPassViewController::viewDidLoad()
     _submitButton = AccountForm::greenButton(QRectF(10, 135, W - 20, 45), QStringLiteral("提交"), this);
     connect(_submitButton, &QAbstractButton::clicked, this, &ForgetPassViewController::doSubmit1);
 
-    // The return key puts the keyboard away.
-    for (QLineEdit* field : { _shoujiTextField, static_cast<QLineEdit*>(_smsCodeTF) })
-        connect(field, &QLineEdit::returnPressed, field, [field]() { field->clearFocus(); });
+    // The return key puts the keyboard away; in the last field it submits, as the button does.
+    connect(_shoujiTextField, &QLineEdit::returnPressed, _shoujiTextField, [this]() { _shoujiTextField->clearFocus(); });
+    connect(_smsCodeTF, &QLineEdit::returnPressed, this, &ForgetPassViewController::doSubmit1);
 }
 
 bool ForgetPassViewController::checkPhone()
@@ -102,7 +102,8 @@ void ForgetPassViewController::doSubmit1()
     showProgress(QStringLiteral("正在提交中..."));
     if (!mainViewProvider)
         newProvider();
-    const QVariantMap params { { QStringLiteral("phone"), _shoujiTextField->text() },
+    checkedPhone = _shoujiTextField->text();
+    const QVariantMap params { { QStringLiteral("phone"), checkedPhone },
         { QStringLiteral("inputVerifyCode"), _smsCodeTF->text() } };
     mainViewProvider->requestInformationWithInterParam(
         MainViewProvider::dictionaryTOjsonString(params), QStringLiteral("validVerifyCode"));
@@ -116,7 +117,7 @@ void ForgetPassViewController::validVerifyCodeData(const QVariant& data)
         return;
     }
     auto* second = new ForgetSecondViewController;
-    second->setPhoneNum(_shoujiTextField->text());
+    second->setPhoneNum(checkedPhone);
     if (ViewController* root = getMyViewController())
         root->showPage(this, second);
 }

@@ -13,7 +13,8 @@ class UITextFieldEx;
 
 // Password recovery, step 1 (id 50): the rider proves the phone number with an SMS code
 // ("sendVerifyCode" for "RESET_PASSWORD", then "validVerifyCode"); a passed check opens step 2 with
-// the number.
+// the number that was checked, whatever the field holds by then. Enter in the code field does what
+// the submit button does.
 class ForgetPassViewController : public BaseViewController, public MainViewProviderDelegate {
     Q_OBJECT
 public:
@@ -47,4 +48,6 @@ private:
     QLabel* _shoujiLabel = nullptr;
     KitButton* _codeButton = nullptr;
     KitButton* _submitButton = nullptr;
+    // The phone number that the latest code check went out with.
+    QString checkedPhone;
 };

@@ -31,8 +31,9 @@ void ForgetSecondViewController::viewDidLoad()
     _submitButton = AccountForm::greenButton(QRectF(10, 335, W - 20, 45), QStringLiteral("提交"), this);
     connect(_submitButton, &QAbstractButton::clicked, this, &ForgetSecondViewController::doSubmit1);
 
-    for (QLineEdit* field : { _passwordTF, _rePasswordTF })
-        connect(field, &QLineEdit::returnPressed, field, [field]() { field->clearFocus(); });
+    // The return key puts the keyboard away; in the last field it submits, as the button does.
+    connect(_passwordTF, &QLineEdit::returnPressed, _passwordTF, [this]() { _passwordTF->clearFocus(); });
+    connect(_rePasswordTF, &QLineEdit::returnPressed, this, &ForgetSecondViewController::doSubmit1);
 }
 
 void ForgetSecondViewController::doSubmit1()

@@ -11,7 +11,8 @@ class QLineEdit;
 
 // Password recovery, step 2 (id 50): the new password twice, sent as typed with "resetPassword"
 // for the number step 1 handed over (phoneNum). On success the application returns past the login
-// screen to the screen that opened it; nobody is logged in.
+// screen to the screen that opened it; nobody is logged in. Enter in the repeat
+// field does what the submit button does.
 class ForgetSecondViewController : public BaseViewController, public MainViewProviderDelegate {
     Q_OBJECT
 public:

@@ -87,6 +87,8 @@ void LoginViewController::viewDidLoad()
     _passwordTF->setObjectName(QStringLiteral("passwordTF"));
     // Typing into the field or clearing it makes its text the password to send.
     connect(_passwordTF, &QLineEdit::textEdited, this, [this]() { _isMingwen = true; });
+    // Enter in the last field does what the login button does.
+    connect(_passwordTF, &QLineEdit::returnPressed, this, &LoginViewController::doLogin);
 
     _baocunCheckBox = new CheckBox(QRectF(10, H - 130, 80, 15).toRect(), savePasswordKey, this);
     _zhidongCheckBox = new CheckBox(QRectF(SW - 90, H - 130, 80, 15).toRect(), autoLoginKey, this);
@@ -220,9 +222,10 @@ void LoginViewController::doLogin()
     showProgress(QStringLiteral("正在登录中..."));
     mainViewProvider = std::make_unique<MainViewProvider>();
     mainViewProvider->setDelegate(this);
+    sent = { phone, passwordHash(), WXUtil::md5(_passwordTF->text()) };
     QVariantMap params;
-    params.insert(QStringLiteral("phone"), phone);
-    params.insert(QStringLiteral("pwd"), passwordHash());
+    params.insert(QStringLiteral("phone"), sent.phone);
+    params.insert(QStringLiteral("pwd"), sent.pwd);
     params.insert(QStringLiteral("version"), QStringLiteral(VELTO_VERSION));
     params.insert(QStringLiteral("imei"), MQuellor::getQuellor());
     params.insert(QStringLiteral("model"), Tools::deviceString());
@@ -237,7 +240,7 @@ void LoginViewController::automaticLogin(const QVariant& data)
         AccountForm::showRefusal(data);
         return;
     }
-    loginSucceeded(_usernameTF->text(), passwordHash());
+    loginSucceeded(sent.phone, sent.phone, sent.pwd);
 }
 
 void LoginViewController::loginData(const QVariant& data, const NetRequestPtr& request)
@@ -247,16 +250,15 @@ void LoginViewController::loginData(const QVariant& data, const NetRequestPtr& r
         AccountForm::showRefusal(data);
         return;
     }
-    QString userId = _usernameTF->text();
+    QString userId = sent.phone;
     if (request)
         if (const auto* user = std::any_cast<std::shared_ptr<UserInfo>>(&request->obj); user && *user)
             userId = (*user)->userId;
-    loginSucceeded(userId, WXUtil::md5(_passwordTF->text()));
+    loginSucceeded(userId, sent.phone, sent.typedHash);
 }
 
-void LoginViewController::loginSucceeded(const QString& userId, const QString& passwordHash)
+void LoginViewController::loginSucceeded(const QString& userId, const QString& phone, const QString& passwordHash)
 {
-    const QString phone = _usernameTF->text();
     auto& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(userId, QStringLiteral("key_current_user_name"));
     defaults.setObject(phone, QStringLiteral("userPhone"));

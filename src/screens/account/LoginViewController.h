@@ -22,7 +22,8 @@ class UITextFieldEx;
 // login is the business function "automaticLogin" with the password's MD5 hash; a saved account
 // is used through its stored hash, never a password. On success the login keys are stored, the
 // account is saved when either check box ("保存密码", "自动登录") is on, "Notification" is posted
-// and the screen returns to its opener.
+// and the screen returns to its opener. The answer is applied to the number and the password that
+// went out with the request, whatever the fields hold by then. Enter in the password field logs in.
 class LoginViewController : public BaseViewController, public MainViewProviderDelegate, public ActionSheetDelegate {
     Q_OBJECT
 public:
@@ -70,7 +71,7 @@ public:
 
 private:
     void prefill();
-    void loginSucceeded(const QString& userId, const QString& passwordHash);
+    void loginSucceeded(const QString& userId, const QString& phone, const QString& passwordHash);
     // The hash that goes out as "pwd": of the typed text, or the saved account's.
     [[nodiscard]] QString passwordHash() const;
 
@@ -83,6 +84,14 @@ private:
     KitButton* forgetBtn = nullptr;
     KitButton* registerBtn = nullptr;
     std::unique_ptr<MainViewProvider> mainViewProvider;
+    // What the latest login request sent: the phone number, its "pwd", and the hash of the password
+    // field's text (what a "login" answer saves).
+    struct SentLogin {
+        QString phone;
+        QString pwd;
+        QString typedHash;
+    };
+    SentLogin sent;
     bool _isMingwen = false;
     QString _zhanweifu;
     QList<QVariantMap> _zhanghaoArray1;

@@ -24,9 +24,6 @@
 #include <QEvent>
 #include <QLineEdit>
 
-namespace {
-} // namespace
-
 RigesterViewController::RigesterViewController(QWidget* parent)
     : BaseViewController(parent)
 {
@@ -79,6 +76,8 @@ void RigesterViewController::viewDidLoad()
 
     submitButton = AccountForm::greenButton(QRectF(10, 245, W - 20, 45), QStringLiteral("提交"), content);
     connect(submitButton, &QAbstractButton::clicked, this, &RigesterViewController::doSubmit);
+    // Enter in the last field does what the submit button does.
+    connect(rePasswordTF, &QLineEdit::returnPressed, this, &RigesterViewController::doSubmit);
 
     for (QLineEdit* field : { usernameTF, static_cast<QLineEdit*>(smsCodeTF), passwordTF, rePasswordTF })
         field->installEventFilter(this);
@@ -211,8 +210,10 @@ void RigesterViewController::validVerifyCodeData(const QVariant& data)
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     showProgress(QStringLiteral("正在提交中..."));
+    registeredPhone = usernameTF->text();
+    registeredHash = WXUtil::md5(passwordTF->text());
     sendStep(QStringLiteral("register"),
-        { { QStringLiteral("phone"), usernameTF->text() }, { QStringLiteral("pwd"), passwordTF->text() },
+        { { QStringLiteral("phone"), registeredPhone }, { QStringLiteral("pwd"), passwordTF->text() },
             { QStringLiteral("imei"), MQuellor::getQuellor() }, { QStringLiteral("version"), QStringLiteral(VELTO_VERSION) },
             { QStringLiteral("model"), Tools::deviceString() } },
         true);
@@ -234,7 +235,7 @@ void RigesterViewController::registerData(const QVariant& data)
 void RigesterViewController::loginAfterRigester()
 {
     sendStep(QStringLiteral("automaticLogin"),
-        { { QStringLiteral("phone"), usernameTF->text() }, { QStringLiteral("pwd"), WXUtil::md5(passwordTF->text()) },
+        { { QStringLiteral("phone"), registeredPhone }, { QStringLiteral("pwd"), registeredHash },
             { QStringLiteral("imei"), MQuellor::getQuellor() }, { QStringLiteral("version"), QStringLiteral(VELTO_VERSION) },
             { QStringLiteral("model"), Tools::deviceString() } },
         true);
@@ -249,13 +250,14 @@ void RigesterViewController::automaticLogin(const QVariant& data)
         AccountForm::showRefusal(data);
         return;
     }
-    const QString phone = usernameTF->text();
     auto& defaults = UserDefaults::standardUserDefaults();
-    defaults.setObject(phone, QStringLiteral("key_current_user_name"));
-    defaults.setObject(phone, QStringLiteral("userPhone"));
+    defaults.setObject(registeredPhone, QStringLiteral("key_current_user_name"));
+    defaults.setObject(registeredPhone, QStringLiteral("userPhone"));
     defaults.synchronize();
+    // As after a login: the root container and the personal centre read the login state again.
+    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("Notification"), QVariant::fromValue<QObject*>(this));
 
-    const QVariantMap row { { QStringLiteral("phonenum"), phone }, { QStringLiteral("password"), WXUtil::md5(passwordTF->text()) },
+    const QVariantMap row { { QStringLiteral("phonenum"), registeredPhone }, { QStringLiteral("password"), registeredHash },
         { QStringLiteral("time"), AccountForm::nowText() } };
     FmdbHelper store;
     store.creatPersonTable();

@@ -17,7 +17,9 @@ class UITextFieldEx;
 // Registration (id 20), a chain of four business steps, each started by the answer before it:
 // "sendVerifyCode" (the code button), "validVerifyCode" (the submit button), "register" with the
 // password as typed, and "automaticLogin" with its MD5 hash. The last one's success stores the
-// login keys and the saved account and pops the stack back to its second screen.
+// login keys and the saved account, posts "Notification" as a login does, and pops the stack back
+// to its second screen. The last two steps keep to the account that "register" sent, whatever the
+// fields hold by then. Enter in the repeat field does what the submit button does.
 class RigesterViewController : public BaseViewController, public MainViewProviderDelegate {
     Q_OBJECT
 public:
@@ -72,4 +74,7 @@ private:
     KitButton* codeButton = nullptr;
     KitButton* submitButton = nullptr;
     QPointer<QLineEdit> currentField;
+    // The account that "register" went out with: its phone number and password hash.
+    QString registeredPhone;
+    QString registeredHash;
 };

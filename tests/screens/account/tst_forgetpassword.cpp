@@ -153,6 +153,55 @@ private Q_SLOTS:
             reply.isNull() ? QString() : QJsonDocument::fromJson(reply).object().value("rltMsg").toString());
     }
 
+    // Step 2 resets the number whose code was checked, whatever the field holds when the check's
+    // answer comes.
+    void stepTwoGetsTheCheckedNumber()
+    {
+        ForgetPassViewController* first = openStepOne(false);
+        QVERIFY(first);
+        connect(&server->http, &LoopbackHttpServer::requestReceived, this, [&] {
+            if (server->functions().endsWith("validVerifyCode"))
+                first->shoujiTextField()->setText("13800000002");
+        });
+        ForgetSecondViewController* second = passStepOne(first);
+        disconnect(&server->http, nullptr, this, nullptr);
+        QVERIFY(second);
+        QCOMPARE(server->calls("validVerifyCode").first().value("phone").toString(), QStringLiteral("13800000001"));
+        QCOMPARE(second->phoneNum, QStringLiteral("13800000001"));
+    }
+
+    // Enter in the last field of each step does what its submit button does.
+    void enterInTheLastFieldSubmits_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("function");
+        QTest::newRow("step 1: the code field") << 1 << "validVerifyCode";
+        QTest::newRow("step 2: the repeat field") << 2 << "resetPassword";
+    }
+    void enterInTheLastFieldSubmits()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, function);
+        ForgetPassViewController* first = openStepOne(false);
+        QVERIFY(first);
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+        QLineEdit* last = nullptr;
+        if (step == 1) {
+            first->shoujiTextField()->setText("13800000001");
+            first->smsCodeTF()->setText("123456");
+            last = first->smsCodeTF();
+        } else {
+            ForgetSecondViewController* second = passStepOne(first);
+            QVERIFY(second);
+            second->passwordTF()->setText("new one");
+            second->rePasswordTF()->setText("new one");
+            last = second->rePasswordTF();
+        }
+        last->setFocus();
+        QTest::keyClick(app->window()->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(server->calls(function).size(), 1);
+    }
+
     void stepTwoChecks_data()
     {
         QTest::addColumn<QString>("password");

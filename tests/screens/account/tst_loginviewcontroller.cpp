@@ -200,6 +200,69 @@ private Q_SLOTS:
         QVERIFY(sent.contains("imei") && sent.contains("version") && sent.contains("model"));
     }
 
+    // The answer is applied to the number and password that went out: keys typed while the login
+    // runs go nowhere, and a field changed by other means does not change whom it logs in.
+    void answerKeepsToWhatWasSent_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("typed while the login runs") << true;
+        QTest::newRow("set while the login runs") << false;
+    }
+    void answerKeepsToWhatWasSent()
+    {
+        QFETCH(bool, typed);
+        setBoxes("选中", "未选中");
+        LoginViewController* screen = openLogin();
+        QVERIFY(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+        QTest::keyClicks(screen->usernameTF(), "13800000001");
+        QTest::keyClicks(screen->passwordTF(), "secret");
+        clickLogin(screen);
+        QVERIFY(ScreenProbe::isBusy(app->root()));
+        // The answer cannot come before the loop runs again.
+        if (typed) {
+            screen->usernameTF()->setFocus();
+            QTest::keyClick(app->window()->windowHandle(), Qt::Key_Backspace);
+            QTest::keyClick(app->window()->windowHandle(), Qt::Key_2);
+            QCOMPARE(screen->usernameTF()->text(), QStringLiteral("13800000001"));
+        } else {
+            screen->usernameTF()->setText("13800000002");
+            screen->passwordTF()->setText("other");
+        }
+        QTRY_VERIFY(dynamic_cast<OpenerScreen*>(app->top()));
+        QCOMPARE(server->calls("automaticLogin").first().value("phone").toString(), QStringLiteral("13800000001"));
+        auto& defaults = UserDefaults::standardUserDefaults();
+        QCOMPARE(defaults.stringForKey("key_current_user_name"), QStringLiteral("13800000001"));
+        QCOMPARE(defaults.stringForKey("userPhone"), QStringLiteral("13800000001"));
+        QCOMPARE(storedRows().size(), 1);
+        QCOMPARE(storedRows().first().mid(0, 2), (QStringList { "13800000001", WXUtil::md5("secret") }));
+    }
+
+    // Enter in the password field does what the login button does; in the phone field it does not.
+    void enterInThePasswordFieldLogsIn_data()
+    {
+        QTest::addColumn<bool>("inPassword");
+        QTest::newRow("password field") << true;
+        QTest::newRow("phone field") << false;
+    }
+    void enterInThePasswordFieldLogsIn()
+    {
+        QFETCH(bool, inPassword);
+        LoginViewController* screen = openLogin();
+        QVERIFY(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+        QTest::keyClicks(screen->usernameTF(), "13800000001");
+        QTest::keyClicks(screen->passwordTF(), "secret");
+        (inPassword ? screen->passwordTF() : screen->usernameTF())->setFocus();
+        QTest::keyClick(app->window()->windowHandle(), Qt::Key_Return);
+        // The login starts at once or not at all.
+        QCOMPARE(ScreenProbe::isBusy(app->root()), inPassword);
+        if (!inPassword)
+            return;
+        QCOMPARE(loginSent().value("pwd").toString(), WXUtil::md5("secret"));
+        QTRY_VERIFY(dynamic_cast<OpenerScreen*>(app->top()));
+    }
+
     void fieldChecks_data()
     {
         QTest::addColumn<QString>("phone");

@@ -7,6 +7,7 @@
 #include "ScreenProbe.h"
 
 #include "app/ViewController.h"
+#include "data/UserInfo.h"
 #include "platform/kit/KitWindow.h"
 #include "controls/UITextFieldEx.h"
 #include "platform/kit/AlertView.h"
@@ -213,10 +214,51 @@ private Q_SLOTS:
         const auto rows = FmdbHelper().chaxunzhanghao();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value("password").toString(), WXUtil::md5("Secret 1"));
-        // Back on the login screen as it was; no notification.
+        // Back on the login screen as it was; "Notification" told the root container, as after a
+        // login, so the rider counts as logged in everywhere.
         QCOMPARE(app->top(), login.data());
         QCOMPARE(login->usernameTF()->text(), QStringLiteral("13900000000"));
-        QVERIFY(std::none_of(posted.cbegin(), posted.cend(), [](const QList<QVariant>& a) { return a.at(0) == "Notification"; }));
+        QVERIFY(std::any_of(posted.cbegin(), posted.cend(), [](const QList<QVariant>& a) { return a.at(0) == "Notification"; }));
+        QVERIFY(app->root()->isLogin());
+        QCOMPARE(app->root()->getUserInfo()->userId, QStringLiteral("13800000001"));
+    }
+
+    // Once "register" is out, the login after it and its answer keep to the registered account,
+    // whatever the fields hold by then.
+    void lastStepsKeepToTheRegisteredAccount()
+    {
+        RigesterViewController* screen = openRegistration();
+        QVERIFY(screen);
+        fill(screen, "13800000001", "123456", "secret", "secret");
+        connect(&server->http, &LoopbackHttpServer::requestReceived, this, [&] {
+            if (server->functions().endsWith("register"))
+                fill(screen, "13800000002", "123456", "other", "other");
+        });
+        QTest::mouseClick(screen->getSubmitButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<LoginViewController*>(app->top()));
+        disconnect(&server->http, nullptr, this, nullptr);
+        QCOMPARE(server->calls("register").first().value("phone").toString(), QStringLiteral("13800000001"));
+        const QVariantMap loggedIn = server->calls("automaticLogin").first();
+        QCOMPARE(loggedIn.value("phone").toString(), QStringLiteral("13800000001"));
+        QCOMPARE(loggedIn.value("pwd").toString(), WXUtil::md5("secret"));
+        QCOMPARE(UserDefaults::standardUserDefaults().stringForKey("userPhone"), QStringLiteral("13800000001"));
+        const auto rows = FmdbHelper().chaxunzhanghao();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("phonenum").toString(), QStringLiteral("13800000001"));
+        QCOMPARE(rows.first().value("password").toString(), WXUtil::md5("secret"));
+    }
+
+    // Enter in the repeat field does what the submit button does.
+    void enterInTheRepeatFieldSubmits()
+    {
+        RigesterViewController* screen = openRegistration();
+        QVERIFY(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+        fill(screen, "13800000001", "123456", "secret", "secret");
+        screen->getRePasswordTF()->setFocus();
+        QTest::keyClick(app->window()->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<LoginViewController*>(app->top()));
+        QCOMPARE(server->functions(), (QStringList { "validVerifyCode", "register", "automaticLogin" }));
     }
 
     void scrollArithmetic_data()
