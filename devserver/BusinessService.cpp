@@ -409,5 +409,34 @@ Reply BusinessService::page(const QString& path, const QUrlQuery& q, const QStri
     }
     if (fg == QLatin1String("orderInfo/payResultNotifyByAliPay.do"))
         return Reply::text("success", 200);
+    if (fg.startsWith(QLatin1String("framed/")))
+        return framedPage(fg, q, base);
+    return Reply::html(pageOf(QStringLiteral("页面不存在"), "<p>页面不存在</p>"), 404);
+}
+
+// A business page holding frames from another origin (the same server under its other loopback
+// name), whose scripts try to pay: one frame follows the Alipay link itself, the other sets the
+// page's location to the WeChat Pay link. The application must start neither payment.
+Reply BusinessService::framedPage(const QString& fg, const QUrlQuery& q, const QString& base)
+{
+    QUrl other(base);
+    const bool onLocalhost = other.host() == QLatin1String("localhost");
+    other.setHost(onLocalhost ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost"));
+    if (fg == QLatin1String("framed/index.do")) {
+        const QString frame = other.toString() + QStringLiteral("vltBusinessServer/project/foreground/framed/frame.do?mode=");
+        return Reply::html(pageOf(QStringLiteral("合作内容"),
+            "<p>以下内容由合作方提供。</p><iframe src=\"" + h(frame + QStringLiteral("self")) + "\"></iframe><iframe src=\""
+                + h(frame + QStringLiteral("top")) + "\"></iframe>"));
+    }
+    if (fg == QLatin1String("framed/frame.do")) {
+        // Served under the other name: the business server is the page's own address.
+        const QString business = other.toString() + QStringLiteral("vltBusinessServer/");
+        const bool top = query(q, "mode") == QLatin1String("top");
+        const QString target = top ? business + QStringLiteral("weChatPay/weChatPay.do?prepay_id=wxFRAME")
+                                   : business + QStringLiteral("aliPay/aliPay.do?orderId=VLTFRAME&payAmount=0.01");
+        const QByteArray script = top ? "setTimeout(function() { top.location.href = '" + target.toUtf8() + "'; }, 1500);"
+                                      : "setTimeout(function() { location.href = '" + target.toUtf8() + "'; }, 200);";
+        return Reply::html("<!DOCTYPE html><html><body>合作方<script>" + script + "</script></body></html>");
+    }
     return Reply::html(pageOf(QStringLiteral("页面不存在"), "<p>页面不存在</p>"), 404);
 }

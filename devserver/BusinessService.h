@@ -38,6 +38,7 @@ private:
     QJsonObject run(const QString& function, const QJsonObject& params, const QString& base);
     Reply envelope(const QJsonObject& reply, int status = 200) const;
     Reply page(const QString& path, const QUrlQuery& query, const QString& base);
+    Reply framedPage(const QString& fg, const QUrlQuery& query, const QString& base);
 
     QJsonObject sendVerifyCode(const QJsonObject& params);
     QJsonObject validVerifyCode(const QJsonObject& params);

@@ -39,19 +39,23 @@ PayReq ZhifuHelper::payRequest(const QString& prepayId, quint32 timeStamp, const
     return request;
 }
 
-void ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(const QString& prepayId)
+bool ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(const QString& prepayId)
 {
     // The id comes from a web page: an "&" or "=" in it would add pairs to what is signed.
     if (prepayId.contains(QLatin1Char('&')) || prepayId.contains(QLatin1Char('='))) {
         qWarning("微信支付参数无效");
-        return;
+        return false;
     }
     if (AppConfig::text(QStringLiteral("keys/weChatPayKey")).isEmpty()) {
         qWarning("微信支付密钥未设置");
-        return;
+        return false;
     }
     // 1-2. Time stamp and nonce.
     const auto timeStamp = static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
     // 6. The request goes to the WeChat app; its answer is not looked at.
-    WXApi::sendReq(payRequest(prepayId, timeStamp, getNonceStr()));
+    if (!WXApi::sendReq(payRequest(prepayId, timeStamp, getNonceStr()))) {
+        qWarning("微信支付未能发起");
+        return false;
+    }
+    return true;
 }

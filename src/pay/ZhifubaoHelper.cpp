@@ -29,12 +29,12 @@ QString ZhifubaoHelper::paymentString(const QString& orderText, const QString& s
     return orderText + QStringLiteral("&sign=\"") + signedString + QStringLiteral("\"&sign_type=\"RSA\"");
 }
 
-void ZhifubaoHelper::aliPayWithtradeNO(const QString& tradeNO, const QString& amount)
+bool ZhifubaoHelper::aliPayWithtradeNO(const QString& tradeNO, const QString& amount)
 {
     // Values come from a web page: a quote or "&" in them would add fields to what is signed.
     if (!Order::isSafeValue(tradeNO) || !Order::isSafeValue(amount)) {
         qWarning("支付宝订单参数无效");
-        return;
+        return false;
     }
     // 1-2. The order and its text.
     const QString orderText = orderFor(tradeNO, amount).description();
@@ -42,10 +42,11 @@ void ZhifubaoHelper::aliPayWithtradeNO(const QString& tradeNO, const QString& am
     const QString signedString
         = orderSignerWithKey(AppConfig::text(QStringLiteral("keys/alipayPrivateKey")))->signString(orderText);
     if (signedString.isNull())
-        return;
+        return false;
     // 5-7. The payment string goes to the component with the application's URL scheme.
     AlipaySDK::defaultService().payOrder(paymentString(orderText, signedString),
         AppConfig::text(QStringLiteral("keys/weChatAppId")), [](const QVariantMap& resultDic) {
             qInfo().noquote() << QStringLiteral("结果:%1").arg(resultDic.value(QStringLiteral("resultStatus")).toString());
         });
+    return true;
 }

@@ -11,7 +11,8 @@ class ZhifubaoHelper {
 public:
     // Starts the payment; nothing starts when the trade number or the amount would change the
     // shape of the order text, or when the order cannot be signed.
-    static void aliPayWithtradeNO(const QString& tradeNO, const QString& amount);
+    // False when the payment did not start (a value refused, or nothing signed).
+    [[nodiscard]] static bool aliPayWithtradeNO(const QString& tradeNO, const QString& amount);
 
     // The order of a payment, every field but the caller's two from the configuration.
     [[nodiscard]] static Order orderFor(const QString& tradeNO, const QString& amount);

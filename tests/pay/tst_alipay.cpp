@@ -11,6 +11,7 @@
 #include "platform/alipay/AlipaySDK.h"
 #include "platform/kit/NotificationCenter.h"
 #include "platform/kit/PaySheet.h"
+#include "platform/kit/URLOpener.h"
 
 #include <QFile>
 #include <QtTest>
@@ -170,7 +171,7 @@ private Q_SLOTS:
         RootHarness app(RootHarness::SecondLaunch, payConfig(key));
         const QString before = AlipaySDK::defaultService().lastOrderString();
         QTest::ignoreMessage(QtWarningMsg, "rsa_private read error : private key is NULL");
-        ZhifubaoHelper::aliPayWithtradeNO(QStringLiteral("VLT1"), QStringLiteral("0.01"));
+        QVERIFY(!ZhifubaoHelper::aliPayWithtradeNO(QStringLiteral("VLT1"), QStringLiteral("0.01")));
         QVERIFY(!PaySheet::current());
         QCOMPARE(AlipaySDK::defaultService().lastOrderString(), before);
     }
@@ -191,7 +192,7 @@ private Q_SLOTS:
         QFETCH(QString, amount);
         RootHarness app(RootHarness::SecondLaunch, payConfig(keyText(QStringLiteral("key1024.pem"))));
         QTest::ignoreMessage(QtWarningMsg, "支付宝订单参数无效");
-        ZhifubaoHelper::aliPayWithtradeNO(tradeNO, amount);
+        QVERIFY(!ZhifubaoHelper::aliPayWithtradeNO(tradeNO, amount));
         QVERIFY(!PaySheet::current());
         QVERIFY(!QFile::exists(RSADataSigner::keyFilePath()));
     }
@@ -217,7 +218,7 @@ private Q_SLOTS:
         NotificationCenter::defaultCenter().addObserver(&context, QStringLiteral("weixin_pay_result"),
             [&texts](const QVariant& object) { texts.append(object.toString()); });
 
-        ZhifubaoHelper::aliPayWithtradeNO(QStringLiteral("VLT202612130001"), QStringLiteral("0.01"));
+        QVERIFY(ZhifubaoHelper::aliPayWithtradeNO(QStringLiteral("VLT202612130001"), QStringLiteral("0.01")));
         QVERIFY(PaySheet::current());
         QVERIFY(PaySheet::current()->detailText().contains(QStringLiteral("VLT202612130001")));
         QCOMPARE(AlipaySDK::defaultService().lastOrderString(),
@@ -228,6 +229,27 @@ private Q_SLOTS:
         QVERIFY(texts.isEmpty()); // the URL comes back on a later turn, as from another program
         QTRY_COMPARE(texts, QStringList { posted });
         QVERIFY(!PaySheet::current());
+    }
+
+    // A result that comes back by a returning URL while the window is still open ends the
+    // payment: the window closes, so no second answer can follow.
+    void resultByUrlClosesTheWindow()
+    {
+        RootHarness app(RootHarness::SecondLaunch, payConfig(keyText(QStringLiteral("key1024.pem"))));
+        QStringList texts;
+        QObject context;
+        NotificationCenter::defaultCenter().addObserver(&context, QStringLiteral("weixin_pay_result"),
+            [&texts](const QVariant& object) { texts.append(object.toString()); });
+        QVERIFY(ZhifubaoHelper::aliPayWithtradeNO(QStringLiteral("VLT1"), QStringLiteral("0.01")));
+        QPointer<PaySheet> sheet = PaySheet::current();
+        QVERIFY(sheet);
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^result = ")));
+        URLOpener::shared().openURL(QUrl(AppConfig::text(QStringLiteral("keys/weChatAppId")) + QStringLiteral("://safepay/?resultStatus=9000&memo=ok")));
+        QTRY_COMPARE(texts, QStringList { QStringLiteral("支付成功") });
+        QTRY_VERIFY(!sheet);
+        QVERIFY(!PaySheet::current());
+        QTest::qWait(100);
+        QCOMPARE(texts.size(), 1);
     }
 
     // The verifier and the decoder nothing in the application calls.

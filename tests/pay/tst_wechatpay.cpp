@@ -7,6 +7,7 @@
 #include "pay/payRequsestHandler.h"
 #include "platform/kit/NotificationCenter.h"
 #include "platform/kit/PaySheet.h"
+#include "platform/kit/URLOpener.h"
 #include "platform/wechat/WXApi.h"
 
 #include <QDateTime>
@@ -126,7 +127,7 @@ private Q_SLOTS:
             [&texts](const QVariant& object) { texts.append(object.toString()); });
 
         const qint64 before = QDateTime::currentSecsSinceEpoch();
-        ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(QStringLiteral("wx201612131200000f3a2b"));
+        QVERIFY(ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(QStringLiteral("wx201612131200000f3a2b")));
         QVERIFY(PaySheet::current());
         const PayReq req = WXApi::lastPayReq();
         QCOMPARE(req.partnerId, QStringLiteral("1230045678"));
@@ -142,6 +143,23 @@ private Q_SLOTS:
 
         PaySheet::current()->choose(static_cast<PaySheet::Choice>(choice));
         QTRY_COMPARE(texts, QStringList { posted });
+    }
+
+    // A result that comes back by a returning URL while the window is still open closes it.
+    void resultByUrlClosesTheWindow()
+    {
+        RootHarness app(RootHarness::SecondLaunch, payConfig(merchantKey));
+        QStringList texts;
+        QObject context;
+        NotificationCenter::defaultCenter().addObserver(&context, QStringLiteral("weixin_pay_result"),
+            [&texts](const QVariant& object) { texts.append(object.toString()); });
+        QVERIFY(ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(QStringLiteral("wx1")));
+        QPointer<PaySheet> sheet = PaySheet::current();
+        QVERIFY(sheet);
+        URLOpener::shared().openURL(QUrl(WXApi::registeredAppId() + QStringLiteral("://pay/?ret=0")));
+        QTRY_COMPARE(texts, QStringList { QStringLiteral("支付成功") });
+        QTRY_VERIFY(!sheet);
+        QVERIFY(!PaySheet::current());
     }
 
     void refusedRequests_data()
@@ -160,7 +178,7 @@ private Q_SLOTS:
         QFETCH(QString, warning);
         RootHarness app(RootHarness::SecondLaunch, payConfig(key));
         QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
-        ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(prepayId);
+        QVERIFY(!ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(prepayId));
         QVERIFY(!PaySheet::current());
     }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +45,8 @@ class TestWebView : public QObject {
 private Q_SLOTS:
     void executablesLinkNoWebEngine();
     void pageLoadsAndNavigationsAreDecided();
+    void failedLoadSaysWhy_data();
+    void failedLoadSaysWhy();
     void htmlIsShown();
     void viewGoesAwayWhileLoading();
     void unloadableModuleGivesNullView_data();
@@ -80,6 +83,7 @@ void TestWebView::pageLoadsAndNavigationsAreDecided()
     QSignalSpy started(view.get(), &WebView::loadStarted);
     QSignalSpy finished(view.get(), &WebView::loadFinished);
     QSignalSpy titles(view.get(), &WebView::titleChanged);
+    QSignalSpy failed(view.get(), &WebView::loadFailed);
     view->resize(320, 480);
     view->show();
 
@@ -106,12 +110,49 @@ void TestWebView::pageLoadsAndNavigationsAreDecided()
     QVERIFY(asked.size() >= 3);
     QCOMPARE(asked[0].url, start);
     QVERIFY(asked[0].isMainFrame);
+    // The application's own load has no initiator; the page's links have the page's origin.
+    QCOMPARE(asked[0].initiator, QUrl());
+    // A refused navigation is no load error.
+    QVERIFY(failed.isEmpty());
     const auto pay = std::find_if(asked.begin(), asked.end(),
         [](const WebNavigationRequest& request) { return request.url.path() == QLatin1String("/pay.do"); });
     QVERIFY(pay != asked.end());
     QCOMPARE(pay->url.query(), QStringLiteral("orderId=7&payAmount=2.00"));
     QCOMPARE(pay->type, WebNavigationRequest::LinkClicked);
     QVERIFY(pay->isMainFrame);
+    QCOMPARE(pay->initiator, QUrl(server.baseUrl()).adjusted(QUrl::RemovePath));
+}
+
+// A load that fails says why: the server's status or the engine's network error.
+void TestWebView::failedLoadSaysWhy_data()
+{
+    QTest::addColumn<bool>("serverAnswers");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing page") << true << QStringLiteral("HTTP 404");
+    QTest::newRow("nobody listening") << false << QStringLiteral("net::ERR_CONNECTION_REFUSED");
+}
+
+void TestWebView::failedLoadSaysWhy()
+{
+    QFETCH(bool, serverAnswers);
+    QFETCH(QString, error);
+    QString address;
+    LoopbackHttpServer server;
+    server.setReplier(page);
+    if (serverAnswers) {
+        address = server.baseUrl() + QStringLiteral("missing");
+    } else {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        address = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+        closed.close();
+    }
+    std::unique_ptr<WebView> view(WebEngineLoader::shared().createWebView());
+    QVERIFY(view);
+    QSignalSpy failed(view.get(), &WebView::loadFailed);
+    view->loadUrl(QUrl(address));
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
+    QVERIFY2(failed.first().first().toString().startsWith(error), qPrintable(failed.first().first().toString()));
 }
 
 void TestWebView::htmlIsShown()

@@ -51,7 +51,7 @@ void AlipaySDK::payOrder(const QString& orderStr, const QString& fromScheme, con
         { QStringLiteral("订单号"), orderValue(orderStr, QStringLiteral("out_trade_no")) },
         { QStringLiteral("金额"), QStringLiteral("¥") + orderValue(orderStr, QStringLiteral("total_fee")) },
     };
-    auto* sheet = new PaySheet(QStringLiteral("支付宝"), QColor(0x16, 0x77, 0xFF), details,
+    auto* window = new PaySheet(QStringLiteral("支付宝"), QColor(0x16, 0x77, 0xFF), details,
         [fromScheme](PaySheet::Choice choice) {
             switch (choice) {
             case PaySheet::Paid:
@@ -65,12 +65,15 @@ void AlipaySDK::payOrder(const QString& orderStr, const QString& fromScheme, con
                 break;
             }
         });
-    sheet->show();
-    sheet->activateWindow();
+    window->show();
+    window->activateWindow();
+    sheet = window;
 }
 
 void AlipaySDK::processOrderWithPaymentResult(const QUrl& resultUrl, const CompletionBlock& completion)
 {
+    if (PaySheet* open = defaultService().sheet)
+        open->dismiss();
     QVariantMap result;
     const QUrlQuery query(resultUrl);
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))

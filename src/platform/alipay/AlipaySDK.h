@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -12,7 +13,10 @@
 // Payments are simulated on this platform. payOrder opens the component's window (PaySheet) with
 // the order's trade number and amount; the payer's choice comes back to the application as the
 // returning URL SCHEME://safepay/?resultStatus=CODE&memo=TEXT (9000 paid, 4000 failed, 6001
-// cancelled), opened through URLOpener as the Alipay app would open it.
+// cancelled), opened through URLOpener as the Alipay app would open it. Once a result has come
+// back that way, the window closes: the payment is over.
+class PaySheet;
+
 class AlipaySDK {
 public:
     using CompletionBlock = std::function<void(const QVariantMap& resultDic)>;
@@ -35,4 +39,6 @@ public:
 
 private:
     QString lastOrder;
+    // The component's window while a payment waits for the payer.
+    QPointer<PaySheet> sheet;
 };

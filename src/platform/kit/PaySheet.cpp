@@ -106,6 +106,12 @@ void PaySheet::choose(Choice choice)
         reply(choice);
 }
 
+void PaySheet::dismiss()
+{
+    answer = nullptr;
+    close();
+}
+
 void PaySheet::closeEvent(QCloseEvent* event)
 {
     // Closing the window is the payer walking away.

@@ -24,6 +24,8 @@ public:
     static PaySheet* current();
     // Answers as if the payer had chosen, then closes.
     void choose(Choice choice);
+    // Closes without an answer: the payment's result is already in.
+    void dismiss();
     [[nodiscard]] QString detailText() const;
 
 protected:

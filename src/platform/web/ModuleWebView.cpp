@@ -61,6 +61,11 @@ void ModuleWebView::backendLoadFinished(bool ok)
     Q_EMIT loadFinished(ok);
 }
 
+void ModuleWebView::backendLoadFailed(const QString& error)
+{
+    Q_EMIT loadFailed(error);
+}
+
 void ModuleWebView::backendTitleChanged(const QString& title)
 {
     Q_EMIT titleChanged(title);

@@ -25,6 +25,7 @@ private:
     bool acceptNavigation(const WebNavigationRequest& request) override;
     void backendLoadStarted() override;
     void backendLoadFinished(bool ok) override;
+    void backendLoadFailed(const QString& error) override;
     void backendTitleChanged(const QString& title) override;
     void backendUrlChanged(const QUrl& url) override;
 

@@ -2,6 +2,8 @@
 
 #include "platform/web/ModuleWebView.h"
 
+#include <QLabel>
+
 WebEngineLoader::WebEngineLoader(QString modulePath)
     : module(std::move(modulePath))
 {
@@ -16,6 +18,16 @@ WebEngineLoader& WebEngineLoader::shared()
 QString WebEngineLoader::defaultModulePath()
 {
     return PluginModule::pathOf(QStringLiteral("velto-webengine.so"));
+}
+
+QLabel* WebEngineLoader::showUnavailable(QWidget* parent, const QRect& frame)
+{
+    auto* notice = new QLabel(QStringLiteral("网页无法打开"), parent);
+    notice->setObjectName(QStringLiteral("webUnavailable"));
+    notice->setGeometry(frame);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->show();
+    return notice;
 }
 
 WebView* WebEngineLoader::createWebView(QWidget* parent)

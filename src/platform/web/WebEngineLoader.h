@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QLabel;
+class QRect;
 class QWidget;
 class WebView;
 
@@ -24,6 +26,10 @@ public:
 
     [[nodiscard]] bool isLoaded() const { return createBackend != nullptr; }
     [[nodiscard]] QString modulePath() const { return module.path(); }
+    // What a screen shows in place of its page when no page view could be made: "网页无法打开",
+    // centred in frame.
+    static QLabel* showUnavailable(QWidget* parent, const QRect& frame);
+
     // Why the module could not be loaded; empty while nothing failed.
     [[nodiscard]] QString errorString() const { return module.errorString(); }
 

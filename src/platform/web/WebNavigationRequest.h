@@ -10,5 +10,13 @@ struct WebNavigationRequest {
 
     QUrl url;
     Type type = Other;
+    // The frame it loads into: the page itself, or a frame inside it. A frame may set the page's
+    // location: that navigation is the main frame's, and only its initiator tells who asked.
     bool isMainFrame = true;
+    // The origin of the document that started it ("http://host:port"); empty when the application
+    // itself loads the address (loadUrl), or when the engine does not tell (addresses that are not
+    // fetched over the network, such as data: and about:).
+    QUrl initiator;
+    // For a server's redirect, the address that answered with it; empty otherwise.
+    QUrl redirectedFrom;
 };

@@ -36,6 +36,9 @@ Q_SIGNALS:
     void loadStarted();
     // ok is false when the page failed to load (or its load was refused or stopped).
     void loadFinished(bool ok);
+    // A load that failed for a reason of the network or the server ("net::ERR_CONNECTION_REFUSED",
+    // "HTTP 404"), besides its loadFinished(false); a refused or stopped navigation gives none.
+    void loadFailed(const QString& error);
     void titleChanged(const QString& title);
     void urlChanged(const QUrl& url);
 

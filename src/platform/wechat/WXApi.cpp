@@ -3,6 +3,7 @@
 #include "platform/kit/PaySheet.h"
 #include "platform/kit/URLOpener.h"
 
+#include <QPointer>
 #include <QUrlQuery>
 
 namespace {
@@ -10,6 +11,13 @@ QString& appIdSlot()
 {
     static QString appId;
     return appId;
+}
+
+// The WeChat app's window while a payment waits for the payer.
+QPointer<PaySheet>& sheetSlot()
+{
+    static QPointer<PaySheet> sheet;
+    return sheet;
 }
 
 PayReq& lastPaySlot()
@@ -64,6 +72,7 @@ bool WXApi::sendReq(const BaseReq& req)
         });
     sheet->show();
     sheet->activateWindow();
+    sheetSlot() = sheet;
     return true;
 }
 
@@ -76,6 +85,9 @@ bool WXApi::handleOpenURL(const QUrl& url, WXApiDelegate* delegate)
     const int code = query.queryItemValue(QStringLiteral("ret")).toInt(&ok);
     if (!ok)
         return false;
+    // The result is in: the payment is over.
+    if (PaySheet* open = sheetSlot())
+        open->dismiss();
     PayResp resp;
     resp.errCode = code;
     resp.returnKey = query.queryItemValue(QStringLiteral("returnKey"), QUrl::FullyDecoded);

@@ -44,7 +44,8 @@ public:
 //
 // Payments are simulated on this platform. sendReq opens the WeChat app's window (PaySheet) with
 // the request; the payer's choice comes back as the returning URL APPID://pay/?ret=CODE (0 paid,
-// -1 failed, -2 cancelled), opened through URLOpener as the WeChat app would open it.
+// -1 failed, -2 cancelled), opened through URLOpener as the WeChat app would open it. Once a result
+// has come back that way, the window closes.
 class WXApi {
 public:
     static bool registerApp(const QString& appId);

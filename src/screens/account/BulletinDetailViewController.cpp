@@ -29,8 +29,11 @@ void BulletinDetailViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     // 1. The page view; the engine is loaded now, the first time a page opens.
     _webView = WebEngineLoader::shared().createWebView(this);
-    if (_webView) {
-        _webView->setGeometry(QRectF(0, 0, getMyWidth(), getMyHeight()).toRect());
+    const QRect frame = QRectF(0, 0, getMyWidth(), getMyHeight()).toRect();
+    if (!_webView) {
+        WebEngineLoader::showUnavailable(this, frame);
+    } else {
+        _webView->setGeometry(frame);
         connect(_webView, &WebView::loadStarted, this, &BulletinDetailViewController::webViewDidStartLoad);
         connect(_webView, &WebView::loadFinished, this, &BulletinDetailViewController::webViewDidFinishLoad);
     }

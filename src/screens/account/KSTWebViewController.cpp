@@ -42,14 +42,29 @@ KSTWebViewController::~KSTWebViewController()
     delete backViewPtr.data();
 }
 
-KSTWebViewController::LinkAction KSTWebViewController::linkAction(const QString& address, const QUrl& currentPage)
+KSTWebViewController::LinkAction KSTWebViewController::linkAction(
+    const WebNavigationRequest& request, const QUrl& currentPage, QString* refusal)
 {
+    const QString address = request.url.toString(QUrl::FullyEncoded);
     const QString base = AppConfig::businessBase();
-    const bool onBusinessPage = sameServer(currentPage, QUrl(base));
-    if (address.startsWith(base + kWeChatPay))
-        return onBusinessPage ? LinkAction::WeChatPay : LinkAction::Refuse;
-    if (address.startsWith(base + kAliPay))
-        return onBusinessPage ? LinkAction::Alipay : LinkAction::Refuse;
+    const QUrl server(base);
+    const bool weChatPay = address.startsWith(base + kWeChatPay);
+    if (weChatPay || address.startsWith(base + kAliPay)) {
+        QString why;
+        if (!request.isMainFrame)
+            why = QStringLiteral("it comes from a frame inside the page");
+        else if (!sameServer(currentPage, server))
+            why = QStringLiteral("the page is not one of the business server's");
+        else if (!request.initiator.isEmpty() && !sameServer(request.initiator, server))
+            why = QStringLiteral("it was started by %1").arg(request.initiator.toString());
+        else if (!request.redirectedFrom.isEmpty() && !sameServer(request.redirectedFrom, server))
+            why = QStringLiteral("it was redirected from %1").arg(request.redirectedFrom.host());
+        if (refusal)
+            *refusal = why;
+        if (!why.isEmpty())
+            return LinkAction::Refuse;
+        return weChatPay ? LinkAction::WeChatPay : LinkAction::Alipay;
+    }
     if (address.startsWith(base + kOrderPayment))
         return LinkAction::LoadWithOverlay;
     return LinkAction::Load;
@@ -117,9 +132,7 @@ void KSTWebViewController::viewDidLoad()
     // 2. The page view, loaded with the engine the first time a page opens.
     webViewPtr = WebEngineLoader::shared().createWebView(this);
     if (!webViewPtr) {
-        auto* failed = new QLabel(QStringLiteral("网页无法打开"), this);
-        failed->setGeometry(0, 0, int(W), int(getMyHeight()));
-        failed->setAlignment(Qt::AlignCenter);
+        WebEngineLoader::showUnavailable(this, QRect(0, 0, int(W), int(getMyHeight())));
         return;
     }
     webViewPtr->setGeometry(0, 0, int(W), int(getMyHeight()));
@@ -128,9 +141,8 @@ void KSTWebViewController::viewDidLoad()
     connect(webViewPtr, &WebView::loadFinished, this, [this](bool ok) {
         if (ok)
             webViewDidFinishLoad();
-        else
-            didFailLoadWithError();
     });
+    connect(webViewPtr, &WebView::loadFailed, this, &KSTWebViewController::didFailLoadWithError);
     // 3-4. The page.
     load(url);
 }
@@ -159,13 +171,17 @@ bool KSTWebViewController::shouldStartLoadWithRequest(const WebNavigationRequest
     const QString address = request.url.toString(QUrl::FullyEncoded);
     qInfo().noquote() << QStringLiteral("string:%1").arg(address);
     const QUrl currentPage = webViewPtr ? webViewPtr->url() : QUrl();
-    switch (linkAction(address, currentPage)) {
+    QString refusal;
+    switch (linkAction(request, currentPage, &refusal)) {
     case LinkAction::WeChatPay: {
         showOverlay();
         const QString prepayId = address.mid(address.lastIndexOf(QLatin1Char('=')) + 1);
         observePaymentResult();
         // The payment app opens once the engine has its answer.
-        QTimer::singleShot(0, this, [prepayId]() { ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(prepayId); });
+        QTimer::singleShot(0, this, [this, prepayId, payment = QPointer<QObject>(resultObserver)]() {
+            if (!ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(prepayId))
+                paymentNotStarted(payment, QStringLiteral("失败"));
+        });
         return false;
     }
     case LinkAction::Alipay: {
@@ -176,7 +192,10 @@ bool KSTWebViewController::shouldStartLoadWithRequest(const WebNavigationRequest
         qInfo().noquote() << QStringLiteral("%1--%2").arg(orderId, payAmount);
         if (!orderId.isEmpty() && !payAmount.isEmpty()) {
             observePaymentResult();
-            QTimer::singleShot(0, this, [orderId, payAmount]() { ZhifubaoHelper::aliPayWithtradeNO(orderId, payAmount); });
+            QTimer::singleShot(0, this, [this, orderId, payAmount, payment = QPointer<QObject>(resultObserver)]() {
+                if (!ZhifubaoHelper::aliPayWithtradeNO(orderId, payAmount))
+                    paymentNotStarted(payment, QStringLiteral("订单支付失败"));
+            });
         }
         return false;
     }
@@ -186,7 +205,7 @@ bool KSTWebViewController::shouldStartLoadWithRequest(const WebNavigationRequest
     case LinkAction::Load:
         return true;
     case LinkAction::Refuse:
-        qWarning("payment link refused: the page is not one of the business server's");
+        qWarning().noquote() << QStringLiteral("payment link refused: %1").arg(refusal);
         return false;
     }
     return true;
@@ -197,9 +216,16 @@ void KSTWebViewController::webViewDidFinishLoad()
     removeOverlay();
 }
 
-void KSTWebViewController::didFailLoadWithError()
+void KSTWebViewController::didFailLoadWithError(const QString& error)
 {
-    qInfo().noquote() << QStringLiteral("error:%1").arg(webViewPtr ? webViewPtr->url().toString() : QString());
+    qInfo().noquote() << QStringLiteral("error:%1").arg(error);
+}
+
+void KSTWebViewController::paymentNotStarted(const QPointer<QObject>& payment, const QString& failureText)
+{
+    // Only while this payment still waits for its result: a later link may have replaced it.
+    if (payment && payment == resultObserver)
+        weChatPayResultNoti(failureText);
 }
 
 void KSTWebViewController::observePaymentResult()

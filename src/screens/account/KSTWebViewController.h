@@ -15,8 +15,11 @@ struct WebNavigationRequest;
 // Alipay link of a business page starts the payment in the application instead of loading, and
 // the result notification ("weixin_pay_result") brings the success or failure page.
 //
-// Payment links are honoured only on pages of the business server: a page from anywhere else (or
-// an address opened directly) that links to a payment address gets nothing, not even the load.
+// Payment links are honoured only when the business server's page itself follows them: a main-frame
+// navigation, on a page of the business server, started by that page or by the application and
+// not redirected from elsewhere. Any other page, a frame inside the page (also one that sets the
+// page's location), a redirect from another host or an address opened directly gets nothing, not
+// even the load, and the refusal is logged.
 class KSTWebViewController : public BaseViewController {
     Q_OBJECT
 public:
@@ -44,10 +47,12 @@ public:
     // The navigation decision: true loads.
     bool shouldStartLoadWithRequest(const WebNavigationRequest& request);
     void webViewDidFinishLoad();
-    void didFailLoadWithError();
+    void didFailLoadWithError(const QString& error);
 
-    // The link table: payment prefixes (only on business pages), the order-payment page, the rest.
-    [[nodiscard]] static LinkAction linkAction(const QString& address, const QUrl& currentPage);
+    // The link table: payment prefixes (only from business pages, see above), the order-payment
+    // page, the rest. A refused payment link's reason goes to *refusal when given.
+    [[nodiscard]] static LinkAction linkAction(
+        const WebNavigationRequest& request, const QUrl& currentPage, QString* refusal = nullptr);
     // The parameters of a query text: split at "&", each piece at "=" (first part key, last part
     // value; a piece without "=" maps to itself); a later key replaces an earlier one.
     [[nodiscard]] static QMap<QString, QString> zhifuchuanzhuanzidian(const QString& query);
@@ -65,6 +70,9 @@ private:
     void showOverlay();
     void removeOverlay();
     void observePaymentResult();
+    // A payment refused before it started (payment: its observation) ends as that payment's
+    // failure result would: the overlay goes, the alert and the failure page show.
+    void paymentNotStarted(const QPointer<QObject>& payment, const QString& failureText);
     void load(const QString& address);
 
     qint64 viewPosition = 0;

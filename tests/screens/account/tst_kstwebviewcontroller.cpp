@@ -10,6 +10,8 @@
 #include "platform/kit/AlertView.h"
 #include "platform/kit/PaySheet.h"
 #include "platform/kit/UserDefaults.h"
+#include "pay/RSADataSigner.h"
+#include "platform/web/WebNavigationRequest.h"
 #include "platform/web/WebView.h"
 #include "platform/wechat/WXApi.h"
 #include "screens/account/KSTWebViewController.h"
@@ -51,36 +53,102 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+// Keeps the messages logged while it lives (and lets them through).
+class LogCapture {
+public:
+    LogCapture()
+    {
+        instance = this;
+        previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous);
+        instance = nullptr;
+    }
+    QStringList lines;
+    [[nodiscard]] bool has(const QString& start) const
+    {
+        return std::any_of(lines.begin(), lines.end(), [&start](const QString& line) { return line.startsWith(start); });
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (instance) {
+            instance->lines.append(message);
+            if (instance->previous)
+                instance->previous(type, context, message);
+        }
+    }
+    static inline LogCapture* instance = nullptr;
+    QtMessageHandler previous = nullptr;
+};
+
+// The application with devserver as both servers, logged in, with the merchant keys given.
+QByteArray payConfig(const QByteArray& base, bool withKeys)
+{
+    QByteArray ini = "[servers]\nbusDataBase=" + base + "\nbusinessBase=" + base + "\n";
+    if (withKeys)
+        ini += "[keys]\nalipayPrivateKey=" + keyText().toUtf8() + "\nweChatPayKey=k7q2m9x4t1b8n5p3w6z0c2h4d8f1g3j5\n";
+    return ini;
+}
+
+KSTWebViewController* openPage(RootHarness& app, const QString& address)
+{
+    auto* screen = new KSTWebViewController;
+    screen->setViewPosition(32);
+    screen->setUrl(address);
+    app.root()->showPage(app.top(), screen);
+    app.settle();
+    return screen;
+}
 } // namespace
 
 class TestKSTWebViewController : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // Which addresses become payments, which load (with the overlay or without), which are
-    // refused; the business server is http://127.0.0.1:8080/.
+    // refused; the business server is http://127.0.0.1:8080/. A payment starts only from the
+    // business page's own main frame, not redirected from another host.
     void linkTable_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("page"); // the page shown when the link is followed
         QTest::addColumn<LinkAction>("action");
+        QTest::addColumn<bool>("mainFrame");
+        QTest::addColumn<QString>("initiator"); // empty: the application's own load
+        QTest::addColumn<QString>("redirectedFrom");
         const QString b = QStringLiteral("http://127.0.0.1:8080/");
         const QString order = b + QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/orderPayment.do?assPhone=1&productId=1");
         const QString wx = b + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1");
         const QString ali = b + QStringLiteral("vltBusinessServer/aliPay/aliPay.do?orderId=VLT1&payAmount=0.01");
-        QTest::newRow("WeChat Pay link on a business page") << wx << order << LinkAction::WeChatPay;
-        QTest::newRow("Alipay link on a business page") << ali << order << LinkAction::Alipay;
-        QTest::newRow("WeChat Pay link on an outside page") << wx << QStringLiteral("http://pay.example/") << LinkAction::Refuse;
-        QTest::newRow("Alipay link on the same host, other port") << ali << QStringLiteral("http://127.0.0.1:8081/x") << LinkAction::Refuse;
-        QTest::newRow("Alipay link on https of the host") << ali << QStringLiteral("https://127.0.0.1:8080/x") << LinkAction::Refuse;
-        QTest::newRow("payment address opened directly") << wx << QString() << LinkAction::Refuse;
-        QTest::newRow("order page, overlay") << order << QStringLiteral("http://pay.example/") << LinkAction::LoadWithOverlay;
+        const QString own = QStringLiteral("http://127.0.0.1:8080"); // started by the business page
+        QTest::newRow("WeChat Pay link on a business page") << wx << order << LinkAction::WeChatPay << true << own << QString();
+        QTest::newRow("Alipay link on a business page") << ali << order << LinkAction::Alipay << true << own << QString();
+        QTest::newRow("WeChat Pay link on an outside page") << wx << QStringLiteral("http://pay.example/") << LinkAction::Refuse << true << own << QString();
+        QTest::newRow("Alipay link on the same host, other port") << ali << QStringLiteral("http://127.0.0.1:8081/x") << LinkAction::Refuse << true << own << QString();
+        QTest::newRow("Alipay link on https of the host") << ali << QStringLiteral("https://127.0.0.1:8080/x") << LinkAction::Refuse << true << own << QString();
+        QTest::newRow("payment address opened directly") << wx << QString() << LinkAction::Refuse << true << own << QString();
+        QTest::newRow("order page, overlay") << order << QStringLiteral("http://pay.example/") << LinkAction::LoadWithOverlay << true << own << QString();
         QTest::newRow("other business page") << b + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=1")
-                                             << order << LinkAction::Load;
+                                             << order << LinkAction::Load << true << own << QString();
         QTest::newRow("payment path without its query mark") << b + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do")
-                                                             << order << LinkAction::Load;
+                                                             << order << LinkAction::Load << true << own << QString();
         QTest::newRow("payment path on another server") << QStringLiteral("http://pay.example/vltBusinessServer/weChatPay/weChatPay.do?prepay_id=1")
-                                                        << order << LinkAction::Load;
-        QTest::newRow("outside page") << QStringLiteral("http://mp.example/article") << order << LinkAction::Load;
+                                                        << order << LinkAction::Load << true << own << QString();
+        QTest::newRow("outside page") << QStringLiteral("http://mp.example/article") << order << LinkAction::Load << true << own << QString();
+        QTest::newRow("Alipay link from a frame of a business page") << ali << order << LinkAction::Refuse << false << own << QString();
+        QTest::newRow("WeChat Pay link set as the page's location by a frame of another origin")
+            << wx << order << LinkAction::Refuse << true << QStringLiteral("http://localhost:8080") << QString();
+        QTest::newRow("payment link from an opaque origin") << wx << order << LinkAction::Refuse << true << QStringLiteral("null") << QString();
+        QTest::newRow("payment link redirected from another host") << ali << order << LinkAction::Refuse << true << own
+                                                                   << QStringLiteral("http://pay.example/go");
+        QTest::newRow("payment link redirected within the business server") << ali << order << LinkAction::Alipay << true << own
+                                                                            << b + QStringLiteral("vltBusinessServer/go.do");
+        QTest::newRow("payment link loaded by the application") << wx << order << LinkAction::WeChatPay << true << QString() << QString();
+        QTest::newRow("order page from a frame loads") << order << order << LinkAction::LoadWithOverlay << false
+                                                       << QStringLiteral("http://localhost:8080") << QString();
     }
 
     void linkTable()
@@ -88,9 +156,20 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(QString, page);
         QFETCH(LinkAction, action);
+        QFETCH(bool, mainFrame);
+        QFETCH(QString, initiator);
+        QFETCH(QString, redirectedFrom);
         TestHome home;
         home.writeConfig("[servers]\nbusinessBase=http://127.0.0.1:8080/\n");
-        QCOMPARE(KSTWebViewController::linkAction(address, QUrl(page)), action);
+        WebNavigationRequest request;
+        request.url = QUrl(address);
+        request.type = WebNavigationRequest::LinkClicked;
+        request.isMainFrame = mainFrame;
+        request.initiator = QUrl(initiator);
+        request.redirectedFrom = QUrl(redirectedFrom);
+        QString refusal;
+        QCOMPARE(KSTWebViewController::linkAction(request, QUrl(page), &refusal), action);
+        QCOMPARE(refusal.isEmpty(), action != LinkAction::Refuse);
     }
 
     void queryParsing_data()
@@ -269,6 +348,94 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(!PaySheet::current());
         QVERIFY(!screen->isOverlayShown());
+    }
+
+    // A business page holding frames of another origin: one frame follows the Alipay link itself,
+    // the other sets the page's location to the WeChat Pay link. Neither is signed nor opens the
+    // payment app; both refusals are logged, and neither as a load error.
+    void framesCannotPay()
+    {
+#ifndef VELTO_DEVSERVER
+        QSKIP("velto-devserver is not built");
+#endif
+        DevServer server;
+        QVERIFY(server.isRunning());
+        RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), true));
+        const QString before = AlipaySDK::defaultService().lastOrderString();
+        LogCapture log;
+        KSTWebViewController* screen
+            = openPage(app, server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/framed/index.do"));
+        WebView* view = screen->webView();
+        QVERIFY(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("合作内容"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("payment link refused: it comes from a frame inside the page")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("payment link refused: it was started by http://localhost:")), 30000);
+        QTest::qWait(300);
+        QVERIFY(!PaySheet::current());
+        QCOMPARE(AlipaySDK::defaultService().lastOrderString(), before);
+        QVERIFY(!QFile::exists(RSADataSigner::keyFilePath()));
+        QVERIFY(WXApi::lastPayReq().prepayId != QStringLiteral("wxFRAME"));
+        QVERIFY(!screen->isOverlayShown());
+        QCOMPARE(view->title(), QStringLiteral("合作内容"));
+        QVERIFY2(!log.has(QStringLiteral("error:")), qPrintable(log.lines.join('\n')));
+    }
+
+    // A payment refused before it starts (a value the signing refuses, no merchant key) ends as a
+    // failed payment: the overlay goes, the failure shows, the failure page loads.
+    void refusedPaymentEndsAsFailure_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("withKeys");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("quote in the Alipay trade number")
+            << QStringLiteral("vltBusinessServer/aliPay/aliPay.do?orderId=VLT1%22&payAmount=0.01") << true
+            << QStringLiteral("订单支付失败");
+        QTest::newRow("no Alipay key") << QStringLiteral("vltBusinessServer/aliPay/aliPay.do?orderId=VLT1&payAmount=0.01")
+                                       << false << QStringLiteral("订单支付失败");
+        QTest::newRow("no WeChat Pay key") << QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1")
+                                           << false << QStringLiteral("失败");
+    }
+
+    void refusedPaymentEndsAsFailure()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, withKeys);
+        QFETCH(QString, result);
+#ifndef VELTO_DEVSERVER
+        QSKIP("velto-devserver is not built");
+#endif
+        DevServer server;
+        RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), withKeys));
+        UserDefaults::standardUserDefaults().setObject(QStringLiteral("13800000000"), QStringLiteral("userPhone"));
+        KSTWebViewController* screen = openPage(app,
+            server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000"));
+        WebView* view = screen->webView();
+        QVERIFY(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("特惠精选"), 60000);
+        view->loadUrl(QUrl(server.baseUrl() + link));
+        QTRY_VERIFY_WITH_TIMEOUT(!AlertView::visibleAlerts().isEmpty(), 30000);
+        QCOMPARE(AlertView::visibleAlerts().last()->title(), result);
+        QVERIFY(!PaySheet::current());
+        QVERIFY(!screen->isOverlayShown());
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("支付失败"), 30000);
+        QVERIFY(view->url().toString(QUrl::FullyDecoded).contains(QStringLiteral("errorMessage=") + result));
+        AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+    }
+
+    // A page that fails to load is logged with the engine's error.
+    void failedLoadIsLoggedWithItsError()
+    {
+#ifndef VELTO_DEVSERVER
+        QSKIP("velto-devserver is not built");
+#endif
+        DevServer server;
+        RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), false));
+        LogCapture log;
+        KSTWebViewController* screen
+            = openPage(app, server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/none.do"));
+        QVERIFY(screen->webView());
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("error:")), 60000);
+        QVERIFY2(log.lines.contains(QStringLiteral("error:HTTP 404")), qPrintable(log.lines.join('\n')));
     }
 };
 

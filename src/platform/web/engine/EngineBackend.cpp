@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QQuickWindow>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 // Qt's global OpenGL share context, which Qt makes at start when asked to and the engine relies on.
@@ -34,6 +35,14 @@ void prepareEngine()
     if (!shared->isValid())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
+
+// The error of a failed load: the engine's error name, or the server's HTTP status.
+QString errorOf(const QWebEngineLoadingInfo& info)
+{
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return QStringLiteral("HTTP %1").arg(info.errorCode());
+    return QStringLiteral("%1 (%2)").arg(info.errorString()).arg(info.errorCode());
+}
 } // namespace
 
 EngineBackend::EngineBackend(QWidget* parent, WebEngineBackendClient* client)
@@ -44,6 +53,11 @@ EngineBackend::EngineBackend(QWidget* parent, WebEngineBackendClient* client)
     connections << QObject::connect(page, &QWebEnginePage::loadStarted, [client]() { client->backendLoadStarted(); })
                 << QObject::connect(page, &QWebEnginePage::loadFinished,
                        [client](bool ok) { client->backendLoadFinished(ok); })
+                << QObject::connect(page, &QWebEnginePage::loadingChanged,
+                       [client](const QWebEngineLoadingInfo& info) {
+                           if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                               client->backendLoadFailed(errorOf(info));
+                       })
                 << QObject::connect(page, &QWebEnginePage::titleChanged,
                        [client](const QString& title) { client->backendTitleChanged(title); })
                 << QObject::connect(
@@ -66,7 +80,7 @@ QWidget* EngineBackend::widget() const
 
 void EngineBackend::loadUrl(const QUrl& url)
 {
-    page->load(url);
+    page->loadByApplication(url);
 }
 
 void EngineBackend::loadHtml(const QString& html, const QUrl& baseUrl)
