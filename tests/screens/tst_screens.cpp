@@ -144,7 +144,7 @@ private Q_SLOTS:
         shot(QStringLiteral("我的4G+"), QStringLiteral("webpage"));
         const QUrl order(pages + QStringLiteral("orderPayment.do?assPhone=13800000000&productId=1"));
         // The order page's link shows the overlay until the page has loaded.
-        QVERIFY(screen->shouldStartLoadWithRequest({ order, WebNavigationRequest::LinkClicked, true }));
+        QVERIFY(screen->shouldStartLoadWithRequest({ order, WebNavigationRequest::LinkClicked, true, {}, {} }));
         save(app.window(), QStringLiteral("webpage-loading"));
         view->loadUrl(order);
         shot(QStringLiteral("订单支付"), QStringLiteral("webpage-order"));

@@ -180,7 +180,10 @@ private Q_SLOTS:
             if (app->root()->getAlarmSound())
                 QCOMPARE(app->root()->getAlarmSound()->playCount(), playsBefore + 1);
         } else {
-            QVERIFY(AlertView::visibleAlerts().isEmpty());
+            // The tests have no session bus: the desktop cannot show the notification, so the
+            // window's alert stands in for it.
+            QCOMPARE(AlertView::visibleAlerts().size(), 1);
+            QCOMPARE(AlertView::visibleAlerts().first()->message(), ViewController::alarmAlertMessage(*alarm, bus));
             const auto& notifications = LocalNotificationCenter::shared().localNotifications();
             QCOMPARE(notifications.size(), 1);
             QCOMPARE(notifications.first().alertBody, ViewController::alarmNotificationBody(*alarm, bus));
@@ -191,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(!screen->getStationAlarmView()->isVisible());
         QCOMPARE(screen->getAlarmIndex(), -1);
         QTest::qWait(500);
-        QCOMPARE(AlertView::visibleAlerts().size(), inFront ? 1 : 0);
+        QCOMPARE(AlertView::visibleAlerts().size(), 1);
         QCOMPARE(LocalNotificationCenter::shared().localNotifications().size(), inFront ? 0 : 1);
     }
 };
