@@ -94,6 +94,16 @@ QByteArray pngOf(QSize size)
     return bytes;
 }
 
+// A small picture written as a local file in dir: what a reader of other schemes would find.
+QString localPicture(const QTemporaryDir& dir)
+{
+    const QString picture = dir.filePath(QStringLiteral("picture.png"));
+    QFile file(picture);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pngOf(QSize(4, 4))) <= 0)
+        return QString();
+    return picture;
+}
+
 constexpr qint64 kSmallCap = 256 * 1024;
 constexpr int kLongDeadlineMs = 60000;
 constexpr int kShortDeadlineMs = 400;
@@ -244,11 +254,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("picture.png"));
-        QFile file(picture);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pngOf(QSize(4, 4)));
-        file.close();
+        const QString picture = localPicture(dir);
+        QVERIFY(!picture.isEmpty());
         if (address.contains(QStringLiteral("%1")))
             address = address.arg(picture);
         LoopbackHttpServer server;
@@ -273,11 +280,8 @@ private Q_SLOTS:
     void redirectToAFileIsNotFollowed()
     {
         QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("picture.png"));
-        QFile file(picture);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pngOf(QSize(4, 4)));
-        file.close();
+        const QString picture = localPicture(dir);
+        QVERIFY(!picture.isEmpty());
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         connect(&server, &QTcpServer::newConnection, &server, [&server, picture] {
