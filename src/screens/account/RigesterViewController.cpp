@@ -191,9 +191,11 @@ void RigesterViewController::doSubmit()
 {
     if (!checkFields())
         return;
+    // The number whose code the server checks is the one registered, whatever the phone field
+    // holds when the answer comes.
+    checkedPhone = usernameTF->text();
     sendStep(QStringLiteral("validVerifyCode"),
-        { { QStringLiteral("phone"), usernameTF->text() }, { QStringLiteral("inputVerifyCode"), smsCodeTF->text() } },
-        false);
+        { { QStringLiteral("phone"), checkedPhone }, { QStringLiteral("inputVerifyCode"), smsCodeTF->text() } }, false);
 }
 
 void RigesterViewController::validVerifyCodeData(const QVariant& data)
@@ -210,7 +212,7 @@ void RigesterViewController::validVerifyCodeData(const QVariant& data)
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     showProgress(QStringLiteral("正在提交中..."));
-    registeredPhone = usernameTF->text();
+    registeredPhone = checkedPhone;
     registeredHash = WXUtil::md5(passwordTF->text());
     sendStep(QStringLiteral("register"),
         { { QStringLiteral("phone"), registeredPhone }, { QStringLiteral("pwd"), passwordTF->text() },

@@ -74,6 +74,8 @@ private:
     KitButton* codeButton = nullptr;
     KitButton* submitButton = nullptr;
     QPointer<QLineEdit> currentField;
+    // The phone number that "validVerifyCode" went out with.
+    QString checkedPhone;
     // The account that "register" went out with: its phone number and password hash.
     QString registeredPhone;
     QString registeredHash;

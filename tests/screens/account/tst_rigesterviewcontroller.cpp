@@ -223,15 +223,26 @@ private Q_SLOTS:
         QCOMPARE(app->root()->getUserInfo()->userId, QStringLiteral("13800000001"));
     }
 
-    // Once "register" is out, the login after it and its answer keep to the registered account,
-    // whatever the fields hold by then.
+    // Once a step is out, the steps after it and their answers keep to the number it went out
+    // with, whatever the phone field holds by then: a number whose code was never checked is never
+    // registered or logged in. (A password changed during the code check is taken: see above.)
+    void lastStepsKeepToTheRegisteredAccount_data()
+    {
+        QTest::addColumn<QString>("changedDuring");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("fields changed while the code is checked") << QStringLiteral("validVerifyCode")
+                                                                  << QStringLiteral("other");
+        QTest::newRow("fields changed while registering") << QStringLiteral("register") << QStringLiteral("secret");
+    }
     void lastStepsKeepToTheRegisteredAccount()
     {
+        QFETCH(QString, changedDuring);
+        QFETCH(QString, password);
         RigesterViewController* screen = openRegistration();
         QVERIFY(screen);
         fill(screen, "13800000001", "123456", "secret", "secret");
         connect(&server->http, &LoopbackHttpServer::requestReceived, this, [&] {
-            if (server->functions().endsWith("register"))
+            if (server->functions().endsWith(changedDuring))
                 fill(screen, "13800000002", "123456", "other", "other");
         });
         QTest::mouseClick(screen->getSubmitButton(), Qt::LeftButton);
@@ -240,12 +251,12 @@ private Q_SLOTS:
         QCOMPARE(server->calls("register").first().value("phone").toString(), QStringLiteral("13800000001"));
         const QVariantMap loggedIn = server->calls("automaticLogin").first();
         QCOMPARE(loggedIn.value("phone").toString(), QStringLiteral("13800000001"));
-        QCOMPARE(loggedIn.value("pwd").toString(), WXUtil::md5("secret"));
+        QCOMPARE(loggedIn.value("pwd").toString(), WXUtil::md5(password));
         QCOMPARE(UserDefaults::standardUserDefaults().stringForKey("userPhone"), QStringLiteral("13800000001"));
         const auto rows = FmdbHelper().chaxunzhanghao();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value("phonenum").toString(), QStringLiteral("13800000001"));
-        QCOMPARE(rows.first().value("password").toString(), WXUtil::md5("secret"));
+        QCOMPARE(rows.first().value("password").toString(), WXUtil::md5(password));
     }
 
     // Enter in the repeat field does what the submit button does.
