@@ -53,12 +53,26 @@ NetworkBackend::Response responseOf(QNetworkReply* reply)
     return response;
 }
 
+// The manager made for the application object, until that object goes.
+QPointer<QNetworkAccessManager> applicationManager;
+
+void deleteApplicationManager()
+{
+    delete applicationManager.data();
+}
+
 } // namespace
 
 QNetworkAccessManager* QtNetworkBackend::manager()
 {
-    if (!shared)
+    if (!shared) {
         shared = new QNetworkAccessManager(QCoreApplication::instance());
+        // Deleted among the application's post routines, while the application object still
+        // stands: as one of its children it would go after the application has cleared itself, and
+        // an event its network thread delivers then crashes the process on exit.
+        applicationManager = shared;
+        qAddPostRoutine(deleteApplicationManager);
+    }
     return shared;
 }
 

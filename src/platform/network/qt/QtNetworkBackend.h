@@ -22,6 +22,7 @@ private:
     QNetworkAccessManager* manager();
 
     QPointer<QNetworkAccessManager> shared;
-    QHash<quint64, QNetworkReply*> open;
+    // Guarded: the manager, and its replies with it, may go first at exit.
+    QHash<quint64, QPointer<QNetworkReply>> open;
     quint64 lastId = 0;
 };
