@@ -7,6 +7,7 @@
 #include "app/ViewController.h"
 #include "controls/Toast.h"
 #include "platform/kit/ActivityIndicatorView.h"
+#include "platform/kit/ActionSheet.h"
 #include "platform/kit/AlertView.h"
 #include "platform/kit/AppState.h"
 #include "platform/kit/KitButton.h"
@@ -585,6 +586,34 @@ private Q_SLOTS:
         QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 9, 10 }));
         QCOMPARE(returns.count(), 0);
         QCOMPARE(field->text(), QString());
+        sendKey(app.window(), Qt::Key_B);
+        QCOMPARE(field->text(), QStringLiteral("b"));
+    }
+
+    // An action sheet holds the keys too: nothing reaches the field under it, and Escape is its
+    // cancel button; the field has the focus back afterwards.
+    void actionSheetKeys()
+    {
+        struct Answers : ActionSheetDelegate {
+            void clickedButtonAtIndex(ActionSheet*, qint64 index) override { clicked.append(index); }
+            QList<qint64> clicked;
+        } answers;
+        RootHarness app;
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        app.root()->showPage(app.top(), new ProbeScreen(9));
+        const auto [screen, field] = pushFieldScreen(app, 10);
+        auto* sheet = new ActionSheet(QStringLiteral("切换账号"), &answers, QStringLiteral("取消"), { QStringLiteral("13800000000") });
+        sheet->showInView(screen);
+        QCOMPARE(ActionSheet::visibleSheets().size(), 1);
+
+        sendKey(app.window(), Qt::Key_X);
+        sendKey(app.window(), Qt::Key_Return);
+        QCOMPARE(field->text(), QString());
+        QVERIFY(answers.clicked.isEmpty());
+        sendKey(app.window(), Qt::Key_Escape);
+        QCOMPARE(answers.clicked, QList<qint64>({ 0 }));
+        QVERIFY(ActionSheet::visibleSheets().isEmpty());
+        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 9, 10 }));
         sendKey(app.window(), Qt::Key_B);
         QCOMPARE(field->text(), QStringLiteral("b"));
     }

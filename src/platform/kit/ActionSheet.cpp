@@ -5,6 +5,7 @@
 #include "util/Fonts.h"
 #include "util/Tools.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,6 +44,7 @@ ActionSheet::ActionSheet(const QString& title, ActionSheetDelegate* delegate, co
     }
     for (const QString& other : otherButtonTitles)
         addButtonWithTitle(other);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 ActionSheet::~ActionSheet()
@@ -124,8 +126,10 @@ void ActionSheet::showInView(QWidget* view)
     }
     shownSheets().append(this);
     layoutSheet();
+    focusBefore = host ? host->focusWidget() : nullptr;
     QWidget::show();
     raise();
+    setFocus(Qt::OtherFocusReason);
 }
 
 void ActionSheet::dismissWithClickedButtonIndex(qint64 buttonIndex, bool animated)
@@ -134,7 +138,11 @@ void ActionSheet::dismissWithClickedButtonIndex(qint64 buttonIndex, bool animate
     if (dismissed)
         return;
     dismissed = true;
+    // Letting go first keeps Qt from passing the focus on to whatever field follows the sheet.
+    clearFocus();
     hide();
+    if (focusBefore && focusBefore->isVisible())
+        focusBefore->setFocus(Qt::OtherFocusReason);
     shownSheets().removeAll(this);
     if (ActionSheetDelegate* target = delegate())
         target->clickedButtonAtIndex(this, buttonIndex);
@@ -148,6 +156,15 @@ QList<ActionSheet*> ActionSheet::visibleSheets()
         if (sheet)
             list.append(sheet);
     return list;
+}
+
+void ActionSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Modal: every key ends here. Escape is the cancel button, as a click on it.
+    event->accept();
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && event->modifiers() == Qt::NoModifier)
+        if (KitButton* cancel = buttonAtIndex(cancelButtonIndex()))
+            cancel->click();
 }
 
 void ActionSheet::paintEvent(QPaintEvent*)

@@ -20,7 +20,8 @@ public:
 // A sheet of choices over the bottom of a view: an optional title, one button per choice and a
 // cancel button set apart at the foot. The cancel button, when given, has index 0; the choices
 // follow from 1 in the order given. A click tells the delegate, removes the sheet and deletes it.
-// A delegate that is a QObject and goes away first is not called.
+// A delegate that is a QObject and goes away first is not called. While shown it holds the
+// keyboard focus, so no key reaches what lies under it, and Escape presses the cancel button.
 class ActionSheet : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void layoutSheet();
@@ -64,4 +66,6 @@ private:
     QList<KitButton*> buttons;
     QRectF choicesBox;
     QRectF cancelBox;
+    // Where the keyboard focus was before the sheet took it.
+    QPointer<QWidget> focusBefore;
 };

@@ -8,12 +8,39 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFont>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QUrl>
 #include <QWidget>
 
 namespace {
+
+// The share sheet's keys: every key ends at the sheet, and Escape presses its cancel button.
+class SheetKeys : public QObject {
+public:
+    SheetKeys(QAbstractButton* cancel, QObject* parent)
+        : QObject(parent)
+        , cancel(cancel)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && key->modifiers() == Qt::NoModifier && cancel)
+            cancel->click();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> cancel;
+};
+
 
 void toast(const QString& text, QWidget* window)
 {
@@ -98,8 +125,13 @@ void ShareSheet::presentSnsIconSheetView(QWidget* over, const Presentation& pres
     cancel->setTitleFont(font);
     cancel->setBackgroundColor(Qt::white);
     QObject::connect(cancel, &QAbstractButton::clicked, backdrop, &QObject::deleteLater);
+    // While it shows, the sheet takes the keys: none reaches the screen under it, and Escape is its
+    // cancel button.
+    backdrop->setFocusPolicy(Qt::StrongFocus);
+    backdrop->installEventFilter(new SheetKeys(cancel, backdrop));
     backdrop->show();
     backdrop->raise();
+    backdrop->setFocus(Qt::OtherFocusReason);
     shown = backdrop;
 }
 

@@ -451,6 +451,22 @@ private Q_SLOTS:
         }
     }
 
+    // The sheet holds the keys while it shows; Escape closes it as its cancel button does.
+    void escapeClosesTheShareSheet()
+    {
+        start();
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+        click(QStringLiteral("shareClick"));
+        QPointer<QWidget> sheet = ShareSheet::shared().sheetView();
+        QVERIFY(sheet);
+        QTest::keyClick(app->window()->windowHandle(), Qt::Key_Return);
+        QVERIFY(sheet);
+        QTest::keyClick(app->window()->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(app->top(), home);
+        QVERIFY(ScreenProbe::toastTexts(app->window()).isEmpty());
+    }
+
     void loginImageFollowsTheLogin()
     {
         start();
