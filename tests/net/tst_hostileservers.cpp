@@ -1,5 +1,6 @@
 #include "FloodServer.h"
 #include "LoopbackHttpServer.h"
+#include "ResponseCodes.h"
 #include "TestHome.h"
 
 #include "controls/NetUIImageView.h"
@@ -74,15 +75,6 @@ private:
     QTcpServer server;
 };
 
-class Recorder : public ProviderDelegate {
-public:
-    void onProviderResponse(const NetRequestPtr&, qint64 responseCode, const std::any&) override
-    {
-        codes.append(responseCode);
-    }
-    QList<qint64> codes;
-};
-
 QByteArray pngOf(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -148,7 +140,7 @@ private Q_SLOTS:
         // HTTP client: code 1.
         {
             HostileServer server(mode);
-            Recorder recorder;
+            ResponseCodes recorder;
             Provider provider;
             provider.setProviderDelegate(&recorder);
             provider.setLimits(kSmallCap, deadlineMs);
@@ -316,7 +308,7 @@ private Q_SLOTS:
         FloodServer flood;
         LoopbackHttpServer other;
         other.setReply({ 200, "{\"status\":200}" });
-        Recorder recorder;
+        ResponseCodes recorder;
         auto provider = std::make_unique<Provider>();
         provider->setProviderDelegate(&recorder);
         provider->setLimits(ownerGoes ? qint64(1) << 30 : kSmallCap, kLongDeadlineMs);

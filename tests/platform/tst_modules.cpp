@@ -1,6 +1,7 @@
 // Libraries that the first screen does not need are kept in modules loaded on first use: velto links
 // none of them, and a missing module takes its caller's failure path instead of crashing.
 #include "Libraries.h"
+#include "ResponseCodes.h"
 #include "TestHome.h"
 #include "net/DesCipher.h"
 #include "net/Provider.h"
@@ -130,13 +131,7 @@ void TestModules::exchangesFailWithoutTheNetworkModule()
 {
     if (!inChildWithoutModules())
         return;
-    struct Recorder : ProviderDelegate {
-        void onProviderResponse(const NetRequestPtr&, qint64 responseCode, const std::any&) override
-        {
-            codes.append(responseCode);
-        }
-        QList<qint64> codes;
-    } recorder;
+    ResponseCodes recorder;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^network: no server can be reached")));
     Provider provider;
     provider.setProviderDelegate(&recorder);

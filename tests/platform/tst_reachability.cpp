@@ -1,23 +1,11 @@
 #include "LoopbackHttpServer.h"
+#include "ResponseCodes.h"
 #include "TestHome.h"
 
 #include "net/Provider.h"
 #include "platform/kit/Reachability.h"
 
 #include <QtTest>
-
-namespace {
-
-class Recorder : public ProviderDelegate {
-public:
-    void onProviderResponse(const NetRequestPtr&, qint64 responseCode, const std::any&) override
-    {
-        codes.append(responseCode);
-    }
-    QList<qint64> codes;
-};
-
-} // namespace
 
 // A machine without a route (the platform says "disconnected") still reaches servers on this machine
 // or its link: the shared check answers for them as reachable, and asks the platform for the rest.
@@ -65,7 +53,7 @@ private Q_SLOTS:
         ServerReachability check(disconnected);
         Reachability::setShared(&check);
 
-        Recorder recorder;
+        ResponseCodes recorder;
         Provider provider;
         provider.setProviderDelegate(&recorder);
         auto remote = std::make_shared<NetRequestObj>();
