@@ -32,7 +32,6 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>

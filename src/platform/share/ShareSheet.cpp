@@ -8,10 +8,10 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFont>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -40,7 +40,6 @@ protected:
 private:
     QPointer<QAbstractButton> cancel;
 };
-
 
 void toast(const QString& text, QWidget* window)
 {
@@ -147,9 +146,10 @@ void ShareSheet::share(Platform platform, QWidget* window)
     const Presentation& shown = *last;
     // E-mail takes the title the presentation gives its platforms (one title for them all).
     QString title = shown.titles.value(platform);
-    for (Platform titled : shown.platforms)
-        if (platform == Email && title.isEmpty())
-            title = shown.titles.value(titled);
+    if (platform == Email)
+        for (Platform titled : shown.platforms)
+            if (title.isEmpty())
+                title = shown.titles.value(titled);
     QStringList body { shown.shareText };
     if (const QString address = shareAddress(platform); !address.isEmpty())
         body.append(address);
