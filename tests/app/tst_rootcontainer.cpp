@@ -18,7 +18,10 @@
 #include "platform/kit/NotificationCenter.h"
 #include "platform/kit/Reachability.h"
 #include "platform/kit/UserDefaults.h"
+#include "platform/share/ShareSheet.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -113,14 +116,26 @@ void sendKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {},
     QCoreApplication::sendEvent(window->windowHandle(), &press);
 }
 
+// A screen that takes the shake and opens another screen (id 11) with it, as the home screen opens
+// its nearby stations.
+class ShakenScreen : public ProbeScreen {
+public:
+    using ProbeScreen::ProbeScreen;
+    bool canBecomeFirstResponder() const override { return true; }
+    void motionEnded(int subtype) override
+    {
+        if (subtype == EventSubtypeMotionShake && getMyViewController())
+            getMyViewController()->showPage(this, new ProbeScreen(11));
+    }
+};
+
 // A screen with a text field that holds the focus, pushed above the home screen.
 struct FieldScreen {
     ProbeScreen* screen;
     QLineEdit* field;
 };
-FieldScreen pushFieldScreen(RootHarness& app, qint64 pos)
+FieldScreen pushFieldScreen(RootHarness& app, ProbeScreen* screen)
 {
-    auto* screen = new ProbeScreen(pos);
     app.root()->showPage(app.top(), screen);
     app.settle();
     auto* field = new QLineEdit(screen);
@@ -128,6 +143,10 @@ FieldScreen pushFieldScreen(RootHarness& app, qint64 pos)
     field->show();
     field->setFocus();
     return { screen, field };
+}
+FieldScreen pushFieldScreen(RootHarness& app, qint64 pos)
+{
+    return pushFieldScreen(app, new ProbeScreen(pos));
 }
 
 } // namespace
@@ -616,6 +635,104 @@ private Q_SLOTS:
         QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 9, 10 }));
         sendKey(app.window(), Qt::Key_B);
         QCOMPARE(field->text(), QStringLiteral("b"));
+    }
+
+    // While an alert, an action sheet or the share sheet shows, nothing from the keyboard reaches
+    // the screen beneath it: Tab and Shift+Tab keep the focus in it, the window's shortcuts wait
+    // (the shake opens no screen), neither typed nor input-method text reaches the field. Its own
+    // Enter and Escape still work afterwards, and once it has gone the field has the keys again.
+    void overlaysHoldEveryKey_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<QString>("input");
+        for (const QString overlay : { "alert", "action sheet", "share sheet" })
+            for (const QString input : { "Tab", "Shift+Tab", "Ctrl+Shift+S", "text", "input method" })
+                QTest::newRow(qPrintable(overlay + QStringLiteral(", ") + input)) << overlay << input;
+    }
+    void overlaysHoldEveryKey()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(QString, input);
+        struct Answers : ActionSheetDelegate {
+            void clickedButtonAtIndex(ActionSheet*, qint64 index) override { clicked.append(index); }
+            QList<qint64> clicked;
+        } answers;
+        RecordingDelegate delegate;
+        RootHarness app;
+        app.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.window()));
+        const auto [screen, field] = pushFieldScreen(app, new ShakenScreen(10));
+        QSignalSpy returns(field, &QLineEdit::returnPressed);
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        QPointer<QWidget> shown;
+        if (overlay == QLatin1String("alert")) {
+            auto* alert = new AlertView(QStringLiteral("提示"), QStringLiteral("该手机号尚未注册"), &delegate,
+                QStringLiteral("确定"), { QStringLiteral("取消") });
+            alert->show();
+            shown = alert;
+        } else if (overlay == QLatin1String("action sheet")) {
+            auto* sheet = new ActionSheet(QStringLiteral("切换账号"), &answers, QStringLiteral("取消"),
+                { QStringLiteral("13800000000") });
+            sheet->showInView(screen);
+            shown = sheet;
+        } else {
+            ShareSheet::Presentation presentation;
+            presentation.shareText = QStringLiteral("Velto");
+            presentation.platforms = { ShareSheet::WechatSession };
+            ShareSheet::shared().presentSnsIconSheetView(screen, presentation);
+            shown = ShareSheet::shared().sheetView();
+        }
+        QVERIFY(shown && shown->isVisible());
+        const auto focusInOverlay = [&shown] {
+            QWidget* focused = QApplication::focusWidget();
+            return shown && focused && (focused == shown || shown->isAncestorOf(focused));
+        };
+        QVERIFY(focusInOverlay());
+
+        if (input == QLatin1String("Tab")) {
+            sendKey(app.window(), Qt::Key_Tab);
+        } else if (input == QLatin1String("Shift+Tab")) {
+            sendKey(app.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        } else if (input == QLatin1String("Ctrl+Shift+S")) {
+            sendKey(app.window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        } else if (input == QLatin1String("text")) {
+            sendKey(app.window(), Qt::Key_X);
+        } else {
+            // An input method commits its text to the field it was composing in.
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("中"));
+            QCoreApplication::sendEvent(field, &commit);
+        }
+        app.settle();
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 10 }));
+        QVERIFY(shown && shown->isVisible());
+        QVERIFY(focusInOverlay());
+
+        // Enter confirms the alert; the sheets have no Enter, Escape cancels them.
+        sendKey(app.window(), Qt::Key_Return);
+        app.settle();
+        if (overlay == QLatin1String("alert")) {
+            QCOMPARE(delegate.clicked, QList<qint64>({ 0 }));
+            QVERIFY(!shown);
+        } else {
+            QVERIFY(shown && shown->isVisible());
+            sendKey(app.window(), Qt::Key_Escape);
+            app.settle();
+            QVERIFY(!shown || !shown->isVisible());
+            if (overlay == QLatin1String("action sheet"))
+                QCOMPARE(answers.clicked, QList<qint64>({ 0 }));
+        }
+        QCOMPARE(returns.count(), 0);
+        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 10 }));
+
+        // Gone: the field has the keys back, and the shortcut works again.
+        sendKey(app.window(), Qt::Key_B);
+        QCOMPARE(field->text(), QStringLiteral("b"));
+        sendKey(app.window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        app.settle();
+        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 10, 11 }));
     }
 
     void checkNetStatus()

@@ -1,11 +1,11 @@
 #include "platform/kit/ActionSheet.h"
 
+#include "platform/kit/KeyGuard.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitWindow.h"
 #include "util/Fonts.h"
 #include "util/Tools.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,6 +45,7 @@ ActionSheet::ActionSheet(const QString& title, ActionSheetDelegate* delegate, co
     for (const QString& other : otherButtonTitles)
         addButtonWithTitle(other);
     setFocusPolicy(Qt::StrongFocus);
+    keys = new KeyGuard(this);
 }
 
 ActionSheet::~ActionSheet()
@@ -126,10 +127,10 @@ void ActionSheet::showInView(QWidget* view)
     }
     shownSheets().append(this);
     layoutSheet();
-    focusBefore = host ? host->focusWidget() : nullptr;
     QWidget::show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    keys->setEscapeButton(buttonAtIndex(cancelButtonIndex()));
+    keys->engage();
 }
 
 void ActionSheet::dismissWithClickedButtonIndex(qint64 buttonIndex, bool animated)
@@ -138,11 +139,8 @@ void ActionSheet::dismissWithClickedButtonIndex(qint64 buttonIndex, bool animate
     if (dismissed)
         return;
     dismissed = true;
-    // Letting go first keeps Qt from passing the focus on to whatever field follows the sheet.
-    clearFocus();
+    keys->release();
     hide();
-    if (focusBefore && focusBefore->isVisible())
-        focusBefore->setFocus(Qt::OtherFocusReason);
     shownSheets().removeAll(this);
     if (ActionSheetDelegate* target = delegate())
         target->clickedButtonAtIndex(this, buttonIndex);
@@ -156,15 +154,6 @@ QList<ActionSheet*> ActionSheet::visibleSheets()
         if (sheet)
             list.append(sheet);
     return list;
-}
-
-void ActionSheet::keyPressEvent(QKeyEvent* event)
-{
-    // Modal: every key ends here. Escape is the cancel button, as a click on it.
-    event->accept();
-    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && event->modifiers() == Qt::NoModifier)
-        if (KitButton* cancel = buttonAtIndex(cancelButtonIndex()))
-            cancel->click();
 }
 
 void ActionSheet::paintEvent(QPaintEvent*)

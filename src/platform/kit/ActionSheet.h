@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ActionSheet;
+class KeyGuard;
 class KitButton;
 class QLabel;
 
@@ -21,7 +22,9 @@ public:
 // cancel button set apart at the foot. The cancel button, when given, has index 0; the choices
 // follow from 1 in the order given. A click tells the delegate, removes the sheet and deletes it.
 // A delegate that is a QObject and goes away first is not called. While shown it holds the
-// keyboard focus, so no key reaches what lies under it, and Escape presses the cancel button.
+// keyboard focus and the keys of its window (KeyGuard): no key, shortcut or input-method text
+// reaches what lies under it, Escape presses the cancel button, and the focus goes back when it
+// goes.
 class ActionSheet : public QWidget {
     Q_OBJECT
 public:
@@ -50,7 +53,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void layoutSheet();
@@ -66,6 +68,5 @@ private:
     QList<KitButton*> buttons;
     QRectF choicesBox;
     QRectF cancelBox;
-    // Where the keyboard focus was before the sheet took it.
-    QPointer<QWidget> focusBefore;
+    KeyGuard* keys = nullptr;
 };

@@ -1,10 +1,10 @@
 #include "platform/kit/AlertView.h"
 
+#include "platform/kit/KeyGuard.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitWindow.h"
 #include "util/Fonts.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,6 +39,7 @@ AlertView::AlertView(const QString& title, const QString& message, AlertViewDele
             buttonTitles.append(other);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
+    keys = new KeyGuard(this);
     build();
 }
 
@@ -150,10 +151,11 @@ void AlertView::show()
     if (AlertViewDelegate* target = delegate())
         target->willPresentAlertView(this);
     layoutBox();
-    focusBefore = window ? window->focusWidget() : nullptr;
     QWidget::show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    keys->setEnterButton(buttonAtIndex(defaultButtonIndex()));
+    keys->setEscapeButton(buttonAtIndex(escapeButtonIndex()));
+    keys->engage();
 }
 
 void AlertView::dismissWithClickedButtonIndex(qint64 buttonIndex, bool animated)
@@ -164,11 +166,8 @@ void AlertView::dismissWithClickedButtonIndex(qint64 buttonIndex, bool animated)
     dismissed = true;
     if (AlertViewDelegate* target = delegate())
         target->willDismissWithButtonIndex(this, buttonIndex);
-    // Letting go first keeps Qt from passing the focus on to whatever field follows the alert.
-    clearFocus();
+    keys->release();
     hide();
-    if (focusBefore && focusBefore->isVisible())
-        focusBefore->setFocus(Qt::OtherFocusReason);
     presented = false;
     shownAlerts().removeAll(this);
     if (AlertViewDelegate* target = delegate())
@@ -201,22 +200,6 @@ void AlertView::paintEvent(QPaintEvent*)
         if (buttons.size() == 2 && index == 1)
             painter.drawLine(QPointF(button.left() + 0.5, button.top()), QPointF(button.left() + 0.5, button.bottom()));
     }
-}
-
-void AlertView::keyPressEvent(QKeyEvent* event)
-{
-    // Modal: every key ends here.
-    event->accept();
-    if (event->isAutoRepeat() || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return;
-    qint64 index = -1;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        index = defaultButtonIndex();
-    else if (event->key() == Qt::Key_Escape)
-        index = escapeButtonIndex();
-    // The same path as a click: the delegate hears it, then the alert goes.
-    if (KitButton* button = buttonAtIndex(index))
-        button->click();
 }
 
 void AlertView::resizeEvent(QResizeEvent* event)

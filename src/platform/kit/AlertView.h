@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AlertView;
+class KeyGuard;
 class QLabel;
 class KitButton;
 
@@ -35,10 +36,11 @@ public:
 // (clicked, will dismiss), removes the alert and tells it again (did dismiss); the alert then
 // deletes itself. A delegate that is a QObject and goes away first is not called.
 //
-// While shown it holds the keyboard focus, so no key reaches what lies under it, and hands the
-// focus back when it goes. Enter presses the first button (index 0: in this kit the confirming
-// text, drawn bold); Escape presses the last one (the dismissing text of a two-button alert, or
-// the only button). A held key presses once.
+// While shown it holds the keyboard focus and the keys of its window (KeyGuard): no key, shortcut
+// or input-method text reaches what lies under it, and the focus goes back when it goes. Enter
+// presses the first button (index 0: in this kit the confirming text, drawn bold); Escape presses
+// the last one (the dismissing text of a two-button alert, or the only button). A held key presses
+// once.
 class AlertView : public QWidget {
     Q_OBJECT
 public:
@@ -71,7 +73,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -90,6 +91,5 @@ private:
     QLabel* titleLabel = nullptr;
     QLabel* messageLabel = nullptr;
     QList<KitButton*> buttons;
-    // Where the keyboard focus was before the alert took it.
-    QPointer<QWidget> focusBefore;
+    KeyGuard* keys = nullptr;
 };

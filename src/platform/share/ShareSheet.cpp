@@ -1,6 +1,6 @@
 #include "platform/share/ShareSheet.h"
 
-#include "controls/Toast.h"
+#include "platform/kit/KeyGuard.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitView.h"
 #include "util/Tools.h"
@@ -9,45 +9,10 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
-
-namespace {
-
-// The share sheet's keys: every key ends at the sheet, and Escape presses its cancel button.
-class SheetKeys : public QObject {
-public:
-    SheetKeys(QAbstractButton* cancel, QObject* parent)
-        : QObject(parent)
-        , cancel(cancel)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && key->modifiers() == Qt::NoModifier && cancel)
-            cancel->click();
-        return true;
-    }
-
-private:
-    QPointer<QAbstractButton> cancel;
-};
-
-void toast(const QString& text, QWidget* window)
-{
-    if (window)
-        Toast::makeText(text, 2000, window)->show();
-}
-
-} // namespace
 
 ShareSheet& ShareSheet::shared()
 {
@@ -97,13 +62,22 @@ void ShareSheet::presentSnsIconSheetView(QWidget* over, const Presentation& pres
     const int w = window->width();
     const int rows = int((presentation.platforms.size() + 1 + 2) / 3);
     const int panelHeight = 40 + rows * 50 + 56;
-    auto* panel = new KitView(QRect(0, window->height() - panelHeight, w, panelHeight), QColor(0xF4, 0xF4, 0xF4), 0, backdrop);
+    auto* panel = new KitView(
+        QRect(0, window->height() - panelHeight, w, panelHeight), QColor(0xF4, 0xF4, 0xF4), 0, backdrop);
     auto* heading = new QLabel(QStringLiteral("分享到"), panel);
     heading->setGeometry(0, 8, w, 24);
     heading->setAlignment(Qt::AlignCenter);
     Tools::setTextColor(heading, Tools::colorWithHex(0x666666));
     QFont font = heading->font();
     font.setPixelSize(14);
+    // While it shows, the sheet takes the keys: none reaches the screen under it, and Escape is its
+    // cancel button. Closing gives them back before the sheet hides.
+    auto* keys = new KeyGuard(backdrop);
+    const auto close = [backdrop, keys] {
+        keys->release();
+        backdrop->hide();
+        backdrop->deleteLater();
+    };
     const int cell = (w - 20) / 3;
     const QList<Platform> offered = presentation.platforms + QList<Platform> { Email };
     for (int i = 0; i < offered.size(); ++i) {
@@ -113,24 +87,24 @@ void ShareSheet::presentSnsIconSheetView(QWidget* over, const Presentation& pres
         button->setTitleColor(QColor(0x33, 0x33, 0x33));
         button->setTitleFont(font);
         button->setBackgroundColor(Qt::white);
-        QObject::connect(button, &QAbstractButton::clicked, backdrop, [this, platform, window = QPointer<QWidget>(window)] {
-            share(platform, window);
+        QObject::connect(button, &QAbstractButton::clicked, backdrop, [this, platform, close] {
+            close();
+            const QString notice = share(platform);
+            if (const auto finished = last ? last->finished : nullptr)
+                finished(platform, notice);
         });
-        QObject::connect(button, &QAbstractButton::clicked, backdrop, &QObject::deleteLater);
     }
     auto* cancel = new KitButton(QRect(10, panelHeight - 50, w - 20, 40), panel);
     cancel->setTitle(QStringLiteral("取消"));
     cancel->setTitleColor(QColor(0x33, 0x33, 0x33));
     cancel->setTitleFont(font);
     cancel->setBackgroundColor(Qt::white);
-    QObject::connect(cancel, &QAbstractButton::clicked, backdrop, &QObject::deleteLater);
-    // While it shows, the sheet takes the keys: none reaches the screen under it, and Escape is its
-    // cancel button.
+    QObject::connect(cancel, &QAbstractButton::clicked, backdrop, close);
+    keys->setEscapeButton(cancel);
     backdrop->setFocusPolicy(Qt::StrongFocus);
-    backdrop->installEventFilter(new SheetKeys(cancel, backdrop));
     backdrop->show();
     backdrop->raise();
-    backdrop->setFocus(Qt::OtherFocusReason);
+    keys->engage();
     shown = backdrop;
 }
 
@@ -139,10 +113,10 @@ QString ShareSheet::shareAddress(Platform platform) const
     return platform == QQ || platform == Qzone ? qq.url : weChat.url;
 }
 
-void ShareSheet::share(Platform platform, QWidget* window)
+QString ShareSheet::share(Platform platform)
 {
     if (!last)
-        return;
+        return QString();
     const Presentation& shown = *last;
     // E-mail takes the title the presentation gives its platforms (one title for them all).
     QString title = shown.titles.value(platform);
@@ -161,12 +135,11 @@ void ShareSheet::share(Platform platform, QWidget* window)
         QUrl mail(QStringLiteral("mailto:"));
         mail.setQuery(QString::fromLatin1(query));
         if (QDesktopServices::openUrl(mail))
-            return;
+            return QString();
     }
     if (!title.isEmpty())
         body.prepend(title);
     QGuiApplication::clipboard()->setText(body.join(QLatin1Char('\n')));
-    toast(platform == Email ? QStringLiteral("没有找到邮件程序，分享内容已复制")
-                            : QStringLiteral("分享内容已复制，请粘贴到%1").arg(platformName(platform)),
-        window);
+    return platform == Email ? QStringLiteral("没有找到邮件程序，分享内容已复制")
+                             : QStringLiteral("分享内容已复制，请粘贴到%1").arg(platformName(platform));
 }

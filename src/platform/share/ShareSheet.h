@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -17,8 +18,10 @@ class QWidget;
 // sheet (the home screen's share entry) builds on this: a panel over the window offers the
 // platforms in order, then e-mail, and closes on any choice.
 // A desktop reaches none of the social platforms nor SMS: their button puts what the platform
-// would share (its title, the text and its address) on the clipboard and says so in a toast.
-// E-mail opens the desktop's mail program with the text (QDesktopServices, "mailto:").
+// would share (its title, the text and its address) on the clipboard and hands the presenter a
+// notice saying so, which it shows. E-mail opens the desktop's mail program with the text
+// (QDesktopServices, "mailto:"). While it shows, the sheet holds the keys of its window (KeyGuard)
+// and Escape is its cancel button.
 class ShareSheet {
 public:
     // Email is the desktop's own way, offered after the platforms a presentation names.
@@ -30,6 +33,9 @@ public:
         KitImage shareImage;
         QList<Platform> platforms;
         QHash<Platform, QString> titles; // share titles by platform; none for a platform without
+        // Called after a platform's button with what the rider is to read: where the text went, or
+        // an empty text when the mail program took it. The presenter shows it.
+        std::function<void(Platform platform, const QString& notice)> finished;
     };
     // The name a platform's button shows.
     [[nodiscard]] static QString platformName(Platform platform);
@@ -56,8 +62,9 @@ public:
     [[nodiscard]] int supportedInterfaceOrientations() const { return orientations; }
     // Shows the sheet over the window of the view.
     void presentSnsIconSheetView(QWidget* over, const Presentation& presentation);
-    // What a platform's button does with the last presentation; toasts go over the window.
-    void share(Platform platform, QWidget* window);
+    // What a platform's button does with the last presentation; answers the notice for the rider
+    // (empty when the mail program opened or nothing was presented).
+    QString share(Platform platform);
     // The address shared with the text: the QQ handler's for QQ and Qzone, else the WeChat
     // handler's (the product's download page).
     [[nodiscard]] QString shareAddress(Platform platform) const;

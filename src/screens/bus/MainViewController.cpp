@@ -3,6 +3,7 @@
 #include "app/ViewController.h"
 #include "config/AppConfig.h"
 #include "controls/RoundedLabel.h"
+#include "controls/Toast.h"
 #include "data/SummaryInfo.h"
 #include "data/UserInfo.h"
 #include "net/GetUrlHelper.h"
@@ -640,6 +641,11 @@ void MainViewController::shareClick()
     const QString title = QStringLiteral("下载Velto，轻轻松松做车霸");
     for (auto platform : { ShareSheet::WechatSession, ShareSheet::WechatTimeline, ShareSheet::QQ, ShareSheet::Qzone })
         sheet.titles.insert(platform, title);
+    // What a platform's button did (the text copied for it) shows in a toast.
+    sheet.finished = [over = QPointer<QWidget>(window())](ShareSheet::Platform, const QString& notice) {
+        if (over && !notice.isEmpty())
+            Toast::makeText(notice, 2000, over)->show();
+    };
     ShareSheet::shared().setSupportedInterfaceOrientations(2);
     ShareSheet::shared().presentSnsIconSheetView(this, sheet);
 }
