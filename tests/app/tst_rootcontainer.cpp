@@ -735,6 +735,55 @@ private Q_SLOTS:
         QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 10, 11 }));
     }
 
+    // An alert over an action sheet (the arrival alarm firing while a sheet is open) holds the keys
+    // first; whichever goes first, the field beneath has the keys back once both have gone.
+    void stackedOverlaysTakeTurns_data()
+    {
+        QTest::addColumn<bool>("sheetGoesFirst");
+        QTest::newRow("the alert goes first") << false;
+        QTest::newRow("the sheet beneath goes first") << true;
+    }
+    void stackedOverlaysTakeTurns()
+    {
+        QFETCH(bool, sheetGoesFirst);
+        struct Answers : ActionSheetDelegate {
+            void clickedButtonAtIndex(ActionSheet*, qint64 index) override { clicked.append(index); }
+            QList<qint64> clicked;
+        } answers;
+        RecordingDelegate delegate;
+        RootHarness app;
+        app.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.window()));
+        const auto [screen, field] = pushFieldScreen(app, 10);
+        QPointer<ActionSheet> sheet = new ActionSheet(QStringLiteral("切换账号"), &answers, QStringLiteral("取消"),
+            { QStringLiteral("13800000000") });
+        sheet->showInView(screen);
+        QPointer<AlertView> alert = new AlertView(QStringLiteral("提示"), QStringLiteral("车辆即将到站"), &delegate,
+            QStringLiteral("确定"));
+        alert->show();
+        QCOMPARE(QApplication::focusWidget(), alert.data());
+
+        sendKey(app.window(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), alert.data());
+        if (sheetGoesFirst) {
+            sheet->dismissWithClickedButtonIndex(0, false);
+            QCOMPARE(QApplication::focusWidget(), alert.data());
+            sendKey(app.window(), Qt::Key_Escape);
+        } else {
+            sendKey(app.window(), Qt::Key_Escape);
+            QCOMPARE(QApplication::focusWidget(), sheet.data());
+            QVERIFY(answers.clicked.isEmpty());
+            sendKey(app.window(), Qt::Key_Escape);
+        }
+        app.settle();
+        QCOMPARE(delegate.clicked, QList<qint64>({ 0 }));
+        QCOMPARE(answers.clicked, QList<qint64>({ 0 }));
+        QVERIFY(!alert && !sheet);
+        QCOMPARE(QApplication::focusWidget(), field);
+        sendKey(app.window(), Qt::Key_B);
+        QCOMPARE(field->text(), QStringLiteral("b"));
+    }
+
     void checkNetStatus()
     {
         RootHarness app;
