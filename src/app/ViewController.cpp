@@ -409,44 +409,69 @@ bool isInsideAlert(const QWidget* widget)
             return true;
     return false;
 }
+
+bool isKeyboardEvent(const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride
+        || type == QEvent::InputMethod;
+}
+
+bool isBackButtonPress(const QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonPress
+        && static_cast<const QMouseEvent*>(event)->button() == Qt::BackButton;
+}
 } // namespace
 
 bool ViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    const bool keyboard = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride
-        || type == QEvent::InputMethod;
-    const bool backPress = type == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
     // A key reaches the window first and then its widget: only the widget's delivery counts.
-    if ((!keyboard && !backPress) || !watched->isWidgetType())
+    if ((!isKeyboardEvent(event) && !isBackButtonPress(event)) || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     // Alerts stand above the busy layer, take the pointer there and answer their own keys.
     if (widget->window() != window() || isInsideAlert(widget))
         return false;
-    if (!isUserInteractionEnabled()) {
-        // Busy: an accepted shortcut override keeps every shortcut from firing, and the key itself
-        // goes nowhere. The pointer is held off by the layer over the view.
-        if (keyboard) {
-            event->accept();
-            return true;
-        }
+    if (!isUserInteractionEnabled())
+        return blockKeysWhileBusy(event);
+    return dropHeldEnterRepeats(widget, event) || pressBackButton(event);
+}
+
+bool ViewController::blockKeysWhileBusy(QEvent* event)
+{
+    // An accepted shortcut override keeps every shortcut from firing, and the key itself goes
+    // nowhere. The pointer is held off by the layer over the view.
+    if (!isKeyboardEvent(event))
         return false;
-    }
-    if (type != QEvent::KeyPress && !backPress)
+    event->accept();
+    return true;
+}
+
+bool ViewController::dropHeldEnterRepeats(const QWidget* widget, const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
         return false;
-    const auto* key = backPress ? nullptr : static_cast<QKeyEvent*>(event);
-    if (key && key->isAutoRepeat()) {
-        // A held key acts once: a back key pops one screen, Enter in a text field sends one form.
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        return isBackKey(key) || (enter && qobject_cast<QLineEdit*>(widget));
-    }
-    if (backPress || isBackKey(key)) {
-        if (QAbstractButton* back = reachableBackButton()) {
-            back->click();
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    return enter && key->isAutoRepeat() && qobject_cast<const QLineEdit*>(widget);
+}
+
+bool ViewController::pressBackButton(const QEvent* event) const
+{
+    if (!isBackButtonPress(event)) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (!isBackKey(key))
+            return false;
+        // A held back key pops one screen: its repeats go nowhere.
+        if (key->isAutoRepeat())
             return true;
-        }
+    }
+    if (QAbstractButton* back = reachableBackButton()) {
+        back->click();
+        return true;
     }
     return false;
 }

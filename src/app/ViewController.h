@@ -164,11 +164,20 @@ public:
     [[nodiscard]] static QString alarmNotificationBody(const AlarmInfo& alarm, const BusInfo& bus);
 
 protected:
-    // The desktop's keys and the busy indicator's key block (docs/input.md): Escape, Alt+Left and
-    // the mouse's back button press the title bar's back button; a held key acts once.
+    // The desktop's keys and the busy indicator's key block (docs/input.md), for what goes to a
+    // widget of this window outside its alerts: while busy only the block below applies, else the
+    // held Enter and then the back keys.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Busy: every key, shortcut override and input-method event ends here.
+    static bool blockKeysWhileBusy(QEvent* event);
+    // The repeats of a held Enter in a text field go nowhere, so a form is sent once.
+    static bool dropHeldEnterRepeats(const QWidget* widget, const QEvent* event);
+    // Escape, Alt+Left, a keyboard's back key and the mouse's back button press the title bar's
+    // back button where a click could reach it; a held key presses once.
+    bool pressBackButton(const QEvent* event) const;
+
     QPointer<KitViewController> mainController;
     ActivityIndicatorView* myIndicator = nullptr;
     QBrush _bgColor;
