@@ -37,8 +37,7 @@ RigesterViewController::~RigesterViewController()
 void RigesterViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    mainViewProvider = std::make_unique<MainViewProvider>();
-    mainViewProvider->setDelegate(this);
+    renewClient();
     const double W = getMyWidth();
     const double H = getMyHeight();
     QPalette palette = this->palette();
@@ -112,6 +111,12 @@ bool RigesterViewController::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn)
         currentField = qobject_cast<QLineEdit*>(watched);
     return BaseViewController::eventFilter(watched, event);
+}
+
+void RigesterViewController::renewClient()
+{
+    mainViewProvider = std::make_unique<MainViewProvider>();
+    mainViewProvider->setDelegate(this);
 }
 
 void RigesterViewController::sendStep(const QString& function, const QVariantMap& params, bool withUser)
@@ -191,6 +196,11 @@ void RigesterViewController::doSubmit()
 {
     if (!checkFields())
         return;
+    // A check still on its way is superseded: it goes with its client, and its answer can no
+    // longer register the number of this one.
+    if (checkPending)
+        renewClient();
+    checkPending = true;
     // The number whose code the server checks is the one registered, whatever the phone field
     // holds when the answer comes.
     checkedPhone = usernameTF->text();
@@ -200,6 +210,7 @@ void RigesterViewController::doSubmit()
 
 void RigesterViewController::validVerifyCodeData(const QVariant& data)
 {
+    checkPending = false;
     hideProgress();
     // The code passed only when the check says so, as in password recovery.
     if (!AccountForm::isResultOne(data) || !BusinessEnvelope::numberEquals(data, QStringLiteral("verifyResult"), 1)) {

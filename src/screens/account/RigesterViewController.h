@@ -20,6 +20,10 @@ class UITextFieldEx;
 // login keys and the saved account, posts "Notification" as a login does, and pops the stack back
 // to its second screen. The last two steps keep to the account that "register" sent, whatever the
 // fields hold by then. Enter in the repeat field does what the submit button does.
+//
+// The screen stays usable while the code is checked, so the rider may submit again before the
+// answer: the check still on its way is then dropped with the client that sent it (its answer
+// reaches nobody), and only the last check's answer goes on, for the number it went out with.
 class RigesterViewController : public BaseViewController, public MainViewProviderDelegate {
     Q_OBJECT
 public:
@@ -56,6 +60,7 @@ public:
     [[nodiscard]] KitButton* getCodeButton() const { return codeButton; }
     [[nodiscard]] KitButton* getSubmitButton() const { return submitButton; }
     [[nodiscard]] QLineEdit* getCurrentField() const { return currentField; }
+    [[nodiscard]] MainViewProvider* getMainViewProvider() const { return mainViewProvider.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +69,8 @@ private:
     // The checks before and after the code check; the first failing one tells the rider.
     bool checkFields();
     void sendStep(const QString& function, const QVariantMap& params, bool withUser);
+    // A new business client in place of the old one, whose open request ends unanswered.
+    void renewClient();
 
     std::unique_ptr<MainViewProvider> mainViewProvider;
     ScrollView* scrollView = nullptr;
@@ -74,8 +81,10 @@ private:
     KitButton* codeButton = nullptr;
     KitButton* submitButton = nullptr;
     QPointer<QLineEdit> currentField;
-    // The phone number that "validVerifyCode" went out with.
+    // The phone number that the last "validVerifyCode" went out with, and whether its answer is
+    // still to come.
     QString checkedPhone;
+    bool checkPending = false;
     // The account that "register" went out with: its phone number and password hash.
     QString registeredPhone;
     QString registeredHash;

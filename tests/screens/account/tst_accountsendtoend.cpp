@@ -13,6 +13,8 @@
 #include "data/UserInfo.h"
 #include "controls/UITextFieldEx.h"
 #include "data/AlarmInfo.h"
+#include "net/MainViewProvider.h"
+#include "net/Provider.h"
 #include "platform/kit/ActionSheet.h"
 #include "platform/kit/AlertView.h"
 #include "platform/kit/KitButton.h"
@@ -111,6 +113,17 @@ private:
                        << (AlertView::visibleAlerts().isEmpty() ? QString() : AlertView::visibleAlerts().first()->message());
         return back;
     }
+    // The code devserver sends for a number, asked for with the registration screen's code button.
+    QString askCode(RigesterViewController* screen, const QString& phone)
+    {
+        screen->getUsernameTF()->clear();
+        QTest::keyClicks(screen->getUsernameTF(), phone);
+        QTest::mouseClick(screen->getCodeButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !ScreenProbe::isBusy(app->root()); }))
+            return QString();
+        dismissAlerts();
+        return server->verificationCode(phone);
+    }
     void logOutFrom(MoreViewController* more)
     {
         QTest::mouseClick(more->loginButton(), Qt::LeftButton);
@@ -131,6 +144,10 @@ private Q_SLOTS:
         QVERIFY(server->setClock(8 * 3600));
         app = std::make_unique<RootHarness>(RootHarness::SecondLaunch,
             "[servers]\nbusDataBase=" + server->baseUrl().toUtf8() + "\nbusinessBase=" + server->baseUrl().toUtf8() + "\n");
+    }
+    void cleanup()
+    {
+        QVERIFY(server->setFault(QStringLiteral("none")));
     }
     void cleanupTestCase()
     {
@@ -232,6 +249,78 @@ private Q_SLOTS:
         // No password or hash reached the server's log.
         const QString log = server->log().join('\n');
         QVERIFY(!log.contains(QStringLiteral("first pass")) && !log.contains(QStringLiteral("second pass")));
+    }
+
+    // While a slow code check is on its way, the rider changes the number and submits again: only
+    // the last check counts. Its answer alone decides, for the number it went out with; the first
+    // check's answer registers nothing, and the rider sees at most one alert.
+    void secondSubmitDuringASlowCheck_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("secondHasCode");
+        QTest::newRow("second number without a code")
+            << QStringLiteral("13912340003") << QStringLiteral("13912340004") << false;
+        QTest::newRow("second number with its own code")
+            << QStringLiteral("13912340005") << QStringLiteral("13912340006") << true;
+    }
+    void secondSubmitDuringASlowCheck()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, secondHasCode);
+        dismissAlerts();
+        app->root()->goHome(false, 0);
+        app->settle();
+        app->root()->showPage(app->top(), new LoginViewController);
+        auto* login = waitForTop<LoginViewController>();
+        QVERIFY(login);
+        QTest::mouseClick(login->registerButton(), Qt::LeftButton);
+        auto* screen = waitForTop<RigesterViewController>();
+        QVERIFY(screen);
+        const QString secondCode = secondHasCode ? askCode(screen, second) : QString();
+        QVERIFY(!secondHasCode || !secondCode.isEmpty());
+        const QString firstCode = askCode(screen, first);
+        QVERIFY(!firstCode.isEmpty());
+
+        QVERIFY(server->setFault(QStringLiteral("slow"),
+            QStringLiteral("vltBusinessServer/project/interfaces/Interface4Client/validVerifyCode"), 1500));
+        QTest::keyClicks(screen->getSmsCodeTF(), firstCode);
+        QTest::keyClicks(screen->getPasswordTF(), QStringLiteral("pass word"));
+        QTest::keyClicks(screen->getRePasswordTF(), QStringLiteral("pass word"));
+        QTest::mouseClick(screen->getSubmitButton(), Qt::LeftButton);
+        screen->getUsernameTF()->clear();
+        QTest::keyClicks(screen->getUsernameTF(), second);
+        if (secondHasCode) {
+            screen->getSmsCodeTF()->clear();
+            QTest::keyClicks(screen->getSmsCodeTF(), secondCode);
+        }
+        QTest::mouseClick(screen->getSubmitButton(), Qt::LeftButton);
+
+        if (secondHasCode) {
+            // The second check passes: the second number is registered and logged in, once.
+            QVERIFY(QTest::qWaitFor([&] {
+                app->settle();
+                return app->root()->getControllers().size() == 2;
+            }, 10000));
+            QCOMPARE(UserDefaults::standardUserDefaults().stringForKey("userPhone"), second);
+            QVERIFY(AlertView::visibleAlerts().isEmpty());
+        } else {
+            // The second check fails; wait until every request of the screen has its answer.
+            QPointer<RigesterViewController> shown(screen);
+            QTRY_VERIFY_WITH_TIMEOUT(shown && !AlertView::visibleAlerts().isEmpty()
+                    && shown->getMainViewProvider()->client().openTaskCount() == 0,
+                10000);
+            QStringList messages;
+            for (AlertView* alert : AlertView::visibleAlerts())
+                messages.append(alert->message());
+            QCOMPARE(messages, QStringList { QStringLiteral("请先获取验证码") });
+            QCOMPARE(app->top(), screen);
+        }
+        const QStringList log = server->log();
+        QVERIFY2(!log.contains(QStringLiteral("registered ") + first), qPrintable(log.join('\n')));
+        QCOMPARE(log.contains(QStringLiteral("registered ") + second), secondHasCode);
+        dismissAlerts();
     }
 };
 
