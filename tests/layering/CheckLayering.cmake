@@ -1,5 +1,6 @@
 # Fails when a lower layer includes from a layer above it: the layers below src/app/ and src/screens/
-# must build without them, and the tools of src/util/ include nothing from src/ but src/config/.
+# must build without them, the layers below the application's controls (src/controls/) without
+# those, and the tools of src/util/ include nothing from src/ but src/config/.
 # Run as: cmake -DSOURCE_DIR=<repo> -P CheckLayering.cmake
 set(offenders "")
 # check_layer(LAYER FOLDERS_PATTERN): lists every include in src/LAYER/ of a folder matched by the
@@ -19,10 +20,11 @@ function(check_layer layer folders)
   set(offenders "${offenders}" PARENT_SCOPE)
 endfunction()
 
-set(lower_layers platform net data config util store controls)
-foreach(layer ${lower_layers})
-  check_layer(${layer} "app|screens")
+set(below_controls platform net data config util store pay search)
+foreach(layer ${below_controls})
+  check_layer(${layer} "app|screens|controls")
 endforeach()
+check_layer(controls "app|screens")
 # The tools may read the configuration only.
 file(GLOB src_folders LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*")
 set(above_util "")
@@ -38,5 +40,6 @@ if(offenders)
   list(JOIN offenders "\n  " listed)
   message(FATAL_ERROR "lower layers include from a layer above them:\n  ${listed}")
 endif()
-list(JOIN lower_layers ", " layer_names)
-message(STATUS "layering kept: ${layer_names} include nothing from src/app or src/screens; util only src/config")
+list(JOIN below_controls ", " layer_names)
+message(STATUS "layering kept: ${layer_names} include nothing from src/app, src/screens or src/controls; "
+  "controls nothing from src/app or src/screens; util only src/config")

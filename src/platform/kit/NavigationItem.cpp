@@ -1,6 +1,6 @@
 #include "platform/kit/NavigationItem.h"
 
-#include "controls/Spacing.h"
+#include "platform/kit/Spacing.h"
 
 NavigationItem::NavigationItem(QObject* parent)
     : QObject(parent)

@@ -1,4 +1,4 @@
-#include "controls/Spacing.h"
+#include "platform/kit/Spacing.h"
 #include "platform/kit/NavigationBar.h"
 #include "platform/kit/NavigationItem.h"
 

@@ -1,4 +1,4 @@
-#include "controls/Spacing.h"
+#include "platform/kit/Spacing.h"
 
 namespace {
 
