@@ -10,14 +10,32 @@
 #include <QLabel>
 #include <QtTest>
 
+namespace {
+// Installs a check as the shared reachability check for as long as it lives: the default comes
+// back when the scope ends, also when a failed check ends a row early.
+class SharedReachability {
+public:
+    explicit SharedReachability(Reachability* check) { Reachability::setShared(check); }
+    ~SharedReachability() { Reachability::setShared(nullptr); }
+    SharedReachability(const SharedReachability&) = delete;
+    SharedReachability& operator=(const SharedReachability&) = delete;
+};
+} // namespace
+
 class TestWebUnavailable : public QObject {
     Q_OBJECT
+private:
+    const Reachability* defaultCheck = nullptr;
+
 private Q_SLOTS:
     void initTestCase()
     {
         // Read when the first page view is asked for: no module there.
         qputenv("VELTO_MODULE_DIR", "/nonexistent");
+        defaultCheck = &Reachability::reachabilityForInternetConnection();
     }
+    // No row leaves its check installed, a row that failed half-way included.
+    void cleanup() { QCOMPARE(&Reachability::reachabilityForInternetConnection(), defaultCheck); }
 
     void screenShowsTheNotice_data()
     {
@@ -30,7 +48,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, bulletin);
         FixedReachability online { 1 };
-        Reachability::setShared(&online);
+        const SharedReachability installed(&online);
         RootHarness app;
         BaseViewController* screen = nullptr;
         if (bulletin) {
@@ -56,7 +74,6 @@ private Q_SLOTS:
         QCOMPARE(notice->text(), QStringLiteral("网页无法打开"));
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->geometry(), screen->rect());
-        Reachability::setShared(nullptr);
     }
 };
 
