@@ -6,8 +6,8 @@
 #include <QString>
 
 // An image view that loads its image from a web address (http or https), once: the bytes are
-// fetched, decoded off the main thread at the size the view draws them and shown. A failed fetch or an answer that is no image leaves the view as it was;
-// there is no second try.
+// fetched, decoded off the main thread at the size the view draws them and shown. A failed fetch
+// or an answer that is no image leaves the view as it was; there is no second try.
 class NetUIImageView : public QLabel {
     Q_OBJECT
 public:

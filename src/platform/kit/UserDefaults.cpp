@@ -63,7 +63,8 @@ bool UserDefaults::reportStatus()
     case QSettings::FormatError:
         if (!std::exchange(damageReported, true))
             qWarning().noquote()
-                << QStringLiteral("damaged user defaults %1: the lines that cannot be read are dropped at the next write")
+                << QStringLiteral("damaged user defaults %1: the lines that cannot be read are dropped "
+                                  "at the next write")
                        .arg(filePath);
         return false;
     case QSettings::AccessError:

@@ -29,9 +29,9 @@ class UITextFieldEx;
 // The map screen (id 3): the map with the rider's position, in the mode its opener fixes when it
 // loads.
 // - Planning (openers 1 and 273): a search box with a start and an end field above the map, and under
-//   the field the rider clicks or types in the list of earlier planning places. Its search plans the route when both ends
-//   are places, or else searches places for the end that holds only typed text; the answer opens the
-//   plan list or the station choice screen.
+//   the field the rider clicks or types in the list of earlier planning places. Its search plans the
+//   route when both ends are places, or else searches places for the end that holds only typed text;
+//   the answer opens the plan list or the station choice screen.
 // - One transit route (openers 5 and 6): one plan drawn with its markers, and the destination bar
 //   with its title, time and stations, whose button opens (or returns to) the plan's detail.
 // - Bus line (opener 7): one line's course and stations, the chosen station marked and the first
