@@ -97,7 +97,7 @@ bool KeyGuard::eventFilter(QObject* watched, QEvent* event)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (engaged && topGuard(window) == this)
+                    if (engaged && topGuard(window) == this && overlay->isVisible())
                         overlay->setFocus(Qt::OtherFocusReason);
                 },
                 Qt::QueuedConnection);
