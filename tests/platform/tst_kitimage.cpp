@@ -205,6 +205,8 @@ private Q_SLOTS:
         QTest::newRow("PNG at an uneven ratio") << encode(quadrants(QImage::Format_RGB32), "PNG") << QSize(50, 97)
                                                 << QSize(129, 97) << 0 << false;
         QTest::newRow("JPEG") << encode(quadrants(QImage::Format_RGB32), "JPEG") << quarter << quarter << 12 << false;
+        QTest::newRow("BMP") << encode(quadrants(QImage::Format_RGB32), "BMP") << quarter << quarter << 0 << false;
+        QTest::newRow("XPM") << encode(quadrants(QImage::Format_RGB32), "XPM") << quarter << quarter << 0 << false;
         QTest::newRow("JPEG progressive, within the working memory bound")
             << progressiveJpeg(quadrants(QImage::Format_RGB32)) << quarter << quarter << 12 << false;
         QTest::newRow("JPEG baseline far larger than drawn: one scan, decoded a row of blocks at a time")
