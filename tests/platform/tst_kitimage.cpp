@@ -278,14 +278,15 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("coefficientBytes");
         const QByteArray baseline = encode(blank(400, 300), "JPEG");
         // 4:2:0 sampling, as Qt writes colour: luma 50 x 38 blocks, each chroma 25 x 19, 128 bytes a block.
+        const qint64 coefficients400x300 = (50 * 38 + 2 * 25 * 19) * 128;
         QTest::newRow("baseline, one scan") << baseline << true << QSize(400, 300) << false << qint64(0);
         QTest::newRow("progressive 4:2:0")
-            << progressiveJpeg(blank(400, 300)) << true << QSize(400, 300) << true << qint64((50 * 38 + 2 * 25 * 19) * 128);
+            << progressiveJpeg(blank(400, 300)) << true << QSize(400, 300) << true << coefficients400x300;
         QTest::newRow("progressive claiming 8192 x 8192 at 4:4:4")
             << claiming(progressiveJpeg(blank(64, 64)), QSize(8192, 8192), 0x11) << true << QSize(8192, 8192) << true
             << qint64(3) * 1024 * 1024 * 128;
         QTest::newRow("sequential, scan per component")
-            << firstScanOneComponent(baseline) << true << QSize(400, 300) << true << qint64((50 * 38 + 2 * 25 * 19) * 128);
+            << firstScanOneComponent(baseline) << true << QSize(400, 300) << true << coefficients400x300;
         QByteArray noScan = baseline;
         noScan.truncate(segmentOf(noScan, 0xDA) - 2);
         QTest::newRow("ends before its first scan") << noScan << false << QSize() << false << qint64(0);

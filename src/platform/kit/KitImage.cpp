@@ -41,7 +41,9 @@ QImage decodePng(const QByteArray& bytes)
 #endif
     QImage image(static_cast<int>(png.width), static_cast<int>(png.height),
         alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull() || !png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
+    if (image.isNull()
+        || !png_image_finish_read(
+            &png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
         png_image_free(&png);
         return QImage();
     }
@@ -166,7 +168,8 @@ QSize KitImage::serverPictureSize(const QSize& source, const QSize& drawn)
 QImage KitImage::decodeServerPicture(const QByteArray& bytes, const QSize& drawn)
 {
     if (ScaledPngDecoder::isPng(bytes))
-        return ScaledPngDecoder::decode(bytes, [&drawn](const QSize& source) { return serverDecodedSize(source, drawn); });
+        return ScaledPngDecoder::decode(
+            bytes, [&drawn](const QSize& source) { return serverDecodedSize(source, drawn); });
     return decodeWithReader(bytes, drawn);
 }
 
