@@ -5,6 +5,7 @@
 #include "platform/network/Network.h"
 #include "platform/network/NetworkBackend.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPixmap>
 #include <QtMath>
@@ -13,10 +14,38 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 namespace {
 constexpr qsizetype cacheBytes = 32 * 1024 * 1024;
+
+std::atomic<int> decoding { 0 };
+std::atomic<int> decodingMost { 0 };
+
+// Counts a decoding that starts, and keeps the most that ran together.
+void decodingStarted()
+{
+    const int now = ++decoding;
+    int most = decodingMost.load();
+    while (now > most && !decodingMost.compare_exchange_weak(most, now)) { }
+}
+
+// The threads that decode server pictures: few, since each decoding holds its own working memory
+// (up to KitImage::serverPictureWorkingMaxBytes besides the picture it makes), so the peak grows
+// with how many run together.
+QThreadPool& decodingPool()
+{
+    static QThreadPool pool;
+    static const bool ready = [] {
+        pool.setMaxThreadCount(ImageLoader::decodesAtOnce);
+        // Pictures still waiting when the application ends are dropped rather than decoded first.
+        qAddPostRoutine([] { pool.clear(); });
+        return true;
+    }();
+    Q_UNUSED(ready);
+    return pool;
+}
 
 // One cache entry per address and decoded size.
 QString keyOf(const QString& url, const QSize& drawn)
@@ -67,10 +96,23 @@ void ImageLoader::decode(const QByteArray& bytes, const QSize& drawn, QObject* c
     });
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, bytes, drawn] {
-        promise->addResult(KitImage::decodeServerPicture(bytes, drawn));
+    decodingPool().start([promise, bytes, drawn] {
+        decodingStarted();
+        QImage image = KitImage::decodeServerPicture(bytes, drawn);
+        --decoding;
+        promise->addResult(std::move(image));
         promise->finish();
     });
+}
+
+int ImageLoader::decodingPeak()
+{
+    return decodingMost.load();
+}
+
+void ImageLoader::resetDecodingPeak()
+{
+    decodingMost = decoding.load();
 }
 
 void ImageLoader::clear()

@@ -42,9 +42,14 @@ public:
     [[nodiscard]] static bool isFetchable(const QUrl& url);
     // The size in device pixels at which a picture fills the widget.
     [[nodiscard]] static QSize drawnSize(const QWidget* widget);
-    // Decodes a fetched picture on the global thread pool and calls done with it (null when it is
-    // none) on the main thread, unless context is gone by then.
+    // Decodes a fetched picture on a thread of its own pool, at most decodesAtOnce at a time (the
+    // others wait their turn), and calls done with it (null when it is none) on the main thread,
+    // unless context is gone by then.
     static void decode(const QByteArray& bytes, const QSize& drawn, QObject* context, Done done);
+    static constexpr int decodesAtOnce = 2;
+    // The most pictures decoded at one time since the process began or the last reset, for tests.
+    [[nodiscard]] static int decodingPeak();
+    static void resetDecodingPeak();
 
     // The cached picture for the address at that size, or a null image.
     [[nodiscard]] QImage cachedImage(const QString& url, const QSize& drawn) const;

@@ -229,6 +229,26 @@ private Q_SLOTS:
         QVERIFY(sizes.contains(QSize(2048, 2048)));
     }
 
+    // However many pictures arrive together (a bulletin list, the carousel), only a few are decoded
+    // at once: each decoding holds its own working memory, so the peak grows with how many run.
+    void picturesDecodeFewAtATime()
+    {
+        LoopbackHttpServer server;
+        server.setReply({ 200, pngOf(QSize(4000, 4000)), "image/png" });
+        ImageLoader::resetDecodingPeak();
+        QObject context;
+        int pictures = 0;
+        constexpr int count = 8;
+        for (int i = 0; i < count; ++i) {
+            ImageLoader::shared().loadImage(server.baseUrl() + QStringLiteral("notice/%1.png").arg(i), QSize(160, 100),
+                &context, [&pictures](const QImage& image) { pictures += image.isNull() ? 0 : 1; });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(pictures, count, 60000);
+        QVERIFY(ImageLoader::decodingPeak() >= 1);
+        QVERIFY2(ImageLoader::decodingPeak() <= ImageLoader::decodesAtOnce,
+            qPrintable(QString::number(ImageLoader::decodingPeak())));
+    }
+
     // A picture address from a server is fetched only over http or https; any other is a failed
     // picture and nothing is read, even where a readable picture lies behind it.
     void otherSchemesAreNeverRead_data()

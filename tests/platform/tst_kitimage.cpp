@@ -1,6 +1,8 @@
+#include "platform/kit/JpegHeader.h"
 #include "platform/kit/KitImage.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QtTest>
 
 namespace {
@@ -34,6 +36,63 @@ QByteArray encode(const QImage& image, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray progressiveJpeg(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
+// Where the segment of the first marker with that code begins (after its two marker bytes), or -1.
+qsizetype segmentOf(const QByteArray& jpeg, uchar marker)
+{
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF) {
+        if (uchar(jpeg[at + 1]) == marker)
+            return at + 2;
+        at += 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
+    }
+    return -1;
+}
+
+// The JPEG file with its frame header patched to claim another size, and when given, every
+// component sampled at that factor (0x11: full resolution).
+QByteArray claiming(QByteArray jpeg, const QSize& size, uchar sampling = 0)
+{
+    for (uchar frame : { uchar(0xC0), uchar(0xC2) }) {
+        const qsizetype at = segmentOf(jpeg, frame);
+        if (at < 0)
+            continue;
+        jpeg[at + 3] = char(size.height() >> 8);
+        jpeg[at + 4] = char(size.height());
+        jpeg[at + 5] = char(size.width() >> 8);
+        jpeg[at + 6] = char(size.width());
+        for (int c = 0; sampling && c < uchar(jpeg[at + 7]); ++c)
+            jpeg[at + 8 + 3 * c + 1] = char(sampling);
+    }
+    return jpeg;
+}
+
+// The JPEG file with its first scan cut to its first component: a sequential picture in several
+// scans, one a component, as the decoder sees it.
+QByteArray firstScanOneComponent(QByteArray jpeg)
+{
+    const qsizetype at = segmentOf(jpeg, 0xDA);
+    if (at < 0 || uchar(jpeg[at + 2]) < 2)
+        return QByteArray();
+    const int dropped = 2 * (uchar(jpeg[at + 2]) - 1);
+    jpeg.remove(at + 5, dropped);
+    const int length = ((uchar(jpeg[at]) << 8) | uchar(jpeg[at + 1])) - dropped;
+    jpeg[at] = char(length >> 8);
+    jpeg[at + 1] = char(length);
+    jpeg[at + 2] = 1;
+    return jpeg;
 }
 
 QImage blank(int width, int height)
@@ -146,6 +205,12 @@ private Q_SLOTS:
         QTest::newRow("PNG at an uneven ratio") << encode(quadrants(QImage::Format_RGB32), "PNG") << QSize(50, 97)
                                                 << QSize(129, 97) << 0 << false;
         QTest::newRow("JPEG") << encode(quadrants(QImage::Format_RGB32), "JPEG") << quarter << quarter << 12 << false;
+        QTest::newRow("BMP") << encode(quadrants(QImage::Format_RGB32), "BMP") << quarter << quarter << 0 << false;
+        QTest::newRow("XPM") << encode(quadrants(QImage::Format_RGB32), "XPM") << quarter << quarter << 0 << false;
+        QTest::newRow("JPEG progressive, within the working memory bound")
+            << progressiveJpeg(quadrants(QImage::Format_RGB32)) << quarter << quarter << 12 << false;
+        QTest::newRow("JPEG baseline far larger than drawn: one scan, decoded a row of blocks at a time")
+            << encode(blank(4000, 4000), "JPEG") << QSize(60, 60) << QSize(60, 60) << -1 << false;
     }
     void serverPicturesDecodeScaled()
     {
@@ -157,6 +222,8 @@ private Q_SLOTS:
         QVERIFY(!bytes.isEmpty());
         const QImage image = KitImage::decodeServerPicture(bytes, drawn);
         QCOMPARE(image.size(), decoded);
+        if (tolerance < 0)
+            return;
         for (int q = 0; q < 4; ++q) {
             QColor expected = quadrantColors[q];
             if (halfTransparent && q == 3)
@@ -181,11 +248,68 @@ private Q_SLOTS:
         QTest::newRow("side past the bound") << encode(blank(40000, 1), "PNG");
         QTest::newRow("BMP past the pixel bound, no scaled decoding")
             << encode(blank(2100, 2100), "BMP");
+        // A picture in several scans is held whole as coefficients while it is decoded, whatever
+        // size it is decoded at.
+        QTest::newRow("JPEG progressive 8192 x 8192")
+            << progressiveJpeg(QImage(8192, 8192, QImage::Format_Grayscale8));
+        QTest::newRow("JPEG progressive 64 x 64 whose frame claims 8192 x 8192")
+            << claiming(progressiveJpeg(blank(64, 64)), QSize(8192, 8192), 0x11);
+        QTest::newRow("JPEG sequential in a scan per component, claiming 8192 x 8192")
+            << claiming(firstScanOneComponent(encode(blank(64, 64), "JPEG")), QSize(8192, 8192));
+        QByteArray cut = encode(blank(64, 64), "JPEG");
+        cut.truncate(segmentOf(cut, 0xC0) + 4);
+        QTest::newRow("JPEG cut inside its frame header") << cut;
     }
     void serverPicturesRefused()
     {
         QFETCH(QByteArray, bytes);
+        QVERIFY(bytes.size() > 16);
         QVERIFY(KitImage::decodeServerPicture(bytes, QSize(320, 120)).isNull());
+    }
+
+    // What a JPEG header says, read before anything is decoded, and the coefficient memory the
+    // decoder holds for it: a whole picture's worth only when it comes in several scans.
+    void jpegHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("multiScan");
+        QTest::addColumn<qint64>("coefficientBytes");
+        const QByteArray baseline = encode(blank(400, 300), "JPEG");
+        // 4:2:0 sampling, as Qt writes colour: luma 50 x 38 blocks, each chroma 25 x 19, 128 bytes a block.
+        const qint64 coefficients400x300 = (50 * 38 + 2 * 25 * 19) * 128;
+        QTest::newRow("baseline, one scan") << baseline << true << QSize(400, 300) << false << qint64(0);
+        QTest::newRow("progressive 4:2:0")
+            << progressiveJpeg(blank(400, 300)) << true << QSize(400, 300) << true << coefficients400x300;
+        QTest::newRow("progressive claiming 8192 x 8192 at 4:4:4")
+            << claiming(progressiveJpeg(blank(64, 64)), QSize(8192, 8192), 0x11) << true << QSize(8192, 8192) << true
+            << qint64(3) * 1024 * 1024 * 128;
+        QTest::newRow("sequential, scan per component")
+            << firstScanOneComponent(baseline) << true << QSize(400, 300) << true << coefficients400x300;
+        QByteArray noScan = baseline;
+        noScan.truncate(segmentOf(noScan, 0xDA) - 2);
+        QTest::newRow("ends before its first scan") << noScan << false << QSize() << false << qint64(0);
+        QByteArray lossless = baseline;
+        lossless[segmentOf(lossless, 0xC0) - 1] = char(0xC3);
+        QTest::newRow("lossless frame") << lossless << false << QSize() << false << qint64(0);
+        QTest::newRow("empty height") << claiming(baseline, QSize(400, 0)) << false << QSize() << false << qint64(0);
+        QTest::newRow("not a JPEG") << encode(blank(4, 4), "PNG") << false << QSize() << false << qint64(0);
+    }
+    void jpegHeaders()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QFETCH(QSize, size);
+        QFETCH(bool, multiScan);
+        QFETCH(qint64, coefficientBytes);
+        const JpegHeader header = JpegHeader::read(bytes);
+        QCOMPARE(header.isValid(), valid);
+        if (!valid)
+            return;
+        QCOMPARE(header.size(), size);
+        QCOMPARE(header.isMultiScan(), multiScan);
+        QCOMPARE(header.coefficientBytes(), coefficientBytes);
     }
 };
 

@@ -1,5 +1,8 @@
 #include "platform/kit/KitImage.h"
 
+#include "platform/kit/JpegHeader.h"
+#include "platform/kit/ScaledPngDecoder.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 #include <png.h>
 
@@ -40,7 +41,9 @@ QImage decodePng(const QByteArray& bytes)
 #endif
     QImage image(static_cast<int>(png.width), static_cast<int>(png.height),
         alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull() || !png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
+    if (image.isNull()
+        || !png_image_finish_read(
+            &png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
         png_image_free(&png);
         return QImage();
     }
@@ -57,219 +60,27 @@ bool withinSourceBounds(qint64 width, qint64 height)
         && width * height <= KitImage::serverPictureSourceMaxPixels;
 }
 
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr int alphaByte = 3;
-#else
-constexpr int alphaByte = 0;
-#endif
-
-// Takes a picture's rows from the top, each four bytes a pixel in the order of Qt's 32-bit formats
-// with straight alpha, and makes the picture at a smaller size: each pixel of the result is the
-// alpha-weighted average of the box of source pixels that falls on it. It holds one row of sums,
-// never the source picture.
-class RowShrinker {
-public:
-    void start(int sourceWidth, int sourceHeight, const QSize& size, bool alpha)
-    {
-        image = QImage();
-        this->sourceHeight = 0;
-        rowsIn = 0;
-        if (size.isEmpty() || sourceWidth < size.width() || sourceHeight < size.height())
-            return;
-        image = QImage(size, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        if (image.isNull())
-            return;
-        this->sourceWidth = sourceWidth;
-        this->sourceHeight = sourceHeight;
-        columnOf.resize(size_t(sourceWidth));
-        columnCount.assign(size_t(size.width()), 0);
-        for (int x = 0; x < sourceWidth; ++x) {
-            columnOf[size_t(x)] = int(qint64(x) * size.width() / sourceWidth);
-            ++columnCount[size_t(columnOf[size_t(x)])];
-        }
-        sums.assign(size_t(size.width()) * 4, 0);
-        rowsIn = 0;
-        rowsInSums = 0;
-    }
-
-    void addRow(const uchar* pixels)
-    {
-        if (rowsIn >= sourceHeight)
-            return;
-        for (int x = 0; x < sourceWidth; ++x) {
-            const uchar* pixel = pixels + size_t(x) * 4;
-            quint64* sum = &sums[size_t(columnOf[size_t(x)]) * 4];
-            const quint64 a = pixel[alphaByte];
-            for (int c = 0; c < 4; ++c)
-                sum[c] += c == alphaByte ? a : pixel[c] * a;
-        }
-        const int row = outputRow(rowsIn);
-        ++rowsIn;
-        ++rowsInSums;
-        if (rowsIn == sourceHeight || outputRow(rowsIn) != row)
-            emitRow(row);
-    }
-
-    // The picture once every source row is in, else null.
-    QImage result() const { return sourceHeight > 0 && rowsIn == sourceHeight ? image : QImage(); }
-
-private:
-    int outputRow(int sourceRow) const { return int(qint64(sourceRow) * image.height() / sourceHeight); }
-
-    void emitRow(int row)
-    {
-        uchar* out = image.scanLine(row);
-        for (int x = 0; x < image.width(); ++x) {
-            const quint64 n = quint64(columnCount[size_t(x)]) * quint64(rowsInSums);
-            quint64* sum = &sums[size_t(x) * 4];
-            const quint64 a = (sum[alphaByte] + n / 2) / n;
-            for (int c = 0; c < 4; ++c) {
-                const quint64 value = c == alphaByte ? a : std::min(a, (sum[c] + 255 * n / 2) / (255 * n));
-                out[size_t(x) * 4 + size_t(c)] = uchar(value);
-                sum[c] = 0;
-            }
-        }
-        rowsInSums = 0;
-    }
-
-    QImage image;
-    int sourceWidth = 0;
-    int sourceHeight = 0;
-    int rowsIn = 0;
-    int rowsInSums = 0;
-    std::vector<int> columnOf;
-    std::vector<int> columnCount;
-    std::vector<quint64> sums;
-};
-
-struct PngSource {
-    const uchar* data;
-    size_t size;
-    size_t at;
-};
-
-void readPngBytes(png_structp png, png_bytep out, size_t length)
+// The size a server picture of that source size is decoded at; empty when it is refused.
+QSize serverDecodedSize(const QSize& source, const QSize& drawn)
 {
-    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (length > source->size - source->at)
-        png_error(png, "truncated");
-    std::memcpy(out, source->data + source->at, length);
-    source->at += length;
-}
-
-// libpng's errors end the decoding through its jump, without a word on standard error.
-void pngError(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-void pngWarning(png_structp, png_const_charp) { }
-
-struct PngReadStruct {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngReadStruct() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
-};
-
-// The part of decodePngScaled that libpng may jump out of: it makes no object that needs its
-// destructor run; what it fills lives in its caller.
-void readPngScaled(png_structp png, png_infop info, const QSize& drawn, RowShrinker& shrinker,
-    std::vector<uchar>& row, std::vector<uchar>& grid)
-{
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    if (!withinSourceBounds(width, height))
-        return;
-    const int colorType = png_get_color_type(png, info);
-    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
-    // Every pixel as four 8-bit bytes in the order of Qt's 32-bit formats (0xAARRGGBB in native
-    // order), 0xFF alpha for an opaque picture.
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    png_set_bgr(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-#else
-    png_set_swap_alpha(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
-#endif
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4)
-        return;
-    row.resize(size_t(width) * 4);
-    const QSize size = KitImage::serverPictureSize(QSize(int(width), int(height)), drawn);
-
-    if (!interlaced) {
-        shrinker.start(int(width), int(height), size, alpha);
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, row.data(), nullptr);
-            shrinker.addRow(row.data());
-        }
-        return;
-    }
-    // An interlaced picture comes in seven passes, each a sub-picture of its own. The first pass
-    // alone holds every eighth pixel both ways, the first three every fourth, the first five every
-    // second: only the passes for the coarsest grid that is still at least the decoded size are
-    // read, and that grid is shrunk as above.
-    int step = 8;
-    while (step > 1
-        && ((width + png_uint_32(step) - 1) / png_uint_32(step) < png_uint_32(size.width())
-            || (height + png_uint_32(step) - 1) / png_uint_32(step) < png_uint_32(size.height())))
-        step /= 2;
-    const png_uint_32 gridWidth = (width + png_uint_32(step) - 1) / png_uint_32(step);
-    const png_uint_32 gridHeight = (height + png_uint_32(step) - 1) / png_uint_32(step);
-    grid.assign(size_t(gridWidth) * gridHeight * 4, 0);
-    const int lastPass = step == 8 ? 0 : step == 4 ? 2 : step == 2 ? 4 : 6;
-    for (int pass = 0; pass <= lastPass; ++pass) {
-        const png_uint_32 columns = PNG_PASS_COLS(width, pass);
-        const png_uint_32 rows = PNG_PASS_ROWS(height, pass);
-        if (columns == 0 || rows == 0)
-            continue;
-        for (png_uint_32 r = 0; r < rows; ++r) {
-            png_read_row(png, row.data(), nullptr);
-            const png_uint_32 y = PNG_ROW_FROM_PASS_ROW(r, pass);
-            if (y % png_uint_32(step) != 0)
-                continue;
-            for (png_uint_32 c = 0; c < columns; ++c) {
-                const png_uint_32 x = PNG_COL_FROM_PASS_COL(c, pass);
-                if (x % png_uint_32(step) == 0)
-                    std::memcpy(&grid[(size_t(y / png_uint_32(step)) * gridWidth + x / png_uint_32(step)) * 4],
-                        &row[size_t(c) * 4], 4);
-            }
-        }
-    }
-    shrinker.start(int(gridWidth), int(gridHeight), size, alpha);
-    for (png_uint_32 y = 0; y < gridHeight; ++y)
-        shrinker.addRow(&grid[size_t(y) * gridWidth * 4]);
-}
-
-QImage decodePngScaled(const QByteArray& bytes, const QSize& drawn)
-{
-    RowShrinker shrinker;
-    std::vector<uchar> row;
-    std::vector<uchar> grid;
-    PngSource source { reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()), 0 };
-    PngReadStruct read;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-    if (!read.png)
-        return QImage();
-    read.info = png_create_info_struct(read.png);
-    if (!read.info)
-        return QImage();
-    png_set_read_fn(read.png, &source, readPngBytes);
-    if (setjmp(png_jmpbuf(read.png)))
-        return QImage();
-    readPngScaled(read.png, read.info, drawn, shrinker, row, grid);
-    return shrinker.result();
+    if (!withinSourceBounds(source.width(), source.height()))
+        return QSize();
+    return KitImage::serverPictureSize(source, drawn);
 }
 
 // Other formats through Qt's reader: JPEG decodes straight to a smaller size; a format that
-// cannot is read only when its full size is within the bound.
+// cannot is read only when its full size is within the bound. A JPEG whose header is unreadable,
+// or whose decoding would hold more than the working memory bound, is refused before the reader
+// sees it: the reader's allocation limit covers the picture it makes, not the coefficients that
+// the decoder holds for a picture in several scans, and decoding at a smaller size does not
+// shrink those.
 QImage decodeWithReader(const QByteArray& bytes, const QSize& drawn)
 {
+    if (JpegHeader::isJpeg(bytes)) {
+        const JpegHeader header = JpegHeader::read(bytes);
+        if (!header.isValid() || header.coefficientBytes() > KitImage::serverPictureWorkingMaxBytes)
+            return QImage();
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -356,8 +167,9 @@ QSize KitImage::serverPictureSize(const QSize& source, const QSize& drawn)
 
 QImage KitImage::decodeServerPicture(const QByteArray& bytes, const QSize& drawn)
 {
-    if (bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.constData()), 0, 8) == 0)
-        return decodePngScaled(bytes, drawn);
+    if (ScaledPngDecoder::isPng(bytes))
+        return ScaledPngDecoder::decode(
+            bytes, [&drawn](const QSize& source) { return serverDecodedSize(source, drawn); });
     return decodeWithReader(bytes, drawn);
 }
 

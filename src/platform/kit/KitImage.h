@@ -25,12 +25,15 @@ public:
     // from its header first, and it is decoded straight to the size it is drawn at (drawn, in
     // device pixels; empty when not known), never enlarged, and never to more than
     // serverPictureMaxPixels. A picture that declares more than serverPictureSourceMaxPixels is not
-    // decoded at all. PNG goes through libpng row by row, so the full-size picture is never in
-    // memory; other formats through Qt's reader with its scaled decoding (JPEG) or, where the
-    // format has none, only when the full size is within serverPictureMaxPixels. Null when the
-    // bytes are no picture or pass a bound. Safe on any thread.
+    // decoded at all. PNG goes through ScaledPngDecoder row by row, so the full-size picture is
+    // never in memory; other formats through Qt's reader with its scaled decoding (JPEG) or, where
+    // the format has none, only when the full size is within serverPictureMaxPixels. A JPEG is
+    // decoded only when its header (JpegHeader) is readable and says that the decoder's working
+    // memory stays within serverPictureWorkingMaxBytes. Null when the bytes are no picture or pass
+    // a bound. Safe on any thread.
     static constexpr qint64 serverPictureMaxPixels = 2048 * 2048;
     static constexpr qint64 serverPictureSourceMaxPixels = 8192 * 8192;
+    static constexpr qint64 serverPictureWorkingMaxBytes = 24 * 1024 * 1024;
     static QImage decodeServerPicture(const QByteArray& bytes, const QSize& drawn);
     // The size a picture of source pixels is decoded at to be drawn at drawn (see above).
     static QSize serverPictureSize(const QSize& source, const QSize& drawn);
