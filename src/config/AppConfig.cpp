@@ -90,11 +90,15 @@ QString octal(mode_t mode)
 }
 
 // Why the folder (followed when it is a link: what it names is used) may not hold private data.
-// A folder that does not exist yet is made by the program itself.
+// A folder that does not exist yet is made by the program itself; a link to nothing is not, as
+// whoever made the link could make its folder later.
 QString folderRefusal(const QString& root)
 {
+    const QByteArray native = QFile::encodeName(root);
     struct stat info {};
-    if (::stat(QFile::encodeName(root).constData(), &info) != 0) {
+    if (::stat(native.constData(), &info) != 0) {
+        if (errno == ENOENT && ::lstat(native.constData(), &info) == 0)
+            return QStringLiteral("the data root %1 is a link to a folder that does not exist").arg(root);
         if (errno == ENOENT)
             return QString();
         return QStringLiteral("the data root %1 cannot be reached (%2)")
@@ -247,7 +251,7 @@ QString AppConfig::dataRootRefusal()
 QString AppConfig::documentsDir()
 {
     const QString dir = dataRoot() + QStringLiteral("/Documents");
-    if (!QDir(dir).exists())
+    if (state().refusal.isEmpty() && !QDir(dir).exists())
         OwnerOnly::makeFolder(dir);
     return dir;
 }

@@ -111,13 +111,28 @@ private Q_SLOTS:
     }
 
     // A data root that is no folder at all ends the start the same way.
-    void dataRootThatIsAFileIsRefused()
+    void dataRootThatIsNoFolderIsRefused_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a file") << "file" << QStringLiteral("is not a folder");
+        QTest::newRow("a link to nothing")
+            << "dangling link" << QStringLiteral("is a link to a folder that does not exist");
+    }
+
+    void dataRootThatIsNoFolderIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, refusal);
         QTemporaryDir dir;
-        const QString root = dir.path() + QStringLiteral("/file");
-        QFile file(root);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const QString root = dir.path() + QStringLiteral("/root");
+        if (kind == QLatin1String("file")) {
+            QFile file(root);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+        } else {
+            QVERIFY(QFile::link(dir.path() + QStringLiteral("/later"), root));
+        }
         QProcess velto;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELTO_HOME"), root);
@@ -127,7 +142,8 @@ private Q_SLOTS:
         QVERIFY(velto.waitForFinished(20000) || (velto.kill(), velto.waitForFinished(5000), false));
         QVERIFY(velto.exitCode() != 0);
         const QString error = QString::fromUtf8(velto.readAllStandardError());
-        QVERIFY2(error.contains(QStringLiteral("is not a folder")), qPrintable(error));
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/later")));
     }
 };
 
