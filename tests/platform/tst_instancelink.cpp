@@ -11,9 +11,11 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <csignal>
 #include <ctime>
@@ -250,6 +252,37 @@ private Q_SLOTS:
         endFlood();
         QVERIFY(send({ QStringLiteral("velto-test://after") }));
         QCOMPARE(received.size(), 1);
+    }
+
+    // With every place for later starts taken by peers that say nothing, a connection whose
+    // message is not there yet is told "busy" (its start tries again), and a later start whose
+    // message is there is served at once.
+    void fullLinkAnswersBusy()
+    {
+        InstanceLink link(root());
+        QVERIFY(link.listen());
+        QSignalSpy received(&link, &InstanceLink::received);
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i < 8; ++i) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            silent.back()->connectToServer(socketPath());
+            QVERIFY(silent.back()->waitForConnected(3000));
+        }
+        QCoreApplication::processEvents();
+        QLocalSocket waiting;
+        waiting.connectToServer(socketPath());
+        QVERIFY(waiting.waitForConnected(3000));
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor([&]() {
+            answer += waiting.readAll();
+            return waiting.state() == QLocalSocket::UnconnectedState;
+        }, 10000));
+        answer += waiting.readAll();
+        QCOMPARE(answer, QByteArray("busy\n"));
+        QVERIFY(send({ QStringLiteral("velto-test://while-full") }));
+        QCOMPARE(received.size(), 1);
+        for (const auto& peer : silent)
+            QCOMPARE(peer->state(), QLocalSocket::ConnectedState);
     }
 
     // A program that died left its socket file: the next one takes the path over.
