@@ -119,11 +119,14 @@ QString folderRefusal(const QString& root)
 }
 
 // Why the settings file may not be read: what it says (the servers) must be the user's own word.
-// Root's file is trusted as the folder around it would be.
-QString settingsRefusal(const QString& ini)
+// Root's file is trusted as the folder around it would be. Group or all may write it only where
+// the data root lets them in: a 0664 file in a 0700 folder (a umask of 002) is the user's alone.
+QString settingsRefusal(const QString& ini, const QString& root)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(ini).constData(), &info) != 0)
+    struct stat folder {};
+    if (::stat(QFile::encodeName(ini).constData(), &info) != 0
+        || ::stat(QFile::encodeName(root).constData(), &folder) != 0)
         return QString();
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("the settings file %1 is not a file").arg(ini);
@@ -131,7 +134,9 @@ QString settingsRefusal(const QString& ini)
         return QStringLiteral("the settings file %1 belongs to user %2, not to you: refusing to read it")
             .arg(ini)
             .arg(info.st_uid);
-    if (info.st_mode & (S_IWGRP | S_IWOTH))
+    const bool groupWrites = (info.st_mode & S_IWGRP) && (folder.st_mode & S_IXGRP);
+    const bool allWrite = (info.st_mode & S_IWOTH) && (folder.st_mode & S_IXOTH);
+    if (groupWrites || allWrite)
         return QStringLiteral("others may write the settings file %1 (mode %2): refusing to read it; make it 0600")
             .arg(ini, octal(info.st_mode));
     return QString();
@@ -219,7 +224,7 @@ State& state()
         const QString ini = s.dataRoot + QStringLiteral("/velto.ini");
         s.refusal = folderRefusal(s.dataRoot);
         if (s.refusal.isEmpty())
-            s.refusal = settingsRefusal(ini);
+            s.refusal = settingsRefusal(ini, s.dataRoot);
         if (s.refusal.isEmpty() && QFile::exists(ini))
             s.file = std::make_unique<QSettings>(ini, QSettings::IniFormat);
         slot = std::move(s);

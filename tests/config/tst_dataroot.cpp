@@ -42,7 +42,11 @@ private Q_SLOTS:
         QTest::newRow("folder of another user") << 0755 << true << 0644 << true << QStringLiteral("belongs to user");
         QTest::newRow("private folder of another user")
             << 0700 << true << 0600 << false << QStringLiteral("belongs to user");
-        QTest::newRow("settings all may write") << 0700 << false << 0666 << false << QStringLiteral("others may write");
+        QTest::newRow("settings all may write") << 0755 << false << 0666 << false << QStringLiteral("others may write");
+        QTest::newRow("settings its group may write") << 0750 << false << 0664 << false
+                                                      << QStringLiteral("others may write");
+        // Nobody else can enter the folder to reach the file.
+        QTest::newRow("settings all may write, private folder") << 0700 << false << 0666 << false << QString();
         QTest::newRow("settings of another user") << 0700 << false << 0644 << true << QStringLiteral("belongs to user");
     }
 
