@@ -36,22 +36,46 @@ void reportFirstPaint()
 // they were taken); none when that program ended meanwhile and this start has taken its place.
 std::optional<int> handOver(InstanceLink& link, const QString& dataRoot, const QList<QUrl>& urls)
 {
-    // The running program may itself be starting on a slow machine: it listens after its first paint.
+    // The running program may itself be starting on a slow machine: it listens after its first
+    // paint. Busy with a flood of other starts, it is waited for too.
     constexpr int handOverWaitMs = 10000;
     QStringList texts;
     for (const QUrl& url : urls)
         texts.append(url.toString(QUrl::FullyEncoded));
-    if (InstanceLink::sendToRunning(dataRoot, texts, handOverWaitMs))
+    const InstanceLink::HandOver result = InstanceLink::sendToRunning(dataRoot, texts, handOverWaitMs);
+    if (result.outcome == InstanceLink::HandOver::Taken)
         return 0;
+    if (result.outcome == InstanceLink::HandOver::Refused) {
+        std::fprintf(stderr, "velto: the Velto running on this data root refused the hand-over: %s\n",
+            result.reason.toLocal8Bit().constData());
+        return 1;
+    }
     if (link.claim())
         return std::nullopt;
     std::fprintf(stderr, "velto: the Velto running on this data root does not answer\n");
     return 1;
 }
+
+// Claims the data root, made now when absent, or hands over to the program that holds it. The
+// exit status when this start is to end; none when this start is the program.
+std::optional<int> claimOrHandOver(std::optional<InstanceLink>& link, const QList<QUrl>& urls)
+{
+    const QString dataRoot = AppConfig::dataRoot();
+    link.emplace(dataRoot);
+    if (link->claim())
+        return std::nullopt;
+    return handOver(*link, dataRoot, urls);
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // Nothing is read from a data root that another user could have prepared, nor made in it.
+    if (const QString refusal = AppConfig::dataRootRefusal(); !refusal.isEmpty()) {
+        std::fprintf(stderr, "velto: %s\n", refusal.toLocal8Bit().constData());
+        return 1;
+    }
+
     // The URL schemes the application answers, one a line (for scripts/install-desktop-entry).
     if (argc == 2 && std::strcmp(argv[1], "--url-schemes") == 0) {
         std::printf("%s\n", AppConfig::text(QStringLiteral("keys/weChatAppId")).toUtf8().constData());
@@ -59,20 +83,16 @@ int main(int argc, char* argv[])
     }
 
     // One program per data root: two would each keep their own copy of the user defaults and
-    // write it back over the other's. Whether one runs is known before Qt starts, and when every
-    // argument is a URL the later start hands over from here, without loading the display.
-    const QString dataRoot = AppConfig::dataRoot();
-    InstanceLink link(dataRoot);
-    bool alone = link.claim();
-    if (!alone) {
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments.append(QString::fromLocal8Bit(argv[i]));
-        if (InstanceLink::otherArguments(arguments).isEmpty()) {
-            if (const auto status = handOver(link, dataRoot, InstanceLink::urlArguments(arguments)))
-                return *status;
-            alone = true;
-        }
+    // write it back over the other's. When every argument is a URL, whether one runs is known
+    // before Qt starts, and a later start hands over from here, without loading the display.
+    // Other arguments are checked first (Qt takes its own out): a refused one makes nothing.
+    std::optional<InstanceLink> link;
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    if (InstanceLink::otherArguments(given).isEmpty()) {
+        if (const auto status = claimOrHandOver(link, InstanceLink::urlArguments(given)))
+            return *status;
     }
 
     DisplayScale::applyBeforeApplication(argc, argv);
@@ -90,8 +110,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QList<QUrl> urls = InstanceLink::urlArguments(arguments);
-    if (!alone) {
-        if (const auto status = handOver(link, dataRoot, urls))
+    if (!link) {
+        if (const auto status = claimOrHandOver(link, urls))
             return *status;
     }
 
@@ -108,11 +128,11 @@ int main(int argc, char* argv[])
         URLOpener::shared().openURL(url);
     // Later starts wait for the link, which opens once the first screen has painted: the socket
     // costs that paint nothing.
-    delegate.window->afterFirstPaint(&link, [&link]() {
-        if (!link.listen())
+    delegate.window->afterFirstPaint(&*link, [&link]() {
+        if (!link->listen())
             qWarning("the link for later starts could not be put in place: they will not reach this program");
     });
-    QObject::connect(&link, &InstanceLink::received, &app, [&delegate]() {
+    QObject::connect(&*link, &InstanceLink::received, &app, [&delegate]() {
         if (delegate.window) {
             delegate.window->setWindowState(delegate.window->windowState() & ~Qt::WindowMinimized);
             delegate.window->show();
@@ -132,6 +152,6 @@ int main(int argc, char* argv[])
     }
     const int status = app.exec();
     // The link's notifiers go while the loop is there; the claim stays until the process ends.
-    link.close();
+    link->close();
     return status;
 }

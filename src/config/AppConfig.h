@@ -11,8 +11,15 @@
 // passwords) live only here and are never logged.
 class AppConfig {
 public:
-    // VELTO_HOME when set, else the XDG data folder's velto/. Created on first use.
+    // VELTO_HOME when set, else the XDG data folder's velto/. Created (0700) on first use when
+    // absent; when it exists, only the application's own files in it are made owner-only.
     static QString dataRoot();
+    // Why the data root may not be used, empty when it may: a folder of another user, one that
+    // others (group or all) may write, something that is no folder, or a settings file of another
+    // user or that others may write. Another user could put his own settings there (his servers)
+    // or read what is kept. Nothing is read from a refused data root (the compiled defaults hold)
+    // and nothing is made in it; the program ends with this text before it uses the data root.
+    static QString dataRootRefusal();
     // dataRoot()/Documents, owner-only: the local databases and key files.
     static QString documentsDir();
     // VELTO_PASTEBOARDS when set, else the XDG data folder's velto-pasteboards/; lies outside the

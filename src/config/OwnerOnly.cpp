@@ -1,10 +1,11 @@
 #include "config/OwnerOnly.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
+#include <cstring>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +15,14 @@ namespace {
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
-// Sets the mode of what path names (never following a link); false when it cannot be done.
-bool restrict(const QByteArray& path)
+// Sets the mode of what path names when it is of the kind (never following a link).
+void restrict(const QByteArray& path, mode_t kind, mode_t wanted)
 {
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0 || S_ISLNK(info.st_mode))
-        return false;
-    const mode_t wanted = S_ISDIR(info.st_mode) ? kFolderMode : kFileMode;
-    return (info.st_mode & 0777) == wanted || ::chmod(path.constData(), wanted) == 0;
+    if (::lstat(path.constData(), &info) != 0 || (info.st_mode & S_IFMT) != kind)
+        return;
+    if ((info.st_mode & 07777) != wanted)
+        ::chmod(path.constData(), wanted);
 }
 
 } // namespace
@@ -41,7 +42,9 @@ bool OwnerOnly::makeFolder(const QString& path)
         if (::mkdir(native.constData(), kFolderMode) == 0)
             ::chmod(native.constData(), kFolderMode); // the umask may have taken bits away
     }
-    return restrict(QFile::encodeName(QDir::cleanPath(path)));
+    // What was there already keeps its mode; only what was made here is restricted above.
+    struct stat info {};
+    return ::stat(QFile::encodeName(QDir::cleanPath(path)).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool OwnerOnly::makeFile(const QString& path)
@@ -55,13 +58,33 @@ bool OwnerOnly::makeFile(const QString& path)
     return done;
 }
 
-void OwnerOnly::restrictTree(const QString& root)
+void OwnerOnly::restrictFile(const QString& path)
 {
-    if (root.isEmpty() || !QFileInfo(root).isDir())
+    restrict(QFile::encodeName(path), S_IFREG, kFileMode);
+}
+
+void OwnerOnly::restrictOwnFolder(const QString& path, const std::function<bool(const QString& name)>& isOwn)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_mode & 07777) == kFolderMode)
         return;
-    restrict(QFile::encodeName(root));
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext())
-        restrict(QFile::encodeName(it.next()));
+    // Only the names are read, one level: nothing inside is entered.
+    DIR* folder = ::opendir(native.constData());
+    if (!folder)
+        return;
+    bool ownOnly = true;
+    bool any = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        any = true;
+        if (!isOwn(QFile::decodeName(entry->d_name))) {
+            ownOnly = false;
+            break;
+        }
+    }
+    ::closedir(folder);
+    if (any && ownOnly)
+        restrict(native, S_IFDIR, kFolderMode);
 }

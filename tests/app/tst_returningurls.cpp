@@ -18,8 +18,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(runtime.isValid());
-        // The socket goes into the runtime folder: a private one keeps the test apart from a
-        // developer's own running program.
+        // The link lives in the data root (a fresh one per test); a private runtime folder keeps
+        // whatever else the program puts there apart from a developer's own.
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     }
 

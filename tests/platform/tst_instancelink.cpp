@@ -11,9 +11,11 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <csignal>
 #include <ctime>
@@ -55,7 +57,8 @@ private Q_SLOTS:
             QCOMPARE(info.st_mode & 0777, mode_t(0600));
             QCOMPARE(info.st_uid, ::geteuid());
             // Nothing is left beside the socket from putting it in place.
-            QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+            const QDir folder = QFileInfo(socketPath()).dir();
+            QCOMPARE(folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
                 QStringList { QFileInfo(socketPath()).fileName() });
 
             QSignalSpy received(&link, &InstanceLink::received);
@@ -73,25 +76,29 @@ private Q_SLOTS:
         QVERIFY(!send({ QStringLiteral("velto-test://pay/?ret=0") }, 300));
     }
 
-    // The socket lies where no other user can be first: the runtime folder when it is this user's
-    // own and 0700, else a private folder inside the data root; with neither there is no link.
+    // The socket lies where no other user can be first and where every start finds it, whatever
+    // runtime folder it sees: the private folder "instance" in the data root; when that folder is
+    // not this user's own 0700 folder there is no link.
     void linkLivesInAPrivateFolder_data()
     {
         QTest::addColumn<int>("runtimeMode"); // -1: no runtime folder
         QTest::addColumn<bool>("runtimeOfAnotherUser");
+        QTest::addColumn<int>("instanceFolderMode"); // -1: none yet
         QTest::addColumn<bool>("instanceFolderOfAnotherUser");
-        QTest::addColumn<QString>("expected"); // "runtime", "data root" or "none"
-        QTest::newRow("own runtime folder") << 0700 << false << false << "runtime";
-        QTest::newRow("runtime folder others may enter") << 0711 << false << false << "data root";
-        QTest::newRow("no runtime folder") << -1 << false << false << "data root";
-        QTest::newRow("runtime folder of another user") << 0700 << true << false << "data root";
-        QTest::newRow("data root's folder of another user") << -1 << false << true << "none";
+        QTest::addColumn<QString>("expected"); // "data root" or "none"
+        QTest::newRow("own runtime folder") << 0700 << false << -1 << false << "data root";
+        QTest::newRow("runtime folder others may enter") << 0711 << false << -1 << false << "data root";
+        QTest::newRow("no runtime folder") << -1 << false << -1 << false << "data root";
+        QTest::newRow("runtime folder of another user") << 0700 << true << -1 << false << "data root";
+        QTest::newRow("data root's folder of another user") << -1 << false << 0700 << true << "none";
+        QTest::newRow("data root's folder others may enter") << 0700 << false << 0755 << false << "none";
     }
 
     void linkLivesInAPrivateFolder()
     {
         QFETCH(int, runtimeMode);
         QFETCH(bool, runtimeOfAnotherUser);
+        QFETCH(int, instanceFolderMode);
         QFETCH(bool, instanceFolderOfAnotherUser);
         QFETCH(QString, expected);
         if ((runtimeOfAnotherUser || instanceFolderOfAnotherUser) && ::geteuid() != 0)
@@ -109,9 +116,11 @@ private Q_SLOTS:
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otherRuntime.path()));
         }
         const QString instanceFolder = dataRoot.path() + QStringLiteral("/instance");
-        if (instanceFolderOfAnotherUser) {
+        if (instanceFolderMode >= 0) {
             QVERIFY(QDir().mkdir(instanceFolder));
-            QCOMPARE(::chown(QFile::encodeName(instanceFolder).constData(), 65534, 65534), 0);
+            QCOMPARE(::chmod(QFile::encodeName(instanceFolder).constData(), mode_t(instanceFolderMode)), 0);
+            if (instanceFolderOfAnotherUser)
+                QCOMPARE(::chown(QFile::encodeName(instanceFolder).constData(), 65534, 65534), 0);
         }
 
         InstanceLink link(dataRoot.path());
@@ -123,18 +132,20 @@ private Q_SLOTS:
             QVERIFY(!InstanceLink::sendToRunning(dataRoot.path(), {}, 300));
             return;
         }
+        QVERIFY(link.claim());
         const QString folder = QFileInfo(path).path();
-        QCOMPARE(folder, expected == QLatin1String("runtime") ? otherRuntime.path() : instanceFolder);
+        QCOMPARE(folder, instanceFolder);
         struct stat info {};
         QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
         QVERIFY(S_ISDIR(info.st_mode));
         QCOMPARE(info.st_uid, ::geteuid());
         QCOMPARE(info.st_mode & 0777, mode_t(0700));
-        QVERIFY(link.claim());
         QVERIFY(link.listen());
         QSignalSpy received(&link, &InstanceLink::received);
         std::atomic<int> result { -1 };
-        std::thread later([&]() { result = InstanceLink::sendToRunning(dataRoot.path(), { QStringLiteral("velto-test://here") }) ? 1 : 0; });
+        std::thread later([&]() {
+            result = InstanceLink::sendToRunning(dataRoot.path(), { QStringLiteral("velto-test://here") }) ? 1 : 0;
+        });
         QTRY_VERIFY_WITH_TIMEOUT(result >= 0, 10000);
         later.join();
         QCOMPARE(result.load(), 1);
@@ -236,10 +247,42 @@ private Q_SLOTS:
         int made = 0;
         QCOMPARE(::read(report[0], &made, sizeof(made)), ssize_t(sizeof(made)));
         QCOMPARE(made, flood);
-        QVERIFY2(most <= before + 16, qPrintable(QStringLiteral("%1 descriptors open, %2 before").arg(most).arg(before)));
+        QVERIFY2(most <= before + 16,
+            qPrintable(QStringLiteral("%1 descriptors open, %2 before").arg(most).arg(before)));
         endFlood();
         QVERIFY(send({ QStringLiteral("velto-test://after") }));
         QCOMPARE(received.size(), 1);
+    }
+
+    // With every place for later starts taken by peers that say nothing, a connection whose
+    // message is not there yet is told "busy" (its start tries again), and a later start whose
+    // message is there is served at once.
+    void fullLinkAnswersBusy()
+    {
+        InstanceLink link(root());
+        QVERIFY(link.listen());
+        QSignalSpy received(&link, &InstanceLink::received);
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i < 8; ++i) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            silent.back()->connectToServer(socketPath());
+            QVERIFY(silent.back()->waitForConnected(3000));
+        }
+        QCoreApplication::processEvents();
+        QLocalSocket waiting;
+        waiting.connectToServer(socketPath());
+        QVERIFY(waiting.waitForConnected(3000));
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor([&]() {
+            answer += waiting.readAll();
+            return waiting.state() == QLocalSocket::UnconnectedState;
+        }, 10000));
+        answer += waiting.readAll();
+        QCOMPARE(answer, QByteArray("busy\n"));
+        QVERIFY(send({ QStringLiteral("velto-test://while-full") }));
+        QCOMPARE(received.size(), 1);
+        for (const auto& peer : silent)
+            QCOMPARE(peer->state(), QLocalSocket::ConnectedState);
     }
 
     // A program that died left its socket file: the next one takes the path over.
@@ -325,25 +368,31 @@ private Q_SLOTS:
         QVERIFY(!send({ QStringLiteral("velto-test://pay/?ret=0") }));
     }
 
-    // A peer that misbehaves is cut off without an answer, nothing it sent is opened, and the
+    // A peer that misbehaves is cut off with the reason, nothing it sent is opened, and the
     // program goes on taking URLs.
     void badPeerIsDropped_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("silent") << QByteArray();
-        QTest::newRow("message never closed") << QByteArray("velto-test://a\nvelto-test://b\n");
-        QTest::newRow("line without end") << QByteArray(64 * 1024, 'a');
-        QTest::newRow("line too long") << QByteArray("velto-test://a?") + QByteArray(16 * 1024, 'a') + "\n\n";
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray late = "refused the message did not end within 3 s\n";
+        const QByteArray tooLong = "refused a URL longer than 16 KiB\n";
+        QTest::newRow("silent") << QByteArray() << late;
+        QTest::newRow("message never closed") << QByteArray("velto-test://a\nvelto-test://b\n") << late;
+        QTest::newRow("line without end") << QByteArray(64 * 1024, 'a') << tooLong;
+        QTest::newRow("line too long")
+            << QByteArray("velto-test://a?") + QByteArray(16 * 1024, 'a') + "\n\n" << tooLong;
         QByteArray many;
         for (int i = 0; i < 33; ++i)
             many += "velto-test://n" + QByteArray::number(i) + '\n';
-        QTest::newRow("too many URLs") << many + '\n';
-        QTest::newRow("not a URL") << QByteArray("velto-test://a\nno scheme\n\n");
+        QTest::newRow("too many URLs") << many + '\n' << QByteArray("refused more than 32 URLs at once\n");
+        QTest::newRow("not a URL") << QByteArray("velto-test://a\nno scheme\n\n")
+                                   << QByteArray("refused a line that is no URL\n");
     }
 
     void badPeerIsDropped()
     {
         QFETCH(QByteArray, data);
+        QFETCH(QByteArray, expected);
         InstanceLink link(root());
         QVERIFY(link.listen());
         QSignalSpy received(&link, &InstanceLink::received);
@@ -357,9 +406,26 @@ private Q_SLOTS:
             return peer.state() == QLocalSocket::UnconnectedState;
         }, 10000));
         answer += peer.readAll();
-        QVERIFY(answer.isEmpty());
+        QCOMPARE(answer, expected);
         QCOMPARE(received.size(), 0);
         QVERIFY(send({ QStringLiteral("velto-test://after") }));
+        QCOMPARE(received.size(), 1);
+    }
+
+    // A data root deeper than a socket address holds (107 bytes) still has its link.
+    void deepDataRootIsLinked()
+    {
+        QTemporaryDir base;
+        QString deep = base.path();
+        while (deep.size() < 200)
+            deep += QStringLiteral("/a-folder-with-a-long-name");
+        QVERIFY(QDir().mkpath(deep));
+        QVERIFY(QFile::encodeName(InstanceLink::serverPath(deep)).size() > 107);
+        InstanceLink link(deep);
+        QVERIFY(link.claim());
+        QVERIFY(link.listen());
+        QSignalSpy received(&link, &InstanceLink::received);
+        QVERIFY(sendTo(deep, { QStringLiteral("velto-test://deep") }));
         QCOMPARE(received.size(), 1);
     }
 
@@ -397,10 +463,12 @@ private:
 
     // Sends as a later start would, while this thread's loop serves the link; true once the
     // running side answered.
-    bool send(const QStringList& urls, int timeoutMs = 3000)
+    bool send(const QStringList& urls, int timeoutMs = 3000) { return sendTo(root(), urls, timeoutMs); }
+
+    bool sendTo(const QString& dataRoot, const QStringList& urls, int timeoutMs = 3000)
     {
         std::atomic<int> result { -1 };
-        std::thread later([&]() { result = InstanceLink::sendToRunning(root(), urls, timeoutMs) ? 1 : 0; });
+        std::thread later([&]() { result = InstanceLink::sendToRunning(dataRoot, urls, timeoutMs) ? 1 : 0; });
         (void)QTest::qWaitFor([&]() { return result >= 0; }, 10000);
         later.join();
         QCoreApplication::processEvents();

@@ -2,7 +2,6 @@
 
 #include "platform/kit/URLOpener.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,16 +23,21 @@
 #include <unistd.h>
 
 namespace {
-// One message: URLs one a line, closed by an empty line; the answer is "ok\n".
+// One message: URLs one a line, closed by an empty line. The answer is one line: "ok", "busy" (too
+// many later starts at once: try again) or "refused " and the reason.
 constexpr int maxUrls = 32;
 constexpr qsizetype maxLine = 16 * 1024;
 constexpr int readTimeoutMs = 3000;
 constexpr int backlog = 50;
-// Later starts talking to this program at once; past that a connection is closed as it comes, so
-// that a flood of them cannot take the program's descriptors.
+// Later starts talking to this program at once; past that a connection is served at once when its
+// whole message is already there, and otherwise answered "busy" and closed, so that a flood of them
+// cannot take the program's descriptors.
 constexpr size_t maxPeers = 8;
 // How long the link stops taking connections when the process is out of descriptors.
 constexpr int outOfDescriptorsPauseMs = 100;
+// How long a later start waits before it tries again after a "busy" answer.
+constexpr int busyRetryMs = 20;
+constexpr qsizetype maxAnswer = 512;
 
 // Fills a socket address for a path; false when the path does not fit.
 bool socketAddress(const QByteArray& path, sockaddr_un& address)
@@ -43,6 +48,32 @@ bool socketAddress(const QByteArray& path, sockaddr_un& address)
         return false;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     return true;
+}
+
+// Runs bind() or connect() with the address of the path. A path longer than an address holds (a
+// data root deep in the tree) is reached through a descriptor of its folder: "/proc/self/fd/N/NAME".
+int withAddress(const QByteArray& path, const std::function<int(const sockaddr*, socklen_t)>& operation)
+{
+    sockaddr_un address;
+    if (socketAddress(path, address))
+        return operation(reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int folder = ::open(path.left(slash).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    int result = -1;
+    if (socketAddress("/proc/self/fd/" + QByteArray::number(folder) + path.mid(slash), address))
+        result = operation(reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    else
+        errno = ENAMETOOLONG;
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return result;
 }
 
 int streamSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
@@ -68,26 +99,38 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
     }
 }
 
+void pause(int ms, const QDeadlineTimer& deadline)
+{
+    const qint64 left = deadline.remainingTime();
+    ::poll(nullptr, 0, left < 0 ? ms : int(qMin<qint64>(left, ms)));
+}
+
 // Connects to the listener, waiting until the deadline for one that is not there yet (a program
-// still starting) or whose backlog is full. The connected descriptor, or -1.
-int connectTo(const sockaddr_un& address, const QDeadlineTimer& deadline)
+// still starting) or whose backlog is full. The connected descriptor (non-blocking), or -1.
+int connectTo(const QByteArray& path, const QDeadlineTimer& deadline)
 {
     for (;;) {
-        const int fd = streamSocket();
+        // Blocking, with the deadline as its limit: a full backlog (a flood of connections) is
+        // waited out in the kernel, which wakes this start as the program takes connections.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return -1;
-        int result;
-        do
-            result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-        while (result != 0 && errno == EINTR);
-        if (result == 0 || errno == EISCONN)
+        const qint64 left = qMax<qint64>(1, deadline.remainingTime() < 0 ? 1 << 30 : deadline.remainingTime());
+        const timeval limit { time_t(left / 1000), suseconds_t((left % 1000) * 1000) };
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+        const int result = withAddress(path, [fd](const sockaddr* address, socklen_t size) {
+            return ::connect(fd, address, size);
+        });
+        if (result == 0 || errno == EISCONN) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
             return fd;
+        }
         const int error = errno;
         closeFd(fd);
-        if ((error != EAGAIN && error != ENOENT && error != ECONNREFUSED) || deadline.hasExpired())
+        if ((error != EAGAIN && error != EINTR && error != ENOENT && error != ECONNREFUSED) || deadline.hasExpired())
             return -1;
-        const qint64 left = deadline.remainingTime();
-        ::poll(nullptr, 0, left < 0 ? 20 : int(qMin<qint64>(left, 20)));
+        if (error == ENOENT || error == ECONNREFUSED)
+            pause(20, deadline);
     }
 }
 
@@ -100,6 +143,46 @@ bool peerIsThisUser(int fd)
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::geteuid();
 }
 
+// Sends the whole message; false when the peer went or the deadline passed.
+bool sendAll(int fd, const QByteArray& message, const QDeadlineTimer& deadline)
+{
+    qsizetype sent = 0;
+    while (sent < message.size()) {
+        const ssize_t n = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent += n;
+        } else if (errno == EAGAIN) {
+            if (!waitFor(fd, POLLOUT, deadline))
+                return false;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the answer line; empty when none came before the peer went or the deadline passed.
+QByteArray readAnswer(int fd, const QDeadlineTimer& deadline)
+{
+    QByteArray answer;
+    while (!answer.contains('\n') && answer.size() < maxAnswer) {
+        char chunk[256];
+        const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+        if (n > 0) {
+            answer.append(chunk, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno == EAGAIN) {
+            if (!waitFor(fd, POLLIN, deadline))
+                break;
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    const qsizetype end = answer.indexOf('\n');
+    return end < 0 ? QByteArray() : answer.left(end);
+}
+
 // True when the file at the path is this user's socket and nothing answers on it: the program
 // that made it ended without removing it.
 bool isStale(const QByteArray& path)
@@ -109,15 +192,14 @@ bool isStale(const QByteArray& path)
         return errno == ENOENT;
     if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
         return false;
-    sockaddr_un address;
-    if (!socketAddress(path, address))
-        return false;
     const int probe = streamSocket();
     if (probe < 0)
         return false;
     int result;
     do
-        result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        result = withAddress(path, [probe](const sockaddr* address, socklen_t size) {
+            return ::connect(probe, address, size);
+        });
     while (result != 0 && errno == EINTR);
     const bool refused = result != 0 && (errno == ECONNREFUSED || errno == ENOENT);
     closeFd(probe);
@@ -132,32 +214,20 @@ bool isPrivateFolder(const QByteArray& folder)
         && (info.st_mode & 0777) == 0700;
 }
 
-// The data root as the same text for every start: its canonical path once it exists.
-QString canonicalRoot(const QString& dataRoot)
+// The data root's folder "instance", the same for every start: below the data root's canonical
+// path once it exists.
+QString instanceFolder(const QString& dataRoot)
 {
     const QString root = QDir(dataRoot).canonicalPath();
-    return root.isEmpty() ? QDir(dataRoot).absolutePath() : root;
+    return (root.isEmpty() ? QDir(dataRoot).absolutePath() : root) + QStringLiteral("/instance");
 }
 
-// The data root's own folder "instance", made here; empty when it is not private.
-QString instanceFolder(const QString& root)
+// The data root's folder "instance", made here; empty when it is not private.
+QString privateInstanceFolder(const QString& dataRoot)
 {
-    const QByteArray folder = QFile::encodeName(root + QStringLiteral("/instance"));
+    const QByteArray folder = QFile::encodeName(instanceFolder(dataRoot));
     ::mkdir(folder.constData(), 0700);
     return isPrivateFolder(folder) ? QFile::decodeName(folder) : QString();
-}
-
-// "velto-" and 16 hex digits of the SHA-1 of the data root, ".sock": in the runtime folder when
-// it is private, else in the data root's folder. Anywhere else another user could be there first.
-QString socketPath(const QString& root)
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QString folder = runtime.startsWith('/') && isPrivateFolder(runtime) ? QFile::decodeName(runtime)
-                                                                               : instanceFolder(root);
-    if (folder.isEmpty())
-        return QString();
-    const QByteArray key = QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return folder + QStringLiteral("/velto-") + QString::fromLatin1(key) + QStringLiteral(".sock");
 }
 
 // True for an argument that is a URL (a scheme followed by "://", valid as a whole), given back.
@@ -173,13 +243,8 @@ bool isUrlArgument(const QString& argument, QUrl* url)
 
 InstanceLink::InstanceLink(const QString& dataRoot, QObject* parent)
     : QObject(parent)
-    , path(serverPath(dataRoot))
+    , dataRoot(dataRoot)
 {
-    // The lock lies in the data root whatever the runtime folder: starts that see different
-    // environments (a desktop session, a remote shell) still find each other's claim.
-    const QString folder = instanceFolder(canonicalRoot(dataRoot));
-    if (!folder.isEmpty())
-        lockPath = folder + QStringLiteral("/velto.lock");
 }
 
 InstanceLink::~InstanceLink()
@@ -190,7 +255,12 @@ InstanceLink::~InstanceLink()
 
 QString InstanceLink::serverPath(const QString& dataRoot)
 {
-    return socketPath(canonicalRoot(dataRoot));
+    const QString folder = instanceFolder(dataRoot);
+    struct stat info { };
+    const QByteArray native = QFile::encodeName(folder);
+    if (::lstat(native.constData(), &info) == 0 && !isPrivateFolder(native))
+        return QString();
+    return folder + QStringLiteral("/velto.sock");
 }
 
 QList<QUrl> InstanceLink::urlArguments(const QStringList& arguments)
@@ -215,10 +285,14 @@ QStringList InstanceLink::otherArguments(const QStringList& arguments)
 
 bool InstanceLink::claim()
 {
-    if (lockFd >= 0 || lockPath.isEmpty())
+    if (lockFd >= 0)
+        return true;
+    const QString folder = privateInstanceFolder(dataRoot);
+    if (folder.isEmpty())
         return true;
     // Close-on-exec: a program started from here that outlives this one must not keep the claim.
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const QByteArray lockPath = QFile::encodeName(folder + QStringLiteral("/velto.lock"));
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return true;
     int result;
@@ -234,22 +308,12 @@ bool InstanceLink::claim()
     return !held;
 }
 
-bool InstanceLink::sendToRunning(const QString& dataRoot, const QStringList& urls, int timeoutMs)
+InstanceLink::HandOver InstanceLink::sendToRunning(const QString& dataRoot, const QStringList& urls, int timeoutMs)
 {
-    sockaddr_un address;
-    if (!socketAddress(QFile::encodeName(serverPath(dataRoot)), address))
-        return false;
-    const QDeadlineTimer deadline(timeoutMs);
-    const int fd = connectTo(address, deadline);
-    if (fd < 0)
-        return false;
-    const auto fail = [fd]() {
-        closeFd(fd);
-        return false;
-    };
-    if (!peerIsThisUser(fd))
-        return fail();
-
+    HandOver result;
+    const QByteArray path = QFile::encodeName(serverPath(dataRoot));
+    if (path.isEmpty())
+        return result;
     QByteArray message;
     for (const QString& url : urls) {
         QByteArray line = url.toUtf8();
@@ -257,44 +321,49 @@ bool InstanceLink::sendToRunning(const QString& dataRoot, const QStringList& url
         message += line + '\n';
     }
     message += '\n';
-    qsizetype sent = 0;
-    while (sent < message.size()) {
-        const ssize_t n = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
-        if (n >= 0) {
-            sent += n;
-        } else if (errno == EAGAIN) {
-            if (!waitFor(fd, POLLOUT, deadline))
-                return fail();
-        } else if (errno != EINTR) {
-            return fail();
-        }
-    }
 
-    QByteArray answer;
-    while (!answer.contains('\n') && answer.size() < 64) {
-        char chunk[64];
-        const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
-        if (n > 0) {
-            answer.append(chunk, n);
-        } else if (n == 0) {
-            break;
-        } else if (errno == EAGAIN) {
-            if (!waitFor(fd, POLLIN, deadline))
-                break;
-        } else if (errno != EINTR) {
-            break;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const int fd = connectTo(path, deadline);
+        if (fd < 0)
+            return result;
+        if (!peerIsThisUser(fd)) {
+            closeFd(fd);
+            return result;
         }
+        // A refusal may come before the whole message went (a line too long): it is read all the
+        // same, as the running side answers before it closes.
+        (void)sendAll(fd, message, deadline);
+        const QByteArray reply = readAnswer(fd, deadline);
+        closeFd(fd);
+        if (reply == "ok") {
+            result.outcome = HandOver::Taken;
+            return result;
+        }
+        if (reply.startsWith("refused ")) {
+            result.outcome = HandOver::Refused;
+            result.reason = QString::fromUtf8(reply.mid(8));
+            return result;
+        }
+        // Busy with other later starts, or gone without a word: its turn comes until the deadline.
+        if (deadline.hasExpired())
+            return result;
+        pause(busyRetryMs, deadline);
     }
-    closeFd(fd);
-    return answer.startsWith("ok\n");
 }
 
 bool InstanceLink::listen()
 {
     if (listenFd >= 0)
         return true;
-    if (!bindInPlace())
+    const QString folder = privateInstanceFolder(dataRoot);
+    if (folder.isEmpty())
         return false;
+    path = folder + QStringLiteral("/velto.sock");
+    if (!bindInPlace()) {
+        path.clear();
+        return false;
+    }
     listenNotifier = new QSocketNotifier(listenFd, QSocketNotifier::Read, this);
     connect(listenNotifier, &QSocketNotifier::activated, this, &InstanceLink::onConnection);
     return true;
@@ -306,18 +375,14 @@ bool InstanceLink::listen()
 bool InstanceLink::bindInPlace()
 {
     const QByteArray target = QFile::encodeName(path);
-    sockaddr_un targetAddress;
-    if (!socketAddress(target, targetAddress))
-        return false;
     QByteArray folder = target + ".XXXXXX";
     if (!::mkdtemp(folder.data()))
         return false;
     const QByteArray temporary = folder + "/s";
-    sockaddr_un address;
-    int fd = -1;
+    int fd = streamSocket();
+    const auto bindTo = [fd](const sockaddr* address, socklen_t size) { return ::bind(fd, address, size); };
     bool placed = false;
-    if (socketAddress(temporary, address) && (fd = streamSocket()) >= 0
-        && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+    if (fd >= 0 && withAddress(temporary, bindTo) == 0
         && ::chmod(temporary.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, backlog) == 0) {
         struct stat info { };
         if (::lstat(temporary.constData(), &info) == 0) {
@@ -381,19 +446,27 @@ void InstanceLink::onConnection()
             }
             return;
         }
-        if (peers.size() >= maxPeers) {
-            closeFd(fd);
+        const quint64 id = nextPeer++;
+        peers[id].fd = fd;
+        // A later start sends its message as soon as it is connected, so it is mostly here already
+        // and served at once, however many peers there are.
+        onPeerReadable(id);
+        const auto kept = peers.find(id);
+        if (kept == peers.end())
+            continue;
+        if (peers.size() > maxPeers) {
+            answer(id, "busy");
             continue;
         }
-        const quint64 id = nextPeer++;
-        Peer& peer = peers[id];
-        peer.fd = fd;
+        Peer& peer = kept->second;
         peer.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(peer.notifier, &QSocketNotifier::activated, this, [this, id]() { onPeerReadable(id); });
-        // A peer that says nothing, or never ends its message, is dropped.
+        // A peer that says nothing, or never ends its message, is cut off.
         peer.deadline = new QTimer(this);
         peer.deadline->setSingleShot(true);
-        connect(peer.deadline, &QTimer::timeout, this, [this, id]() { drop(id); });
+        connect(peer.deadline, &QTimer::timeout, this, [this, id]() {
+            answer(id, "refused the message did not end within 3 s");
+        });
         peer.deadline->start(readTimeoutMs);
     }
 }
@@ -423,29 +496,47 @@ void InstanceLink::onPeerReadable(quint64 id)
             peer.buffer.remove(0, end + 1);
             if (line.isEmpty()) {
                 const QList<QUrl> urls = peer.urls;
-                ssize_t written;
-                do
-                    written = ::send(peer.fd, "ok\n", 3, MSG_NOSIGNAL);
-                while (written < 0 && errno == EINTR);
-                drop(id);
+                answer(id, "ok");
                 for (const QUrl& url : urls)
                     URLOpener::shared().openURL(url);
                 Q_EMIT received(urls);
                 return;
             }
+            if (line.size() > maxLine) {
+                answer(id, "refused a URL longer than 16 KiB");
+                return;
+            }
+            if (peer.urls.size() >= maxUrls) {
+                answer(id, "refused more than 32 URLs at once");
+                return;
+            }
             const QUrl url(QString::fromUtf8(line), QUrl::StrictMode);
-            if (line.size() > maxLine || peer.urls.size() >= maxUrls || !url.isValid() || url.scheme().isEmpty()) {
-                drop(id);
+            if (!url.isValid() || url.scheme().isEmpty()) {
+                answer(id, "refused a line that is no URL");
                 return;
             }
             peer.urls.append(url);
         }
         // Too much data: a line longer than any URL taken.
         if (peer.buffer.size() > maxLine) {
-            drop(id);
+            answer(id, "refused a URL longer than 16 KiB");
             return;
         }
     }
+}
+
+void InstanceLink::answer(quint64 id, const QByteArray& text)
+{
+    const auto found = peers.find(id);
+    if (found == peers.end())
+        return;
+    // The socket's buffer takes the short line at once; a peer that does not read loses it.
+    const QByteArray line = text + '\n';
+    ssize_t written;
+    do
+        written = ::send(found->second.fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL);
+    while (written < 0 && errno == EINTR);
+    drop(id);
 }
 
 void InstanceLink::drop(quint64 id)
@@ -456,9 +547,14 @@ void InstanceLink::drop(quint64 id)
     const Peer peer = found->second;
     peers.erase(found);
     // Either may be the sender of the signal being handled: deleted once control is back in the loop.
-    peer.notifier->setEnabled(false);
-    peer.notifier->deleteLater();
-    peer.deadline->stop();
-    peer.deadline->deleteLater();
+    // A peer served as it was accepted never had them.
+    if (peer.notifier) {
+        peer.notifier->setEnabled(false);
+        peer.notifier->deleteLater();
+    }
+    if (peer.deadline) {
+        peer.deadline->stop();
+        peer.deadline->deleteLater();
+    }
     closeFd(peer.fd);
 }

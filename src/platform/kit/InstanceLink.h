@@ -15,15 +15,16 @@ class QSocketNotifier;
 class QTimer;
 
 // One running program per data root. The first start claims the data root (a lock held for the
-// life of the process) and, once its first screen has painted, listens on a local socket keyed to
-// the data root. A later start finds the claim taken and hands its URLs over that socket (none for
-// a plain start; a returning URL opened through the desktop's scheme handler runs `velto URL`),
+// life of the process) and, once its first screen has painted, listens on a local socket in the
+// data root. A later start finds the claim taken and hands its URLs over that socket (none for a
+// plain start; a returning URL opened through the desktop's scheme handler runs `velto URL`),
 // then ends without building a window. The running program opens the URLs through URLOpener and
 // comes forward.
 //
-// The socket and the lock lie in folders that only their owner can enter: the socket in the
-// user's runtime folder when it is the user's own and 0700, else in the folder "instance" inside
-// the data root; the lock always there.
+// The socket and the lock lie in the folder "instance" inside the data root, which only its owner
+// can enter: where they are follows from the data root alone, whatever environment (runtime
+// folder) a start sees. The running side answers every message: taken, busy (a later start tries
+// again until its deadline) or refused with the reason.
 // Plain AF_UNIX stream sockets watched by the event loop keep the network library out of the start.
 class InstanceLink : public QObject {
     Q_OBJECT
@@ -31,18 +32,29 @@ public:
     explicit InstanceLink(const QString& dataRoot, QObject* parent = nullptr);
     ~InstanceLink() override;
 
-    // The socket's path for a data root; empty when no owner-only folder can be had for it.
+    // What became of a hand-over; true when the running program took it.
+    struct HandOver {
+        enum Outcome { Taken, Refused, NoAnswer };
+        Outcome outcome = NoAnswer;
+        // Why the running program refused it, in its words.
+        QString reason;
+        explicit operator bool() const { return outcome == Taken; }
+    };
+
+    // The socket's path for a data root; empty when its folder "instance" is there but not an
+    // owner-only folder of this user's.
     [[nodiscard]] static QString serverPath(const QString& dataRoot);
     // Hands the URLs (none: only bring the running program forward) to the program running on the
-    // data root; true once it has taken them. A program that has claimed the data root but does
-    // not listen yet (it is starting) is waited for until the deadline.
-    static bool sendToRunning(const QString& dataRoot, const QStringList& urls, int timeoutMs = 3000);
+    // data root. A program that has claimed the data root but does not listen yet (it is
+    // starting), or that is busy with other later starts, is waited for until the deadline.
+    static HandOver sendToRunning(const QString& dataRoot, const QStringList& urls, int timeoutMs = 3000);
     // The arguments that are URLs (a scheme followed by "://"), and those that are not.
     [[nodiscard]] static QList<QUrl> urlArguments(const QStringList& arguments);
     [[nodiscard]] static QStringList otherArguments(const QStringList& arguments);
 
-    // Claims the data root for this program until it ends. False only when another program holds
-    // it; when no claim can be made (no owner-only folder) the program runs on its own.
+    // Claims the data root for this program until it ends, making its folder "instance" (0700) when
+    // absent. False only when another program holds it; when no claim can be made (no owner-only
+    // folder) the program runs on its own.
     bool claim();
     // Starts taking URLs from later starts. False when the socket could not be put in place.
     bool listen();
@@ -67,11 +79,13 @@ private:
     bool bindInPlace();
     void onConnection();
     void onPeerReadable(quint64 id);
+    // Sends the peer its answer line ("ok", "busy", "refused " and the reason) and drops it.
+    void answer(quint64 id, const QByteArray& text);
     void drop(quint64 id);
 
-    // Empty when no owner-only folder could be had: nothing is linked or claimed then.
+    QString dataRoot;
+    // The socket this program listens on; empty until it does.
     QString path;
-    QString lockPath;
     int listenFd = -1;
     int lockFd = -1;
     QSocketNotifier* listenNotifier = nullptr;
