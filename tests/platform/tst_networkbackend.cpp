@@ -156,33 +156,33 @@ private Q_SLOTS:
         const QByteArray ok = "HTTP/1.1 200 OK\r\n";
         QTest::newRow("length") << withBody(ok, "hello") << false << true << 200 << 0 << QByteArray("hello");
         QTest::newRow("chunked, with an extension and a trailer")
-            << ok + "Transfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n" << false
-            << true << 200 << 0 << QByteArray("hello world");
-        QTest::newRow("until the connection closes") << ok + "Connection: close\r\n\r\nhello" << true << true << 200
-                                                     << 0 << QByteArray("hello");
+            << ok + "Transfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n"
+            << false << true << 200 << 0 << QByteArray("hello world");
+        QTest::newRow("until the connection closes")
+            << ok + "Connection: close\r\n\r\nhello" << true << true << 200 << 0 << QByteArray("hello");
         QTest::newRow("gzip") << withBody(ok + "Content-Encoding: gzip\r\n", compressed("hello gzip", 31)) << false
                               << true << 200 << 0 << QByteArray("hello gzip");
         QTest::newRow("deflate") << withBody(ok + "Content-Encoding: deflate\r\n", compressed("hello zlib", 15))
                                  << false << true << 200 << 0 << QByteArray("hello zlib");
         QTest::newRow("chunked gzip") << ok + "Transfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n"
                 + QByteArray::number(compressed("in chunks", 31).size(), 16) + "\r\n" + compressed("in chunks", 31)
-                + "\r\n0\r\n\r\n"
-                                      << false << true << 200 << 0 << QByteArray("in chunks");
-        QTest::newRow("100 Continue first") << "HTTP/1.1 100 Continue\r\n\r\n" + withBody(ok, "ok") << false << true
-                                            << 200 << 0 << QByteArray("ok");
+                + "\r\n0\r\n\r\n" << false
+                                      << true << 200 << 0 << QByteArray("in chunks");
+        QTest::newRow("100 Continue first")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + withBody(ok, "ok") << false << true << 200 << 0 << QByteArray("ok");
         QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << false << true
                                          << 200 << 0 << QByteArray("ok");
         QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << true << 204 << 0
                                     << QByteArray();
-        QTest::newRow("404 keeps its body") << withBody("HTTP/1.1 404 Not Found\r\n", "not here") << false << true
-                                            << 404 << int(QNetworkReply::ContentNotFoundError) << QByteArray("not here");
+        QTest::newRow("404 keeps its body")
+            << withBody("HTTP/1.1 404 Not Found\r\n", "not here") << false << true << 404
+            << int(QNetworkReply::ContentNotFoundError) << QByteArray("not here");
         QTest::newRow("500") << withBody("HTTP/1.1 500 Internal Server Error\r\n", "oops") << false << true << 500
                              << int(QNetworkReply::InternalServerError) << QByteArray("oops");
-        QTest::newRow("closed before answering") << QByteArray() << true << false << 0
-                                                 << int(QNetworkReply::RemoteHostClosedError) << QByteArray();
-        QTest::newRow("closed inside a declared body")
-            << ok + "Content-Length: 10\r\n\r\nabc" << true << true << 200 << int(QNetworkReply::RemoteHostClosedError)
-            << QByteArray();
+        QTest::newRow("closed before answering")
+            << QByteArray() << true << false << 0 << int(QNetworkReply::RemoteHostClosedError) << QByteArray();
+        QTest::newRow("closed inside a declared body") << ok + "Content-Length: 10\r\n\r\nabc" << true << true << 200
+                                                       << int(QNetworkReply::RemoteHostClosedError) << QByteArray();
     }
     void answers()
     {
@@ -301,7 +301,9 @@ private Q_SLOTS:
         ScriptedServer server;
         server.answer = [](const ScriptedServer::Asked& asked) {
             if (asked.target == "/chunked")
-                return ScriptedServer::Answer { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n" };
+                return ScriptedServer::Answer {
+                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"
+                };
             return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "ok") };
         };
         for (const char* path : { "length", "chunked", "length" })
@@ -333,8 +335,8 @@ private Q_SLOTS:
     {
         ScriptedServer server;
         server.answer = [](const ScriptedServer::Asked&) {
-            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n",
-                compressed("blocking", 31)) };
+            return ScriptedServer::Answer { withBody(
+                "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", compressed("blocking", 31)) };
         };
         // The server answers on this thread's loop, so the exchange runs while a helper thread waits.
         NetworkBackend::Response done;

@@ -85,13 +85,15 @@ QByteArray FloodServer::bomb(bool gzip)
     };
     const auto oneMiB = z_off_t(zeros.size());
     if (gzip) {
-        const uLong block1 = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.constData()), uInt(oneMiB));
+        const uLong block1
+            = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.constData()), uInt(oneMiB));
         uLong whole = block1;
         for (int i = 1; i < mebibytes; ++i)
             whole = crc32_combine(whole, block1, oneMiB);
         out += bytesOf(quint32(whole), false) + bytesOf(quint32((quint64(mebibytes) << 20) & 0xffffffffu), false);
     } else {
-        const uLong block1 = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.constData()), uInt(oneMiB));
+        const uLong block1
+            = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.constData()), uInt(oneMiB));
         uLong whole = block1;
         for (int i = 1; i < mebibytes; ++i)
             whole = adler32_combine(whole, block1, oneMiB);
@@ -129,10 +131,7 @@ FloodServer::~FloodServer()
         ::close(listener);
 }
 
-QString FloodServer::baseUrl() const
-{
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-}
+QString FloodServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port); }
 
 void FloodServer::acceptLoop()
 {
@@ -188,7 +187,8 @@ void FloodServer::flood(int socket)
         pollfd waiting { socket, POLLOUT, 0 };
         if (::poll(&waiting, 1, kPollMs) <= 0)
             continue;
-        const ssize_t sent = ::send(socket, out.constData() + offset, size_t(out.size() - offset), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent
+            = ::send(socket, out.constData() + offset, size_t(out.size() - offset), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (sent <= 0) {

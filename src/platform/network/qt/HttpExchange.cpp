@@ -28,7 +28,8 @@ QByteArray acceptLanguage()
     if (name == QLatin1String("C"))
         return "en,*";
     name.replace('_', '-');
-    return (name.startsWith(QLatin1String("en")) ? name + QLatin1String(",*") : name + QLatin1String(",en,*")).toLatin1();
+    return (name.startsWith(QLatin1String("en")) ? name + QLatin1String(",*") : name + QLatin1String(",en,*"))
+        .toLatin1();
 }
 
 // An answer's error status as Qt Network reports it.
@@ -96,10 +97,7 @@ QNetworkReply::NetworkError socketError(QAbstractSocket::SocketError error)
 }
 
 // A header or request line may carry no line break of its own.
-QByteArray oneLine(QByteArray text)
-{
-    return text.replace('\r', ' ').replace('\n', ' ');
-}
+QByteArray oneLine(QByteArray text) { return text.replace('\r', ' ').replace('\n', ' '); }
 
 } // namespace
 
@@ -111,7 +109,8 @@ HttpExchange::HttpExchange(const NetworkBackend::Request& request, HttpConnectio
     deadline.setSingleShot(true);
     idle.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, this, [this] { endByLimit("deadline passed"); });
-    connect(&idle, &QTimer::timeout, this, [this] { fail(QNetworkReply::TimeoutError, QStringLiteral("Connection timed out")); });
+    connect(&idle, &QTimer::timeout, this,
+        [this] { fail(QNetworkReply::TimeoutError, QStringLiteral("Connection timed out")); });
 }
 
 HttpExchange::~HttpExchange()
@@ -139,11 +138,13 @@ void HttpExchange::sendHop()
     decoder.reset();
     response = NetworkBackend::Response();
     if (!isHttp(request.url)) {
-        fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme()));
+        fail(QNetworkReply::ProtocolUnknownError,
+            QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme()));
         return;
     }
     touch();
-    connections->acquire(request.url, this, [this](QAbstractSocket* connection, bool wasKept) { attach(connection, wasKept); });
+    connections->acquire(
+        request.url, this, [this](QAbstractSocket* connection, bool wasKept) { attach(connection, wasKept); });
 }
 
 void HttpExchange::attach(QAbstractSocket* connection, bool wasKept)
@@ -450,8 +451,8 @@ bool HttpExchange::deliver(const char* data, qsizetype size)
 void HttpExchange::bodyComplete()
 {
     const int status = response.httpStatus;
-    const bool redirected = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
-        && !location.isEmpty();
+    const bool redirected
+        = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && !location.isEmpty();
     releaseSocket(keepAlive);
     if (redirected)
         redirect();

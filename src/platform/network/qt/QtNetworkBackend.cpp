@@ -47,14 +47,15 @@ quint64 QtNetworkBackend::start(const Request& request, QObject* context, Handle
     const quint64 id = ++lastId;
     QPointer<QObject> alive(context);
     HttpConnections* pool = connections();
-    auto* exchange = new HttpExchange(request, pool, [this, id, alive, handler = std::move(handler)](const Response& response) {
-        HttpExchange* finished = open.take(id);
-        if (!finished)
-            return;
-        finished->deleteLater();
-        if (alive && handler)
-            handler(response);
-    });
+    auto* exchange
+        = new HttpExchange(request, pool, [this, id, alive, handler = std::move(handler)](const Response& response) {
+              HttpExchange* finished = open.take(id);
+              if (!finished)
+                  return;
+              finished->deleteLater();
+              if (alive && handler)
+                  handler(response);
+          });
     open.insert(id, exchange);
     // A context that goes away takes its unfinished exchange with it.
     QObject::connect(context, &QObject::destroyed, exchange, [this, id] { abort(id); });
