@@ -346,6 +346,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("deadlineMs");
         QTest::newRow("endless header line") << FloodServer::HeaderLine << kLongDeadlineMs;
         QTest::newRow("endless header lines") << FloodServer::HeaderLines << kLongDeadlineMs;
+        QTest::newRow("endless interim answers") << FloodServer::InterimAnswers << kLongDeadlineMs;
         QTest::newRow("gzip bomb") << FloodServer::GzipBomb << kLongDeadlineMs;
         QTest::newRow("deflate bomb") << FloodServer::DeflateBomb << kLongDeadlineMs;
         QTest::newRow("slow header lines past the deadline") << FloodServer::SlowHeaderLines << kShortDeadlineMs;

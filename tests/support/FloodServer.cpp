@@ -38,6 +38,8 @@ std::pair<QByteArray, QByteArray> answerOf(FloodServer::Kind kind, const QByteAr
         return { status, QByteArray("X-N: a\r\n").repeated(8192) };
     case FloodServer::SlowHeaderLines:
         return { status, QByteArray("X-N: a\r\n") };
+    case FloodServer::InterimAnswers:
+        return { QByteArray(), QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(2048) };
     case FloodServer::GzipBomb:
     case FloodServer::DeflateBomb:
         break;
@@ -167,6 +169,8 @@ void FloodServer::flood(int socket)
         head.append(in, got);
     }
     auto [out, piece] = answerOf(kind, compressed);
+    if (out.isEmpty())
+        out = piece;
     qsizetype offset = 0;
     qint64 counted = threadCpuNs();
     while (!stopping) {

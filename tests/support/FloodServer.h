@@ -19,6 +19,7 @@ public:
         HeaderLine, // one header line without end
         HeaderLines, // short header lines without end
         SlowHeaderLines, // short header lines without end, one every 20 ms
+        InterimAnswers, // "100 Continue" answers without end
         GzipBomb, // about 1 MB of gzip that expands to 1 GiB, with its length
         DeflateBomb, // the same as "deflate" (zlib format)
     };

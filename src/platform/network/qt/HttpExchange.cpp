@@ -132,6 +132,7 @@ void HttpExchange::sendHop()
     phase = Phase::Waiting;
     head.clear();
     headScanned = 0;
+    interimBytes = 0;
     answerStarted = false;
     location.clear();
     received = 0;
@@ -239,7 +240,8 @@ bool HttpExchange::takeHead(QByteArray& data)
             end = crlf + 3;
         else if (lf >= 0)
             end = lf + 2;
-        if (end < 0 ? head.size() > headerMaxBytes : end > headerMaxBytes) {
+        // Interim answers count towards the bound too: a server cannot send them without end.
+        if (interimBytes + (end < 0 ? head.size() : end) > headerMaxBytes) {
             endByLimit("reply header over the size limit");
             return false;
         }
@@ -254,6 +256,7 @@ bool HttpExchange::takeHead(QByteArray& data)
         head.clear();
         headScanned = 0;
         if (response.httpStatus >= 100 && response.httpStatus < 200) {
+            interimBytes += end;
             head = std::move(rest); // an interim answer: the real one follows
             continue;
         }

@@ -76,6 +76,7 @@ private:
     // The answer being read.
     QByteArray head;
     qsizetype headScanned = 0;
+    qsizetype interimBytes = 0; // of the 1xx answers before the real one
     bool answerStarted = false;
     bool keepAlive = false;
     QByteArray location;
