@@ -164,6 +164,11 @@ private Q_SLOTS:
                               << true << 200 << 0 << QByteArray("hello gzip");
         QTest::newRow("deflate") << withBody(ok + "Content-Encoding: deflate\r\n", compressed("hello zlib", 15))
                                  << false << true << 200 << 0 << QByteArray("hello zlib");
+        QTest::newRow("deflate without zlib's wrapper")
+            << withBody(ok + "Content-Encoding: deflate\r\n", compressed("raw deflate", -15)) << false << true << 200
+            << 0 << QByteArray("raw deflate");
+        QTest::newRow("HTTP/1.0 until the connection closes")
+            << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << true << true << 200 << 0 << QByteArray("old");
         QTest::newRow("chunked gzip") << ok + "Transfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n"
                 + QByteArray::number(compressed("in chunks", 31).size(), 16) + "\r\n" + compressed("in chunks", 31)
                 + "\r\n0\r\n\r\n" << false
@@ -315,6 +320,30 @@ private Q_SLOTS:
         QTRY_VERIFY(server.open.isEmpty());
         QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("length"))).body, QByteArray("ok"));
         QCOMPARE(server.connections, 2);
+    }
+
+    // At most six connections are open to one server; the requests beyond wait for one of them.
+    void sixConnectionsToAServer()
+    {
+        ScriptedServer server;
+        server.answer = [](const ScriptedServer::Asked&) { return ScriptedServer::Answer {}; };
+        QObject context;
+        int answered = 0;
+        for (int i = 0; i < 8; ++i)
+            Network::backend()->start(get(server.baseUrl() + QStringLiteral("slow")), &context,
+                [&answered](const NetworkBackend::Response& response) { answered += response.body == "ok"; });
+        QTRY_COMPARE(server.asked.size(), 6);
+        QTest::qWait(200);
+        QCOMPARE(server.connections, 6);
+        // Answered one by one: each answer frees a connection for a waiting request.
+        for (int round = 0; round < 8; ++round) {
+            QTRY_VERIFY(server.asked.size() > round);
+            QTcpSocket* socket = server.open.value(server.asked.at(round).connection - 1);
+            QVERIFY(socket);
+            socket->write(withBody("HTTP/1.1 200 OK\r\n", "ok"));
+        }
+        QTRY_COMPARE(answered, 8);
+        QCOMPARE(server.connections, 6);
     }
 
     // A connection idle past the transfer time-out fails the exchange.
