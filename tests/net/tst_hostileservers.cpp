@@ -7,6 +7,7 @@
 #include "net/GetUrlHelper.h"
 #include "net/ImageLoader.h"
 #include "net/Provider.h"
+#include "platform/network/Network.h"
 #include "platform/network/NetworkBackend.h"
 
 #include <QBuffer>
@@ -15,6 +16,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -103,6 +106,7 @@ constexpr int kShortDeadlineMs = 400;
 } // namespace
 
 Q_DECLARE_METATYPE(HostileServer::Mode)
+Q_DECLARE_METATYPE(FloodServer::Kind)
 
 // Every kind of request of the application (HTTP client, business call helper, web image) ends
 // through its failure path when the server sends too much or takes too long.
@@ -350,6 +354,76 @@ private Q_SLOTS:
         next.getDataFromNet(task, false);
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.codes.isEmpty() && recorder.codes.last() == 0, 5000);
         QCOMPARE(int(flood.connections), 1);
+    }
+
+    // A reply header that never ends (one endless line, or endless short lines) and a compressed
+    // body that expands past the cap, sent as fast as the server can: the exchange ends by its
+    // header limit or its cap long before its deadline, closes its connection, and an exchange with
+    // a healthy server started meanwhile completes. A header sent slowly ends at the deadline.
+    void headerAndCompressedBombsEndTheExchange_data()
+    {
+        QTest::addColumn<FloodServer::Kind>("kind");
+        QTest::addColumn<int>("deadlineMs");
+        QTest::newRow("endless header line") << FloodServer::HeaderLine << kLongDeadlineMs;
+        QTest::newRow("endless header lines") << FloodServer::HeaderLines << kLongDeadlineMs;
+        QTest::newRow("endless interim answers") << FloodServer::InterimAnswers << kLongDeadlineMs;
+        QTest::newRow("gzip bomb") << FloodServer::GzipBomb << kLongDeadlineMs;
+        QTest::newRow("deflate bomb") << FloodServer::DeflateBomb << kLongDeadlineMs;
+        QTest::newRow("slow header lines past the deadline") << FloodServer::SlowHeaderLines << kShortDeadlineMs;
+    }
+    void headerAndCompressedBombsEndTheExchange()
+    {
+        QFETCH(FloodServer::Kind, kind);
+        QFETCH(int, deadlineMs);
+        FloodServer flood(kind);
+        LoopbackHttpServer healthy;
+        healthy.setReply({ 200, "{\"status\":200}" });
+        NetworkBackend* network = Network::backend();
+        QVERIFY(network);
+
+        NetworkBackend::Request request;
+        request.url = QUrl(flood.baseUrl() + QStringLiteral("bus/summary"));
+        request.deadlineMs = deadlineMs;
+        QObject context;
+        std::optional<NetworkBackend::Response> hostile;
+        network->start(request, &context, [&hostile](const NetworkBackend::Response& response) { hostile = response; });
+        QTRY_VERIFY(flood.bytesSent > 0);
+
+        NetworkBackend::Request other;
+        other.url = QUrl(healthy.baseUrl() + QStringLiteral("bus/summary"));
+        std::optional<NetworkBackend::Response> answered;
+        network->start(other, &context, [&answered](const NetworkBackend::Response& response) { answered = response; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered.has_value(), 5000);
+        QCOMPARE(answered->httpStatus, 200);
+        QCOMPARE(answered->body, QByteArray("{\"status\":200}"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(hostile.has_value(), 10000);
+        QVERIFY(hostile->limitPassed);
+        QVERIFY(hostile->body.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(int(flood.closedByClient), 1, 5000);
+    }
+
+    // The blocking exchange (the payment component's) has the same bounds.
+    void blockingExchangeIsBounded_data()
+    {
+        QTest::addColumn<FloodServer::Kind>("kind");
+        QTest::newRow("endless header line") << FloodServer::HeaderLine;
+        QTest::newRow("gzip bomb") << FloodServer::GzipBomb;
+    }
+    void blockingExchangeIsBounded()
+    {
+        QFETCH(FloodServer::Kind, kind);
+        FloodServer flood(kind);
+        NetworkBackend* network = Network::backend();
+        QVERIFY(network);
+        NetworkBackend::Request request;
+        request.url = QUrl(flood.baseUrl() + QStringLiteral("pay"));
+        QElapsedTimer clock;
+        clock.start();
+        const NetworkBackend::Response response = network->exchangeBlocking(request);
+        QVERIFY(response.limitPassed);
+        QVERIFY2(clock.elapsed() < kLongDeadlineMs / 3, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(int(flood.closedByClient), 1, 5000);
     }
 
 private:

@@ -4,7 +4,8 @@
 #include "net/Provider.h"
 #include "platform/kit/Reachability.h"
 
-#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -243,22 +244,21 @@ private Q_SLOTS:
 
     void releasedClientAnswersNobody()
     {
-        LoopbackHttpServer server;
-        LoopbackHttpServer::Reply slow { 200, "{}" };
-        slow.delayMs = 100;
-        server.setReply(slow);
+        QTcpServer server; // takes the request and never answers
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         Recorder recorder;
-        const auto openReplies = [] { return QCoreApplication::instance()->findChildren<QNetworkReply*>().size(); };
-        const qsizetype repliesBefore = openReplies();
+        QTcpSocket* peer = nullptr;
         {
             Provider provider;
             provider.setProviderDelegate(&recorder);
-            provider.getDataFromNet(makeTask(server.baseUrl() + QStringLiteral("x")));
-            QCOMPARE(openReplies(), repliesBefore + 1);
+            provider.getDataFromNet(makeTask(QStringLiteral("http://127.0.0.1:%1/x").arg(server.serverPort())));
+            QTRY_VERIFY(server.hasPendingConnections());
+            peer = server.nextPendingConnection();
+            QTRY_VERIFY(peer->bytesAvailable() > 0);
         }
-        // The exchange ends with the client, not on a later turn of the event loop: at exit there
-        // is none, and a reply left to the network manager's own teardown strands its HTTP thread.
-        QCOMPARE(openReplies(), repliesBefore);
+        // The exchange ends with the client, not on a later turn of the event loop (at exit there
+        // is none): its connection is closed before this thread runs its events again.
+        QVERIFY(peer->waitForDisconnected(2000) || peer->state() == QAbstractSocket::UnconnectedState);
         QTest::qWait(300);
         QCOMPARE(recorder.answers.size(), 0);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -7,13 +8,23 @@
 #include <thread>
 #include <vector>
 
-// A server on 127.0.0.1 (port 0) that answers every request with an HTTP/1.1 200, "Connection:
-// close" and no length, then sends body bytes as fast as the socket takes them until the client
-// closes the connection. It runs on threads of its own, so it keeps sending whatever the test's
-// event loop does, and it counts the connections the client has closed.
+// A server on 127.0.0.1 (port 0) that answers every request with an HTTP/1.1 200 and then floods
+// the client in one of several ways (the kind), as fast as the socket takes the bytes, until the
+// client closes the connection. It runs on threads of its own, so it keeps sending whatever the
+// test's event loop does, and it counts the connections the client has closed.
 class FloodServer {
 public:
-    FloodServer();
+    enum Kind {
+        Body, // "Connection: close", no length, body bytes without end
+        HeaderLine, // one header line without end
+        HeaderLines, // short header lines without end
+        SlowHeaderLines, // short header lines without end, one every 20 ms
+        InterimAnswers, // "100 Continue" answers without end
+        GzipBomb, // about 1 MB of gzip that expands to 1 GiB, with its length
+        DeflateBomb, // the same as "deflate" (zlib format)
+    };
+
+    explicit FloodServer(Kind kind = Body);
     ~FloodServer();
     FloodServer(const FloodServer&) = delete;
     FloodServer& operator=(const FloodServer&) = delete;
@@ -26,10 +37,15 @@ public:
     // CPU time the server's own threads used, so that a benchmark can leave it out of the process's.
     [[nodiscard]] double cpuSeconds() const { return double(cpuNs) / 1e9; }
 
+    // A compressed stream of 1 GiB of zeros in about 1 MB: gzip, or zlib's format when gzip is false.
+    [[nodiscard]] static QByteArray bomb(bool gzip);
+
 private:
     void acceptLoop();
     void flood(int socket);
 
+    Kind kind;
+    QByteArray compressed; // the bomb kinds' body
     int listener = -1;
     quint16 port = 0;
     std::atomic<bool> stopping { false };

@@ -26,8 +26,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -147,19 +145,21 @@ private Q_SLOTS:
         // The root container keeps asking; with the bus far away nothing fires.
         // (The alarm tracker is the one that asks for a single bus.)
         app->root()->getAlarmTrackProvider()->setTrackInterval(100);
-        int alarmAnswers = 0;
-        // The application's connections (made by its network module) belong to the application object.
-        auto* manager = QCoreApplication::instance()->findChild<QNetworkAccessManager*>(
-            QString(), Qt::FindDirectChildrenOnly);
-        QVERIFY(manager);
-        const QMetaObject::Connection counting = QObject::connect(manager,
-            &QNetworkAccessManager::finished, [&alarmAnswers](QNetworkReply* reply) {
-                if (reply->url().path().endsWith(QLatin1String("bus/station/query"))
-                    && QUrlQuery(reply->url()).queryItemValue(QStringLiteral("num")) == QLatin1String("1"))
-                    ++alarmAnswers;
-            });
-        QTRY_VERIFY(alarmAnswers >= 3);
-        QObject::disconnect(counting);
+        // Counted on the way to the root container, which stays the tracker's delegate.
+        struct CountingDelegate : RealbusTrackDelegate {
+            RealbusTrackDelegate* root = nullptr;
+            int answers = 0;
+            void onRealBusTrackResult(const RealbusResult& result) override
+            {
+                ++answers;
+                root->onRealBusTrackResult(result);
+            }
+            void onRealBusTrackFailed(int failedInRow) override { root->onRealBusTrackFailed(failedInRow); }
+        } counting;
+        counting.root = app->root();
+        app->root()->getAlarmTrackProvider()->setDelegate(&counting);
+        QTRY_VERIFY(counting.answers >= 3);
+        app->root()->getAlarmTrackProvider()->setDelegate(app->root());
         QVERIFY(AlertView::visibleAlerts().isEmpty());
         QVERIFY(app->root()->getBusAlarmInfo());
 

@@ -1,125 +1,86 @@
 #include "QtNetworkBackend.h"
 
-#include "ReplyGuard.h"
+#include "HttpConnections.h"
+#include "HttpExchange.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkInformation>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
-QNetworkRequest networkRequest(const NetworkBackend::Request& request)
-{
-    QNetworkRequest out(request.url);
-    if (request.fromServerOnly) {
-        out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    }
-    out.setTransferTimeout(request.transferTimeoutMs);
-    for (const auto& [name, value] : request.headers)
-        out.setRawHeader(name, value);
-    return out;
-}
+QtNetworkBackend* theBackend = nullptr;
 
-QNetworkReply* send(QNetworkAccessManager* manager, const NetworkBackend::Request& request)
+void closeTheBackend()
 {
-    const QNetworkRequest out = networkRequest(request);
-    if (request.method == "GET" && request.body.isEmpty())
-        return manager->get(out);
-    if (request.method == "POST")
-        return manager->post(out, request.body);
-    return manager->sendCustomRequest(out, request.method, request.body);
-}
-
-// What a finished reply came to; the body is read only from a completed answer.
-NetworkBackend::Response responseOf(QNetworkReply* reply)
-{
-    NetworkBackend::Response response;
-    response.networkError = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    response.hasHttpStatus = status.isValid();
-    response.httpStatus = status.toInt();
-    response.limitPassed = ReplyGuard::limitPassed(reply);
-    response.errorString = reply->errorString();
-    response.body = ReplyGuard::takeBody(reply);
-    if (response.body.isNull())
-        response.body = QByteArray("");
-    return response;
-}
-
-// The manager made for the application object, until that object goes.
-QPointer<QNetworkAccessManager> applicationManager;
-
-void deleteApplicationManager()
-{
-    delete applicationManager.data();
+    if (theBackend)
+        theBackend->closeAll();
 }
 
 } // namespace
 
-QNetworkAccessManager* QtNetworkBackend::manager()
+HttpConnections* QtNetworkBackend::connections()
 {
     if (!shared) {
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-        // Deleted among the application's post routines, while the application object still
-        // stands: as one of its children it would go after the application has cleared itself, and
-        // an event its network thread delivers then crashes the process on exit.
-        applicationManager = shared;
-        qAddPostRoutine(deleteApplicationManager);
+        // Closed among the application's post routines, while the application object and its
+        // event dispatcher still stand, so every socket closes cleanly at exit.
+        shared = new HttpConnections;
+        theBackend = this;
+        qAddPostRoutine(closeTheBackend);
     }
     return shared;
 }
 
+void QtNetworkBackend::closeAll()
+{
+    const auto exchanges = std::exchange(open, {});
+    for (const QPointer<HttpExchange>& exchange : exchanges)
+        delete exchange.data();
+    delete shared.data();
+}
+
 quint64 QtNetworkBackend::start(const Request& request, QObject* context, Handler handler)
 {
-    QNetworkReply* reply = send(manager(), request);
     const quint64 id = ++lastId;
-    ReplyGuard::guard(reply, request.maxBytes, request.deadlineMs);
-    open.insert(id, reply);
+    QPointer<QObject> alive(context);
+    HttpConnections* pool = connections();
+    auto* exchange
+        = new HttpExchange(request, pool, [this, id, alive, handler = std::move(handler)](const Response& response) {
+              HttpExchange* finished = open.take(id);
+              if (!finished)
+                  return;
+              finished->deleteLater();
+              if (alive && handler)
+                  handler(response);
+          });
+    open.insert(id, exchange);
     // A context that goes away takes its unfinished exchange with it.
-    QObject::connect(context, &QObject::destroyed, reply, [this, id] { abort(id); });
-    QObject::connect(reply, &QNetworkReply::finished, context, [this, id, reply, handler = std::move(handler)] {
-        if (open.take(id) != reply)
-            return;
-        reply->deleteLater();
-        if (handler)
-            handler(responseOf(reply));
-    });
+    QObject::connect(context, &QObject::destroyed, exchange, [this, id] { abort(id); });
+    exchange->start();
     return id;
 }
 
 void QtNetworkBackend::abort(quint64 id)
 {
-    QNetworkReply* reply = open.take(id);
-    if (!reply)
-        return;
-    // Deleted now, not later: at exit no event loop runs again, and replies left for the manager's
-    // own teardown leave its HTTP thread and their connections behind. The reply keeps its signals:
-    // its abort tells Qt's network thread to close the connection through one of them (this
-    // exchange's own finished handler ignores it, the id being gone).
-    reply->abort();
-    delete reply;
+    // Deleted now: its connection closes at once and its handler is never called.
+    delete open.take(id).data();
 }
 
 NetworkBackend::Response QtNetworkBackend::exchangeBlocking(const Request& request)
 {
     Response response;
     std::thread worker([&] {
-        QNetworkAccessManager local;
-        QNetworkReply* reply = send(&local, request);
-        ReplyGuard::guard(reply, request.maxBytes, request.deadlineMs);
+        HttpConnections own;
         QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished())
-            loop.exec();
-        response = responseOf(reply);
-        delete reply;
+        HttpExchange exchange(request, &own, [&](const Response& answer) {
+            response = answer;
+            loop.quit();
+        });
+        exchange.start();
+        loop.exec();
     });
     worker.join();
     return response;

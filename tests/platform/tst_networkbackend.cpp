@@ -1,0 +1,388 @@
+#include "TestHome.h"
+
+#include "platform/network/Network.h"
+#include "platform/network/NetworkBackend.h"
+
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <zlib.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// A server on 127.0.0.1 that answers every request with the raw bytes a test gives (by request),
+// and keeps what it was asked, on which connection.
+class ScriptedServer : public QObject {
+public:
+    struct Asked {
+        QByteArray method;
+        QByteArray target;
+        QByteArray head;
+        QByteArray body;
+        int connection = 0;
+    };
+    struct Answer {
+        QByteArray bytes;
+        bool close = false; // close the connection once the bytes are written
+    };
+
+    ScriptedServer()
+    {
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                serve(socket, ++connections);
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()); }
+
+    std::function<Answer(const Asked&)> answer;
+    QList<Asked> asked;
+    int connections = 0;
+    QList<QTcpSocket*> open;
+
+private:
+    void serve(QTcpSocket* socket, int connection)
+    {
+        open.append(socket);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            open.removeAll(socket);
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, connection] {
+            QByteArray pending = socket->property("pending").toByteArray() + socket->readAll();
+            for (;;) {
+                const qsizetype end = pending.indexOf("\r\n\r\n");
+                if (end < 0)
+                    break;
+                Asked request;
+                request.head = pending.left(end + 2);
+                const QList<QByteArray> words = request.head.left(request.head.indexOf("\r\n")).split(' ');
+                request.method = words.value(0);
+                request.target = words.value(1);
+                qsizetype length = 0;
+                for (const QByteArray& line : request.head.split('\n'))
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                if (pending.size() < end + 4 + length)
+                    break;
+                request.body = pending.mid(end + 4, length);
+                request.connection = connection;
+                pending.remove(0, end + 4 + length);
+                asked.append(request);
+                const Answer reply = answer(request);
+                socket->write(reply.bytes);
+                if (reply.close) {
+                    socket->disconnectFromHost();
+                    return;
+                }
+            }
+            socket->setProperty("pending", pending);
+        });
+    }
+
+    QTcpServer server;
+};
+
+QByteArray compressed(const QByteArray& data, int windowBits)
+{
+    z_stream stream {};
+    deflateInit2(&stream, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.truncate(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray withBody(const QByteArray& head, const QByteArray& body)
+{
+    return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+NetworkBackend::Response exchange(const NetworkBackend::Request& request)
+{
+    std::optional<NetworkBackend::Response> done;
+    QObject context;
+    Network::backend()->start(request, &context, [&done](const NetworkBackend::Response& r) { done = r; });
+    if (!QTest::qWaitFor([&done] { return done.has_value(); }, 10000)) {
+        NetworkBackend::Response none;
+        none.errorString = QStringLiteral("no answer in 10 s");
+        none.networkError = -1;
+        return none;
+    }
+    return *done;
+}
+
+NetworkBackend::Request get(const QString& url)
+{
+    NetworkBackend::Request request;
+    request.url = QUrl(url);
+    return request;
+}
+
+} // namespace
+
+// The network module speaks HTTP/1.1 as the application's servers expect: framing, codings, error
+// statuses, redirects and kept-alive connections.
+class TestNetworkBackend : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        home = std::make_unique<TestHome>();
+        QVERIFY(Network::backend());
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<bool>("hasStatus");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        QTest::newRow("length") << withBody(ok, "hello") << false << true << 200 << 0 << QByteArray("hello");
+        QTest::newRow("chunked, with an extension and a trailer")
+            << ok + "Transfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n"
+            << false << true << 200 << 0 << QByteArray("hello world");
+        QTest::newRow("until the connection closes")
+            << ok + "Connection: close\r\n\r\nhello" << true << true << 200 << 0 << QByteArray("hello");
+        QTest::newRow("gzip") << withBody(ok + "Content-Encoding: gzip\r\n", compressed("hello gzip", 31)) << false
+                              << true << 200 << 0 << QByteArray("hello gzip");
+        QTest::newRow("deflate") << withBody(ok + "Content-Encoding: deflate\r\n", compressed("hello zlib", 15))
+                                 << false << true << 200 << 0 << QByteArray("hello zlib");
+        QTest::newRow("deflate without zlib's wrapper")
+            << withBody(ok + "Content-Encoding: deflate\r\n", compressed("raw deflate", -15)) << false << true << 200
+            << 0 << QByteArray("raw deflate");
+        QTest::newRow("HTTP/1.0 until the connection closes")
+            << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << true << true << 200 << 0 << QByteArray("old");
+        QTest::newRow("chunked gzip") << ok + "Transfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n"
+                + QByteArray::number(compressed("in chunks", 31).size(), 16) + "\r\n" + compressed("in chunks", 31)
+                + "\r\n0\r\n\r\n" << false
+                                      << true << 200 << 0 << QByteArray("in chunks");
+        QTest::newRow("100 Continue first")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + withBody(ok, "ok") << false << true << 200 << 0 << QByteArray("ok");
+        QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << false << true
+                                         << 200 << 0 << QByteArray("ok");
+        QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << true << 204 << 0
+                                    << QByteArray();
+        QTest::newRow("404 keeps its body")
+            << withBody("HTTP/1.1 404 Not Found\r\n", "not here") << false << true << 404
+            << int(QNetworkReply::ContentNotFoundError) << QByteArray("not here");
+        QTest::newRow("500") << withBody("HTTP/1.1 500 Internal Server Error\r\n", "oops") << false << true << 500
+                             << int(QNetworkReply::InternalServerError) << QByteArray("oops");
+        QTest::newRow("closed before answering")
+            << QByteArray() << true << false << 0 << int(QNetworkReply::RemoteHostClosedError) << QByteArray();
+        QTest::newRow("closed inside a declared body") << ok + "Content-Length: 10\r\n\r\nabc" << true << true << 200
+                                                       << int(QNetworkReply::RemoteHostClosedError) << QByteArray();
+    }
+    void answers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, close);
+        QFETCH(bool, hasStatus);
+        QFETCH(int, status);
+        QFETCH(int, error);
+        QFETCH(QByteArray, body);
+        ScriptedServer server;
+        server.answer = [&](const ScriptedServer::Asked&) { return ScriptedServer::Answer { answer, close }; };
+        const NetworkBackend::Response response = exchange(get(server.baseUrl() + QStringLiteral("bus/summary")));
+        QCOMPARE(response.hasHttpStatus, hasStatus);
+        if (hasStatus)
+            QCOMPARE(response.httpStatus, status);
+        QCOMPARE(response.networkError, error);
+        QVERIFY(!response.limitPassed);
+        // What a broken answer left (a part of its body) is not asked for.
+        if (error == 0 || status >= 400)
+            QCOMPARE(response.body, body);
+        if (error != 0)
+            QVERIFY(!response.errorString.isEmpty());
+    }
+
+    // What the request carries: method, target with its query, body and the caller's headers.
+    void requestShape()
+    {
+        ScriptedServer server;
+        server.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "{}") };
+        };
+        NetworkBackend::Request request = get(server.baseUrl() + QStringLiteral("bus/a%20b?x=1&y=%E5%A5%BD"));
+        request.method = "POST";
+        request.body = "{\"k\":1}";
+        request.headers = { { "Content-Type", "application/json; charset=utf-8" }, { "Accept", "application/json" } };
+        QCOMPARE(exchange(request).body, QByteArray("{}"));
+        QCOMPARE(server.asked.size(), 1);
+        const ScriptedServer::Asked& asked = server.asked.first();
+        QCOMPARE(asked.method, QByteArray("POST"));
+        QCOMPARE(asked.target, QByteArray("/bus/a%20b?x=1&y=%E5%A5%BD"));
+        QCOMPARE(asked.body, QByteArray("{\"k\":1}"));
+        const QByteArray head = asked.head.toLower();
+        QVERIFY(head.contains("\r\nhost: 127.0.0.1:"));
+        QVERIFY(head.contains("\r\ncontent-type: application/json; charset=utf-8\r\n"));
+        QVERIFY(head.contains("\r\naccept: application/json\r\n"));
+        const qsizetype coding = head.indexOf("\r\naccept-encoding: ");
+        QVERIFY(coding > 0);
+        const QByteArray codings = head.mid(coding, head.indexOf("\r\n", coding + 2) - coding);
+        QVERIFY2(codings.contains("gzip") && codings.contains("deflate"), codings.constData());
+    }
+
+    // Redirects are followed to http and https addresses only; 303 (and 301, 302 after a POST)
+    // asks again with GET and no body, 307 and 308 repeat the request.
+    void redirects_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QByteArray>("method"); // of the second request; empty: none is sent
+        QTest::addColumn<bool>("bodyAgain");
+        QTest::newRow("302, relative") << QByteArray("302 Found") << QByteArray("/moved?a=1") << QByteArray("GET")
+                                       << false;
+        QTest::newRow("303") << QByteArray("303 See Other") << QByteArray("/moved?a=1") << QByteArray("GET") << false;
+        QTest::newRow("307") << QByteArray("307 Temporary Redirect") << QByteArray("/moved?a=1") << QByteArray("POST")
+                             << true;
+        QTest::newRow("308, absolute") << QByteArray("308 Permanent Redirect") << QByteArray("ABSOLUTE/moved?a=1")
+                                       << QByteArray("POST") << true;
+        QTest::newRow("to a file") << QByteArray("302 Found") << QByteArray("file:///etc/hostname") << QByteArray()
+                                   << false;
+    }
+    void redirects()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, location);
+        QFETCH(QByteArray, method);
+        QFETCH(bool, bodyAgain);
+        ScriptedServer server;
+        location.replace("ABSOLUTE/", server.baseUrl().toUtf8());
+        server.answer = [&](const ScriptedServer::Asked& asked) {
+            if (asked.target.startsWith("/moved"))
+                return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "arrived") };
+            return ScriptedServer::Answer { withBody("HTTP/1.1 " + status + "\r\nLocation: " + location + "\r\n", "") };
+        };
+        NetworkBackend::Request request = get(server.baseUrl() + QStringLiteral("start"));
+        request.method = "POST";
+        request.body = "payload";
+        const NetworkBackend::Response response = exchange(request);
+        if (method.isEmpty()) {
+            QVERIFY(response.networkError != 0);
+            QCOMPARE(server.asked.size(), 1);
+            return;
+        }
+        QCOMPARE(response.networkError, 0);
+        QCOMPARE(response.httpStatus, 200);
+        QCOMPARE(response.body, QByteArray("arrived"));
+        QCOMPARE(server.asked.size(), 2);
+        QCOMPARE(server.asked.at(1).method, method);
+        QCOMPARE(server.asked.at(1).target, QByteArray("/moved?a=1"));
+        QCOMPARE(server.asked.at(1).body, bodyAgain ? QByteArray("payload") : QByteArray());
+    }
+
+    void redirectLoopEnds()
+    {
+        ScriptedServer server;
+        server.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody("HTTP/1.1 302 Found\r\nLocation: /again\r\n", "") };
+        };
+        const NetworkBackend::Response response = exchange(get(server.baseUrl() + QStringLiteral("again")));
+        QCOMPARE(response.networkError, int(QNetworkReply::TooManyRedirectsError));
+        QVERIFY(server.asked.size() > 1 && server.asked.size() < 100);
+    }
+
+    // Answers with a length or in chunks leave the connection for the next request; one the server
+    // closed meanwhile is replaced.
+    void keptAliveConnectionsAreReused()
+    {
+        ScriptedServer server;
+        server.answer = [](const ScriptedServer::Asked& asked) {
+            if (asked.target == "/chunked")
+                return ScriptedServer::Answer {
+                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"
+                };
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "ok") };
+        };
+        for (const char* path : { "length", "chunked", "length" })
+            QCOMPARE(exchange(get(server.baseUrl() + QLatin1String(path))).body, QByteArray("ok"));
+        QCOMPARE(server.connections, 1);
+
+        QTRY_COMPARE(server.open.size(), 1);
+        server.open.first()->disconnectFromHost();
+        QTRY_VERIFY(server.open.isEmpty());
+        QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("length"))).body, QByteArray("ok"));
+        QCOMPARE(server.connections, 2);
+    }
+
+    // At most six connections are open to one server; the requests beyond wait for one of them.
+    void sixConnectionsToAServer()
+    {
+        ScriptedServer server;
+        server.answer = [](const ScriptedServer::Asked&) { return ScriptedServer::Answer {}; };
+        QObject context;
+        int answered = 0;
+        for (int i = 0; i < 8; ++i)
+            Network::backend()->start(get(server.baseUrl() + QStringLiteral("slow")), &context,
+                [&answered](const NetworkBackend::Response& response) { answered += response.body == "ok"; });
+        QTRY_COMPARE(server.asked.size(), 6);
+        QTest::qWait(200);
+        QCOMPARE(server.connections, 6);
+        // Answered one by one: each answer frees a connection for a waiting request.
+        for (int round = 0; round < 8; ++round) {
+            QTRY_VERIFY(server.asked.size() > round);
+            QTcpSocket* socket = server.open.value(server.asked.at(round).connection - 1);
+            QVERIFY(socket);
+            socket->write(withBody("HTTP/1.1 200 OK\r\n", "ok"));
+        }
+        QTRY_COMPARE(answered, 8);
+        QCOMPARE(server.connections, 6);
+    }
+
+    // A connection idle past the transfer time-out fails the exchange.
+    void idleConnectionTimesOut()
+    {
+        ScriptedServer server;
+        server.answer = [](const ScriptedServer::Asked&) { return ScriptedServer::Answer { "HTTP/1.1 200 OK\r\n" }; };
+        NetworkBackend::Request request = get(server.baseUrl() + QStringLiteral("slow"));
+        request.transferTimeoutMs = 300;
+        const NetworkBackend::Response response = exchange(request);
+        QVERIFY(response.networkError != 0);
+        QVERIFY(!response.limitPassed);
+        QTRY_VERIFY(server.open.isEmpty());
+    }
+
+    // A blocking exchange answers on the caller's thread with the same framing.
+    void blockingExchange()
+    {
+        ScriptedServer server;
+        server.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody(
+                "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", compressed("blocking", 31)) };
+        };
+        // The server answers on this thread's loop, so the exchange runs while a helper thread waits.
+        NetworkBackend::Response done;
+        std::atomic<bool> finished { false };
+        std::thread caller([&] {
+            done = Network::backend()->exchangeBlocking(get(server.baseUrl() + QStringLiteral("pay")));
+            finished = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        caller.join();
+        QCOMPARE(done.httpStatus, 200);
+        QCOMPARE(done.body, QByteArray("blocking"));
+    }
+
+private:
+    std::unique_ptr<TestHome> home;
+};
+
+QTEST_MAIN(TestNetworkBackend)
+#include "tst_networkbackend.moc"
