@@ -161,18 +161,24 @@ void AppDelegate::goIntoMainView()
 
 bool AppDelegate::handleURL(const QUrl& url)
 {
-    const QString weChatPay = setting("keys/weChatAppId") + QStringLiteral("://pay");
-    if (url.toString().contains(weChatPay))
+    // Results come back under the application's own scheme (the WeChat application identifier,
+    // which the Alipay order is handed too), and the host tells the service: "pay" for WeChat Pay,
+    // "safepay" for Alipay. Each service takes a result only for its own open payment.
+    const QString scheme = setting("keys/weChatAppId");
+    const bool ours = !scheme.isEmpty() && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0;
+    if (ours && url.host() == QStringLiteral("pay"))
         return WXApi::handleOpenURL(url, this);
-    if (url.host() == QStringLiteral("safepay")) {
-        AlipaySDK::processOrderWithPaymentResult(url, [](const QVariantMap& resultDic) {
-            qInfo().noquote() << QStringLiteral("result = %1")
-                                     .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(resultDic))
-                                             .toJson(QJsonDocument::Compact)));
-            if (auto text = alipayResultText(resultDic.value(QStringLiteral("resultStatus")).toInt()))
-                NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("weixin_pay_result"), *text);
-        });
+    if (!ours || url.host() != QStringLiteral("safepay")) {
+        qWarning("returning URL not taken: it is no payment result of this application");
+        return true;
     }
+    AlipaySDK::processOrderWithPaymentResult(url, [](const QVariantMap& resultDic) {
+        qInfo().noquote() << QStringLiteral("result = %1")
+                                 .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(resultDic))
+                                         .toJson(QJsonDocument::Compact)));
+        if (auto text = alipayResultText(resultDic.value(QStringLiteral("resultStatus")).toInt()))
+            NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("weixin_pay_result"), *text);
+    });
     return true;
 }
 
