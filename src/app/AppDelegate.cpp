@@ -13,6 +13,7 @@
 #include "platform/kit/MainScreen.h"
 #include "platform/kit/NavigationController.h"
 #include "platform/kit/NotificationCenter.h"
+#include "platform/kit/QtTranslations.h"
 #include "platform/kit/URLOpener.h"
 #include "platform/kit/UserDefaults.h"
 #include "platform/mapkit/MapManager.h"
@@ -128,6 +129,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     _mainViewProvider = std::make_unique<MainViewProvider>();
     _mainViewProvider->setDelegate(this);
     window->afterFirstPaint(this, [this]() { sendLaunchRecord(); });
+    // Qt's own texts (a text field's context menu) in Chinese, as all the others are. The first
+    // screen shows none of them, so the catalogue is read once that screen is on screen.
+    window->afterFirstPaint(this, []() { QtTranslations::installToolkit(); });
     return true;
 }
 

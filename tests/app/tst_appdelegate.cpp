@@ -12,11 +12,17 @@
 #include "platform/kit/NotificationCenter.h"
 #include "platform/kit/PaySheet.h"
 #include "platform/kit/UserDefaults.h"
+#include "screens/account/LoginViewController.h"
 #include "net/BusinessEnvelope.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -207,6 +213,35 @@ private Q_SLOTS:
         }
         if (PaySheet* sheet = PaySheet::current())
             sheet->dismiss();
+    }
+
+    // Qt's own texts are Chinese like the application's: a right click on the login screen's phone
+    // field, once the application has started, shows the text field's menu in Chinese.
+    void textFieldMenuIsChinese()
+    {
+        RootHarness app;
+        auto* login = new LoginViewController;
+        app.root()->showPage(app.top(), login);
+        app.settle();
+        QLineEdit* field = login->usernameTF();
+        QVERIFY(field);
+        field->setText(QStringLiteral("13800000000"));
+        field->selectAll();
+        const QPoint at = field->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+        QApplication::sendEvent(field, &event);
+        QTRY_VERIFY2(qobject_cast<QMenu*>(QApplication::activePopupWidget()), "no context menu showed");
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts.append(action->text());
+        menu->close();
+        const QString all = texts.join(QLatin1Char('|'));
+        for (const char* english : { "Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All" })
+            QVERIFY2(!all.contains(QLatin1String(english)), qPrintable(all));
+        for (const char* chinese : { "撤消", "重做", "剪切", "复制", "粘贴", "删除", "全选" })
+            QVERIFY2(all.contains(QString::fromUtf8(chinese)), qPrintable(all));
     }
 
     void launchRecordIsSentOnEveryLaunch_data()
