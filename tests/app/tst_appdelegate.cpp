@@ -134,8 +134,10 @@ private Q_SLOTS:
         QTest::newRow("WeChat failed") << wechat << wx + QStringLiteral("?ret=-1") << true << QStringLiteral("失败");
         QTest::newRow("WeChat cancelled") << wechat << wx + QStringLiteral("?ret=-2") << true
                                           << QStringLiteral("用户点击取消并返回");
-        QTest::newRow("WeChat not sent") << wechat << wx + QStringLiteral("?ret=-3") << true << QStringLiteral("发送失败");
-        QTest::newRow("WeChat refused") << wechat << wx + QStringLiteral("?ret=-4") << true << QStringLiteral("授权失败");
+        QTest::newRow("WeChat not sent") << wechat << wx + QStringLiteral("?ret=-3") << true
+                                         << QStringLiteral("发送失败");
+        QTest::newRow("WeChat refused") << wechat << wx + QStringLiteral("?ret=-4") << true
+                                        << QStringLiteral("授权失败");
         QTest::newRow("WeChat unsupported") << wechat << wx + QStringLiteral("?ret=-5") << true
                                             << QStringLiteral("微信不支持");
         QTest::newRow("WeChat -6 posts nothing") << wechat << wx + QStringLiteral("?ret=-6") << true << QString();
@@ -164,8 +166,8 @@ private Q_SLOTS:
             << QString();
         QTest::newRow("Alipay form under http") << alipay << QStringLiteral("http://safepay/?resultStatus=9000") << true
                                                 << QString();
-        QTest::newRow("Alipay form under another scheme") << alipay << QStringLiteral("velto://safepay/?resultStatus=9000")
-                                                          << true << QString();
+        QTest::newRow("Alipay form under another scheme")
+            << alipay << QStringLiteral("velto://safepay/?resultStatus=9000") << true << QString();
         QTest::newRow("app id as a longer scheme") << wechat << QStringLiteral("wx3f9a2c71b8e05d64x://pay/?ret=0")
                                                    << true << QString();
         QTest::newRow("Alipay result, WeChat payment open")

@@ -76,7 +76,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::newRow("app id in the fragment") << QStringLiteral("foo://pay/?ret=0#wx3f9a2c71b8e05d64://pay");
-        QTest::newRow("app id in the query") << QStringLiteral("foo://safepay/?resultStatus=9000&x=wx3f9a2c71b8e05d64://pay");
+        QTest::newRow("app id in the query")
+            << QStringLiteral("foo://safepay/?resultStatus=9000&x=wx3f9a2c71b8e05d64://pay");
         QTest::newRow("Alipay form under http") << QStringLiteral("http://safepay/?resultStatus=9000");
         QTest::newRow("Alipay form under another scheme") << QStringLiteral("foo://safepay/?resultStatus=9000");
         QTest::newRow("app id as a longer scheme") << QStringLiteral("wx3f9a2c71b8e05d64x://pay/?ret=0");
