@@ -166,8 +166,8 @@ void AppDelegate::goIntoMainView()
 bool AppDelegate::handleURL(const QUrl& url)
 {
     // Results come back under the application's own scheme (the WeChat application identifier,
-    // which the Alipay order is handed too), and the host tells the service: "pay" for WeChat Pay,
-    // "safepay" for Alipay. Each service takes a result only for its own open payment.
+    // which the Alipay order is handed as its scheme too), and the host names the service: "pay"
+    // for WeChat Pay, "safepay" for Alipay. Each service takes a result only for its open payment.
     const QString scheme = setting("keys/weChatAppId");
     const bool ours = !scheme.isEmpty() && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0;
     if (ours && url.host() == QStringLiteral("pay"))

@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QSet>
+#include <QHash>
+#include <QPointer>
 #include <QTranslator>
 
 #include <memory>
@@ -24,12 +25,12 @@ QString QtTranslations::folder()
 
 bool QtTranslations::install(const QString& catalogue)
 {
-    // The catalogues installed into the application object of this process.
-    static QSet<QString> installed;
+    // The translators installed, by catalogue; each goes with the application object that owns it.
+    static QHash<QString, QPointer<QTranslator>> installed;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return false;
-    if (installed.contains(catalogue))
+    if (installed.value(catalogue))
         return true;
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(catalogue, folder())) {
@@ -38,9 +39,8 @@ bool QtTranslations::install(const QString& catalogue)
             qPrintable(folder()), qPrintable(catalogue));
         return false;
     }
-    // Owned by the application object, so it goes with it.
     translator->setParent(app);
+    installed.insert(catalogue, translator.get());
     QCoreApplication::installTranslator(translator.release());
-    installed.insert(catalogue);
     return true;
 }
