@@ -13,6 +13,7 @@
 #include "platform/kit/MainScreen.h"
 #include "platform/kit/NavigationController.h"
 #include "platform/kit/NotificationCenter.h"
+#include "platform/kit/QtTranslations.h"
 #include "platform/kit/URLOpener.h"
 #include "platform/kit/UserDefaults.h"
 #include "platform/mapkit/MapManager.h"
@@ -128,6 +129,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     _mainViewProvider = std::make_unique<MainViewProvider>();
     _mainViewProvider->setDelegate(this);
     window->afterFirstPaint(this, [this]() { sendLaunchRecord(); });
+    // Qt's own texts (a text field's context menu) in Chinese, as all the others are. The first
+    // screen shows none of them, so the catalogue is read once that screen is on screen.
+    window->afterFirstPaint(this, []() { QtTranslations::installToolkit(); });
     return true;
 }
 
@@ -161,18 +165,24 @@ void AppDelegate::goIntoMainView()
 
 bool AppDelegate::handleURL(const QUrl& url)
 {
-    const QString weChatPay = setting("keys/weChatAppId") + QStringLiteral("://pay");
-    if (url.toString().contains(weChatPay))
+    // Results come back under the application's own scheme (the WeChat application identifier,
+    // which the Alipay order is handed as its scheme too), and the host names the service: "pay"
+    // for WeChat Pay, "safepay" for Alipay. Each service takes a result only for its open payment.
+    const QString scheme = setting("keys/weChatAppId");
+    const bool ours = !scheme.isEmpty() && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0;
+    if (ours && url.host() == QStringLiteral("pay"))
         return WXApi::handleOpenURL(url, this);
-    if (url.host() == QStringLiteral("safepay")) {
-        AlipaySDK::processOrderWithPaymentResult(url, [](const QVariantMap& resultDic) {
-            qInfo().noquote() << QStringLiteral("result = %1")
-                                     .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(resultDic))
-                                             .toJson(QJsonDocument::Compact)));
-            if (auto text = alipayResultText(resultDic.value(QStringLiteral("resultStatus")).toInt()))
-                NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("weixin_pay_result"), *text);
-        });
+    if (!ours || url.host() != QStringLiteral("safepay")) {
+        qWarning("returning URL not taken: it is no payment result of this application");
+        return true;
     }
+    AlipaySDK::processOrderWithPaymentResult(url, [](const QVariantMap& resultDic) {
+        qInfo().noquote() << QStringLiteral("result = %1")
+                                 .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(resultDic))
+                                         .toJson(QJsonDocument::Compact)));
+        if (auto text = alipayResultText(resultDic.value(QStringLiteral("resultStatus")).toInt()))
+            NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("weixin_pay_result"), *text);
+    });
     return true;
 }
 

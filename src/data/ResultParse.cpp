@@ -157,6 +157,34 @@ std::optional<QList<Record>> recordsOfRows(const QJsonObject& root, ReadRow read
     return records;
 }
 
+// The bulletin list's time stamp as it may be stored: a whole number that fits 64 bits, or a text
+// of such a number (stored unchanged). Anything else (a 2 MB text, an object, true, null) would
+// go into the user defaults file as it is, or read back as a number the server never sent.
+std::optional<QVariant> storableTimeStamp(const QJsonValue& value)
+{
+    constexpr qsizetype maxDigits = 19;
+    if (value.isDouble()) {
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return number;
+        // A number beyond 64 bits, or with a fraction, reads as a double.
+        const double d = value.toDouble();
+        constexpr double limit = 9223372036854775807.0;
+        if (std::isfinite(d) && std::trunc(d) == d && d > -limit && d < limit)
+            return QVariant(static_cast<qint64>(d));
+        return std::nullopt;
+    }
+    if (value.isString()) {
+        const QString text = value.toString();
+        const qsizetype digits = text.startsWith(QLatin1Char('-')) ? text.size() - 1 : text.size();
+        bool ok = false;
+        if (digits >= 1 && digits <= maxDigits && text.back().isDigit())
+            text.toLongLong(&ok);
+        return ok ? std::optional<QVariant>(text) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<RealbusResult> ResultParse::parseBusTrack(const QByteArray& body)
@@ -239,9 +267,13 @@ std::optional<QList<NoticeInfo>> ResultParse::parseNotices(const QByteArray& bod
         return std::nullopt;
     const QString timeStampKey = QStringLiteral("timeStamp");
     if (root.contains(timeStampKey)) {
-        auto& defaults = UserDefaults::standardUserDefaults();
-        defaults.setObject(root.value(timeStampKey).toVariant(), QStringLiteral("key_last_notice_time"));
-        defaults.synchronize();
+        if (const auto stamp = storableTimeStamp(root.value(timeStampKey))) {
+            auto& defaults = UserDefaults::standardUserDefaults();
+            defaults.setObject(*stamp, QStringLiteral("key_last_notice_time"));
+            defaults.synchronize();
+        } else {
+            qWarning("bulletin list: its time stamp is no whole number of at most 19 digits; the stored one stays");
+        }
     }
     return recordsOfRows<NoticeInfo>(root, [](const QJsonObject& row) {
         NoticeInfo notice;

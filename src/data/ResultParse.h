@@ -26,7 +26,8 @@ public:
     // Lines at a station with their next bus.
     [[nodiscard]] static std::optional<QList<BusInfo>> parseStationBus(const QByteArray& body);
     // Bulletins. Also stores the answer's "timeStamp" as the user default "key_last_notice_time"
-    // (the time the new-bulletin check sends), even when there are no rows.
+    // (the time the new-bulletin check sends), even when there are no rows; only a whole number
+    // (or a text of one) of at most 19 digits: any other value leaves the stored one.
     [[nodiscard]] static std::optional<QList<NoticeInfo>> parseNotices(const QByteArray& body);
     [[nodiscard]] static BaseResult parseStatus(const QByteArray& body);
     [[nodiscard]] static std::optional<ActiveInfo> parseActive(const QByteArray& body);

@@ -50,6 +50,23 @@ bool sameUid(const QString& a, const QString& b)
     return !a.isNull() && !b.isNull() && a == b;
 }
 
+// The fields of a place, its mark left out.
+QJsonObject fieldsOf(const PoiInfo& poi)
+{
+    QJsonObject fields = poi.encodeWithCoder();
+    fields.remove(QStringLiteral("isMark"));
+    return fields;
+}
+
+// Whether a stored place is one an editor showed: by uid, or, for places without one, by all
+// their fields.
+bool samePlace(const PoiInfo& stored, const PoiInfo& shown)
+{
+    if (stored.uid.isEmpty() && shown.uid.isEmpty())
+        return fieldsOf(stored) == fieldsOf(shown);
+    return sameUid(stored.uid, shown.uid);
+}
+
 // The list a stored value holds; nothing when the key is absent or its value unreadable.
 std::optional<QList<PoiInfo>> listIn(const QVariant& stored)
 {
@@ -130,19 +147,33 @@ bool FavoriteProvider::deleteAll(int type)
     return editList(getKeyByType(type), [](const QVariant&) -> std::optional<QVariant> { return QVariant(); });
 }
 
-bool FavoriteProvider::mergeFavorite(const QList<PoiInfo>& shown, const QStringList& removedUids, int type)
+bool FavoriteProvider::mergeFavorite(const QList<PoiInfo>& shown, const QList<PoiInfo>& removed, int type)
 {
     return editList(getKeyByType(type), [&](const QVariant& stored) -> std::optional<QVariant> {
         QList<PoiInfo> list = listIn(stored).value_or(QList<PoiInfo>());
+        // A uid stands for every record that carries it; a removed place without uid takes one
+        // stored record with its fields, so of two equal places the unmarked one stays.
+        QList<PoiInfo> toRemove = removed;
         list.removeIf([&](const PoiInfo& poi) {
-            return std::any_of(removedUids.cbegin(), removedUids.cend(),
-                [&](const QString& uid) { return sameUid(poi.uid, uid); });
+            for (qsizetype i = 0; i < toRemove.size(); ++i) {
+                if (samePlace(poi, toRemove.at(i))) {
+                    if (poi.uid.isEmpty())
+                        toRemove.removeAt(i);
+                    return true;
+                }
+            }
+            return false;
         });
+        // Each shown place gives its mark to one stored place (equal places without uid in turn).
+        QList<bool> used(shown.size(), false);
         for (PoiInfo& poi : list) {
-            const auto mine = std::find_if(
-                shown.cbegin(), shown.cend(), [&](const PoiInfo& item) { return sameUid(item.uid, poi.uid); });
-            if (mine != shown.cend())
-                poi.setIsMark(mine->isMark());
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                if (!used.at(i) && samePlace(poi, shown.at(i))) {
+                    poi.setIsMark(shown.at(i).isMark());
+                    used[i] = poi.uid.isEmpty();
+                    break;
+                }
+            }
         }
         return list.isEmpty() ? QVariant() : QVariant(archive(list));
     });

@@ -29,10 +29,11 @@ public:
     [[nodiscard]] bool updateFavorite(const QList<PoiInfo>& list, int type);
     [[nodiscard]] bool deleteAll(int type);
     // What an editor did to a list it showed, applied to the list as the file holds it now: the
-    // marks of the shown items (by uid) and the removal of removedUids. Places another program
-    // added meanwhile stay, and places it removed do not come back. The key goes when the list
-    // ends up empty, as with deleteAll.
-    [[nodiscard]] bool mergeFavorite(const QList<PoiInfo>& shown, const QStringList& removedUids, int type);
+    // marks of the shown items and the removal of the removed ones. A place is found by its uid,
+    // or, without one (lists of earlier versions, or edited by hand), by all its fields, one stored
+    // record for each removed one. Places another program added meanwhile stay, and places it
+    // removed do not come back. The key goes when the list ends up empty, as with deleteAll.
+    [[nodiscard]] bool mergeFavorite(const QList<PoiInfo>& shown, const QList<PoiInfo>& removed, int type);
     [[nodiscard]] bool deleteFavorite(const PoiInfo& poi, int type);
     [[nodiscard]] bool deleteFavoriteByUid(const QString& uid, int type);
     [[nodiscard]] bool isInFavorite(const PoiInfo& poi, int type) const;

@@ -5,16 +5,24 @@
 #include "app/AppDelegate.h"
 #include "app/GuideViewController.h"
 #include "app/ViewController.h"
+#include "platform/alipay/AlipaySDK.h"
 #include "platform/kit/AppState.h"
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/LocalNotificationCenter.h"
 #include "platform/kit/NotificationCenter.h"
+#include "platform/kit/PaySheet.h"
 #include "platform/kit/UserDefaults.h"
+#include "screens/account/LoginViewController.h"
 #include "net/BusinessEnvelope.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -108,38 +116,75 @@ private Q_SLOTS:
         QCOMPARE(next.contains(QStringLiteral("userPhone")), kept);
     }
 
+    // A returning URL is a result only under the application's own scheme, in its service's form
+    // (host "pay" for WeChat Pay, "safepay" for Alipay), and only while a payment of that service
+    // waits for it. Each entry is tried with a payment of the given kind opened before it.
     void paymentResults_data()
     {
+        QTest::addColumn<QString>("open"); // "WeChat", "Alipay" or none
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QString>("posted"); // null: nothing posted
+        const QString wechat = QStringLiteral("WeChat");
+        const QString alipay = QStringLiteral("Alipay");
         const QString wx = QStringLiteral("wx3f9a2c71b8e05d64://pay/");
-        QTest::newRow("WeChat paid") << wx + QStringLiteral("?ret=0&returnKey=k") << true << QStringLiteral("支付成功");
-        QTest::newRow("WeChat failed") << wx + QStringLiteral("?ret=-1") << true << QStringLiteral("失败");
-        QTest::newRow("WeChat cancelled") << wx + QStringLiteral("?ret=-2") << true << QStringLiteral("用户点击取消并返回");
-        QTest::newRow("WeChat not sent") << wx + QStringLiteral("?ret=-3") << true << QStringLiteral("发送失败");
-        QTest::newRow("WeChat refused") << wx + QStringLiteral("?ret=-4") << true << QStringLiteral("授权失败");
-        QTest::newRow("WeChat unsupported") << wx + QStringLiteral("?ret=-5") << true << QStringLiteral("微信不支持");
-        QTest::newRow("WeChat -6 posts nothing") << wx + QStringLiteral("?ret=-6") << true << QString();
-        QTest::newRow("Alipay paid") << QStringLiteral("velto://safepay/?resultStatus=9000&memo=") << true
+        const QString safepay = QStringLiteral("wx3f9a2c71b8e05d64://safepay/");
+        QTest::newRow("WeChat paid") << wechat << wx + QStringLiteral("?ret=0&returnKey=k") << true
                                      << QStringLiteral("支付成功");
-        QTest::newRow("Alipay pending") << QStringLiteral("velto://safepay/?resultStatus=8000") << true
+        QTest::newRow("WeChat failed") << wechat << wx + QStringLiteral("?ret=-1") << true << QStringLiteral("失败");
+        QTest::newRow("WeChat cancelled") << wechat << wx + QStringLiteral("?ret=-2") << true
+                                          << QStringLiteral("用户点击取消并返回");
+        QTest::newRow("WeChat not sent") << wechat << wx + QStringLiteral("?ret=-3") << true
+                                         << QStringLiteral("发送失败");
+        QTest::newRow("WeChat refused") << wechat << wx + QStringLiteral("?ret=-4") << true
+                                        << QStringLiteral("授权失败");
+        QTest::newRow("WeChat unsupported") << wechat << wx + QStringLiteral("?ret=-5") << true
+                                            << QStringLiteral("微信不支持");
+        QTest::newRow("WeChat -6 posts nothing") << wechat << wx + QStringLiteral("?ret=-6") << true << QString();
+        QTest::newRow("WeChat, scheme in capitals") << wechat << QStringLiteral("WX3F9A2C71B8E05D64://pay/?ret=0")
+                                                    << true << QStringLiteral("支付成功");
+        QTest::newRow("Alipay paid") << alipay << safepay + QStringLiteral("?resultStatus=9000&memo=") << true
+                                     << QStringLiteral("支付成功");
+        QTest::newRow("Alipay pending") << alipay << safepay + QStringLiteral("?resultStatus=8000") << true
                                         << QStringLiteral("正在处理中");
-        QTest::newRow("Alipay failed") << QStringLiteral("velto://safepay/?resultStatus=4000") << true
+        QTest::newRow("Alipay failed") << alipay << safepay + QStringLiteral("?resultStatus=4000") << true
                                        << QStringLiteral("订单支付失败");
-        QTest::newRow("Alipay cancelled") << QStringLiteral("velto://safepay/?resultStatus=6001") << true
+        QTest::newRow("Alipay cancelled") << alipay << safepay + QStringLiteral("?resultStatus=6001") << true
                                           << QStringLiteral("用户中途取消");
-        QTest::newRow("Alipay network") << QStringLiteral("velto://safepay/?resultStatus=6002") << true
+        QTest::newRow("Alipay network") << alipay << safepay + QStringLiteral("?resultStatus=6002") << true
                                         << QStringLiteral("网络连接出错");
-        QTest::newRow("Alipay 6004 posts nothing") << QStringLiteral("velto://safepay/?resultStatus=6004") << true
+        QTest::newRow("Alipay 6004 posts nothing") << alipay << safepay + QStringLiteral("?resultStatus=6004") << true
                                                    << QString();
-        QTest::newRow("WeChat text wins over the safepay host")
-            << QStringLiteral("velto://safepay/?resultStatus=9000&from=wx3f9a2c71b8e05d64://pay") << false << QString();
-        QTest::newRow("neither service") << QStringLiteral("velto://elsewhere/?resultStatus=9000") << true << QString();
+        // What a page or another program could open.
+        QTest::newRow("app id in the fragment") << wechat << QStringLiteral("foo://pay/?ret=0#wx3f9a2c71b8e05d64://pay")
+                                                << true << QString();
+        QTest::newRow("app id in the query") << wechat
+                                             << QStringLiteral("velto://pay/?ret=0&from=wx3f9a2c71b8e05d64://pay")
+                                             << true << QString();
+        QTest::newRow("app id in the query of an Alipay form")
+            << alipay << QStringLiteral("velto://safepay/?resultStatus=9000&from=wx3f9a2c71b8e05d64://pay") << true
+            << QString();
+        QTest::newRow("Alipay form under http") << alipay << QStringLiteral("http://safepay/?resultStatus=9000") << true
+                                                << QString();
+        QTest::newRow("Alipay form under another scheme")
+            << alipay << QStringLiteral("velto://safepay/?resultStatus=9000") << true << QString();
+        QTest::newRow("app id as a longer scheme") << wechat << QStringLiteral("wx3f9a2c71b8e05d64x://pay/?ret=0")
+                                                   << true << QString();
+        QTest::newRow("Alipay result, WeChat payment open")
+            << wechat << safepay + QStringLiteral("?resultStatus=9000") << true << QString();
+        QTest::newRow("WeChat result, Alipay payment open") << alipay << wx + QStringLiteral("?ret=0") << false
+                                                            << QString();
+        QTest::newRow("WeChat result, no payment open") << QString() << wx + QStringLiteral("?ret=0") << false
+                                                        << QString();
+        QTest::newRow("Alipay result, no payment open") << QString() << safepay + QStringLiteral("?resultStatus=9000")
+                                                        << true << QString();
+        QTest::newRow("neither service") << wechat << QStringLiteral("wx3f9a2c71b8e05d64://elsewhere/?ret=0") << true
+                                         << QString();
     }
 
     void paymentResults()
     {
+        QFETCH(QString, open);
         QFETCH(QString, url);
         QFETCH(bool, answer);
         QFETCH(QString, posted);
@@ -148,11 +193,57 @@ private Q_SLOTS:
         QObject context;
         NotificationCenter::defaultCenter().addObserver(&context, QStringLiteral("weixin_pay_result"),
             [&texts](const QVariant& object) { texts.append(object.toString()); });
+        const auto openPayment = [&open]() {
+            if (open == QStringLiteral("WeChat"))
+                QVERIFY(WXApi::sendReq(PayReq()));
+            else if (open == QStringLiteral("Alipay"))
+                AlipaySDK::defaultService().payOrder(QStringLiteral("out_trade_no=\"1\"&sign=\"s\"&sign_type=\"RSA\""),
+                    QStringLiteral("wx3f9a2c71b8e05d64"), {});
+        };
         // The three entries answer alike.
+        openPayment();
         QCOMPARE(app.app().openURL(QUrl(url), QVariantMap()), answer);
+        openPayment();
         QCOMPARE(app.app().handleOpenURL(QUrl(url)), answer);
+        openPayment();
         QCOMPARE(app.app().openURL(QUrl(url), QStringLiteral("com.tencent.xin"), QVariant()), answer);
         QCOMPARE(texts, posted.isNull() ? QStringList() : QStringList({ posted, posted, posted }));
+        // A payment that got its result is over: the same result again is not taken.
+        if (!posted.isNull()) {
+            app.app().handleOpenURL(QUrl(url));
+            QCOMPARE(texts.size(), 3);
+        }
+        if (PaySheet* sheet = PaySheet::current())
+            sheet->dismiss();
+    }
+
+    // Qt's own texts are Chinese like the application's: a right click on the login screen's phone
+    // field, once the application has started, shows the text field's menu in Chinese.
+    void textFieldMenuIsChinese()
+    {
+        RootHarness app;
+        auto* login = new LoginViewController;
+        app.root()->showPage(app.top(), login);
+        app.settle();
+        QLineEdit* field = login->usernameTF();
+        QVERIFY(field);
+        field->setText(QStringLiteral("13800000000"));
+        field->selectAll();
+        const QPoint at = field->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+        QApplication::sendEvent(field, &event);
+        QTRY_VERIFY2(qobject_cast<QMenu*>(QApplication::activePopupWidget()), "no context menu showed");
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts.append(action->text());
+        menu->close();
+        const QString all = texts.join(QLatin1Char('|'));
+        for (const char* english : { "Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All" })
+            QVERIFY2(!all.contains(QLatin1String(english)), qPrintable(all));
+        for (const char* chinese : { "撤消", "重做", "剪切", "复制", "粘贴", "删除", "全选" })
+            QVERIFY2(all.contains(QString::fromUtf8(chinese)), qPrintable(all));
     }
 
     void launchRecordIsSentOnEveryLaunch_data()

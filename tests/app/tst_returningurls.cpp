@@ -45,9 +45,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("WeChat Pay result") << QStringLiteral("wx3f9a2c71b8e05d64://pay/?ret=0") << QStringLiteral("支付成功");
+        // No payment is open in the running program: it reads the result and does not take it.
+        QTest::newRow("WeChat Pay result") << QStringLiteral("wx3f9a2c71b8e05d64://pay/?ret=0")
+                                           << QStringLiteral("WeChat Pay result 0 not taken");
         QTest::newRow("Alipay result") << QStringLiteral("wx3f9a2c71b8e05d64://safepay/?resultStatus=6001")
-                                       << QStringLiteral("\"resultStatus\":\"6001\"");
+                                       << QStringLiteral("Alipay result 6001 not taken");
     }
 
     void secondStartHandsTheUrlOver()
@@ -65,6 +67,37 @@ private Q_SLOTS:
             out += QString::fromUtf8(first.readAllStandardError());
             return out.contains(logged);
         }, 15000));
+        QCOMPARE(first.state(), QProcess::Running);
+    }
+
+    // URLs that only look like a payment's result, handed over as another program or a page
+    // would: none is taken as a result, none posts a result text, and the program goes on.
+    void lookalikeResultsAreNotTaken_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("app id in the fragment") << QStringLiteral("foo://pay/?ret=0#wx3f9a2c71b8e05d64://pay");
+        QTest::newRow("app id in the query")
+            << QStringLiteral("foo://safepay/?resultStatus=9000&x=wx3f9a2c71b8e05d64://pay");
+        QTest::newRow("Alipay form under http") << QStringLiteral("http://safepay/?resultStatus=9000");
+        QTest::newRow("Alipay form under another scheme") << QStringLiteral("foo://safepay/?resultStatus=9000");
+        QTest::newRow("app id as a longer scheme") << QStringLiteral("wx3f9a2c71b8e05d64x://pay/?ret=0");
+    }
+
+    void lookalikeResultsAreNotTaken()
+    {
+        QFETCH(QString, url);
+        start(first, {});
+        QVERIFY(QTest::qWaitFor([]() { return listening(); }, 30000));
+        start(second, { url });
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitCode(), 0);
+        QString out;
+        QVERIFY2(QTest::qWaitFor([&]() {
+            out += QString::fromUtf8(first.readAllStandardError());
+            return out.contains(QStringLiteral("returning URL not taken"));
+        }, 15000), qPrintable(out));
+        for (const char* result : { "支付成功", "result = ", "WeChat Pay result", "Alipay result" })
+            QVERIFY2(!out.contains(QString::fromUtf8(result)), qPrintable(out));
         QCOMPARE(first.state(), QProcess::Running);
     }
 
@@ -93,7 +126,7 @@ private Q_SLOTS:
         QString out;
         QVERIFY(QTest::qWaitFor([&]() {
             out += QString::fromUtf8(first.readAllStandardError());
-            return out.contains(QStringLiteral("发送失败"));
+            return out.contains(QStringLiteral("WeChat Pay result -3 not taken"));
         }, 15000));
     }
 
@@ -150,7 +183,7 @@ private Q_SLOTS:
         const QString error = QString::fromUtf8(second.readAllStandardError());
         QVERIFY2(error.contains(QStringLiteral("bogus is not an address velto opens")), qPrintable(error));
         QVERIFY(error.contains(QStringLiteral("usage: velto [URL...]")));
-        QVERIFY(!error.contains(QStringLiteral("支付成功")));
+        QVERIFY(!error.contains(QStringLiteral("WeChat Pay result")));
         if (programRuns) {
             // Nothing reached the running program: the next URL it logs is the first.
             QVERIFY(InstanceLink::sendToRunning(home->path() + QStringLiteral("/home"),
@@ -158,9 +191,9 @@ private Q_SLOTS:
             QString out;
             QVERIFY(QTest::qWaitFor([&]() {
                 out += QString::fromUtf8(first.readAllStandardError());
-                return out.contains(QStringLiteral("授权失败"));
+                return out.contains(QStringLiteral("WeChat Pay result -4 not taken"));
             }, 15000));
-            QVERIFY(!out.contains(QStringLiteral("支付成功")));
+            QVERIFY(!out.contains(QStringLiteral("WeChat Pay result 0")));
         }
     }
 
@@ -172,7 +205,7 @@ private Q_SLOTS:
         QString out;
         QVERIFY(QTest::qWaitFor([&]() {
             out += QString::fromUtf8(first.readAllStandardError());
-            return out.contains(QStringLiteral("授权失败"));
+            return out.contains(QStringLiteral("WeChat Pay result -4 not taken"));
         }, 30000));
         // It listens once its first screen has painted.
         QVERIFY(QTest::qWaitFor([]() { return listening(); }, 30000));
@@ -194,7 +227,7 @@ private Q_SLOTS:
         QString out;
         QVERIFY(QTest::qWaitFor([&]() {
             out += QString::fromUtf8(first.readAllStandardError());
-            return out.contains(QStringLiteral("微信不支持"));
+            return out.contains(QStringLiteral("WeChat Pay result -5 not taken"));
         }, 15000));
     }
 

@@ -3,6 +3,7 @@
 
 #include "data/SearcherProvider.h"
 #include "platform/kit/Reachability.h"
+#include "platform/kit/UserDefaults.h"
 
 #include <QtTest>
 
@@ -115,6 +116,49 @@ private Q_SLOTS:
         QCOMPARE(answer.requestCode, requestCode);
         QCOMPARE(answer.responseCode, responseCode);
         QCOMPARE(answer.size, size);
+    }
+
+    // The bulletin list's "timeStamp" is kept for the next new-bulletin check. Only a whole number
+    // is stored, or a short text of digits; anything else leaves the stamp stored before, and the
+    // user defaults file stays small.
+    void noticeStampIsStoredOnlyWhenSane_data()
+    {
+        QTest::addColumn<QByteArray>("stamp");
+        QTest::addColumn<qint64>("stored");
+        const qint64 before = 1700000000000;
+        QTest::newRow("number") << QByteArray("1700000000999") << qint64(1700000000999);
+        QTest::newRow("digits as text") << QByteArray("\"1700000000999\"") << qint64(1700000000999);
+        QTest::newRow("huge text") << "\"" + QByteArray(1900 * 1024, 'a') + "\"" << before;
+        QTest::newRow("huge text of digits") << "\"" + QByteArray(1900 * 1024, '7') + "\"" << before;
+        QTest::newRow("text that is no number") << QByteArray("\"yesterday\"") << before;
+        QTest::newRow("object") << QByteArray("{\"t\":1700000000999}") << before;
+        QTest::newRow("array") << "[" + QByteArray("1,").repeated(100000) + "1]" << before;
+        QTest::newRow("boolean") << QByteArray("true") << before;
+        QTest::newRow("null") << QByteArray("null") << before;
+        QTest::newRow("fraction") << QByteArray("1700000000999.5") << before;
+        QTest::newRow("beyond 64 bits") << QByteArray("1e300") << before;
+    }
+
+    void noticeStampIsStoredOnlyWhenSane()
+    {
+        QFETCH(QByteArray, stamp);
+        QFETCH(qint64, stored);
+        const QString key = QStringLiteral("key_last_notice_time");
+        UserDefaults::standardUserDefaults().setObject(qint64(1700000000000), key);
+        QVERIFY(UserDefaults::standardUserDefaults().synchronize());
+        server->setReply({ 200, "{\"status\":200,\"timeStamp\":" + stamp + ",\"rows\":[{\"id\":\"1\"}]}" });
+        Recorder recorder;
+        SearcherProvider searcher;
+        searcher.setDelegate(&recorder);
+        searcher.searchNotice(7, -1);
+        QTRY_COMPARE(recorder.answers.size(), 1);
+        // The rows are read whatever the stamp.
+        QCOMPARE(recorder.answers.first().size, 1);
+        QCOMPARE(UserDefaults::standardUserDefaults().integerForKey(key), stored);
+        // As the next program reads the file.
+        home->reloadAll();
+        QCOMPARE(UserDefaults::standardUserDefaults().integerForKey(key), stored);
+        QVERIFY(QFileInfo(home->path() + QStringLiteral("/home/UserDefaults.ini")).size() < 4096);
     }
 
     void poiRowsCarryTheirFields()

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void failedLoadSaysWhy();
     void htmlIsShown();
     void viewGoesAwayWhileLoading();
+    void engineMenuTextsAreChinese();
     void unloadableModuleGivesNullView_data();
     void unloadableModuleGivesNullView();
 };
@@ -191,6 +192,19 @@ void TestWebView::viewGoesAwayWhileLoading()
     delete view;
     QTest::qWait(1000);
     QCOMPARE(reports, before);
+}
+
+// The page's context menu takes its texts from the web engine's catalogue, which comes with the
+// engine's module: once a page view is made, its entries read in Chinese.
+void TestWebView::engineMenuTextsAreChinese()
+{
+    std::unique_ptr<WebView> view(WebEngineLoader::shared().createWebView());
+    QVERIFY(view);
+    for (const char* entry : { "Back", "Forward", "Reload", "Copy", "Save page" }) {
+        const QString text = QCoreApplication::translate("RenderViewContextMenuQt", entry);
+        QVERIFY2(text != QLatin1String(entry), entry);
+    }
+    QCOMPARE(QCoreApplication::translate("RenderViewContextMenuQt", "Reload"), QStringLiteral("重新加载"));
 }
 
 void TestWebView::unloadableModuleGivesNullView_data()

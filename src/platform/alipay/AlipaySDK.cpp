@@ -41,8 +41,11 @@ void AlipaySDK::payOrder(const QString& orderStr, const QString& fromScheme, con
 {
     Q_UNUSED(completion)
     lastOrder = orderStr;
+    resultScheme = fromScheme;
+    answered = false;
     if (orderValue(orderStr, QStringLiteral("sign")).isEmpty()
         || orderValue(orderStr, QStringLiteral("sign_type")) != QStringLiteral("RSA")) {
+        answered = true;
         answer(fromScheme, 4000, QStringLiteral("订单签名无效"));
         return;
     }
@@ -52,7 +55,8 @@ void AlipaySDK::payOrder(const QString& orderStr, const QString& fromScheme, con
         { QStringLiteral("金额"), QStringLiteral("¥") + orderValue(orderStr, QStringLiteral("total_fee")) },
     };
     auto* window = new PaySheet(QStringLiteral("支付宝"), QColor(0x16, 0x77, 0xFF), details,
-        [fromScheme](PaySheet::Choice choice) {
+        [this, fromScheme](PaySheet::Choice choice) {
+            answered = true;
             switch (choice) {
             case PaySheet::Paid:
                 answer(fromScheme, 9000, QStringLiteral("支付成功"));
@@ -70,12 +74,27 @@ void AlipaySDK::payOrder(const QString& orderStr, const QString& fromScheme, con
     sheet = window;
 }
 
+bool AlipaySDK::isOpenFor(const QString& scheme) const
+{
+    // A window that another payment's window replaced never answers: that payment is over.
+    const bool open = answered || (sheet && sheet->isVisible());
+    return open && !resultScheme.isEmpty() && scheme.compare(resultScheme, Qt::CaseInsensitive) == 0;
+}
+
 void AlipaySDK::processOrderWithPaymentResult(const QUrl& resultUrl, const CompletionBlock& completion)
 {
-    if (PaySheet* open = defaultService().sheet)
+    AlipaySDK& service = defaultService();
+    const QUrlQuery query(resultUrl);
+    // Anyone can open a URL of this form: a result counts only for a payment that waits for one.
+    if (!service.isOpenFor(resultUrl.scheme())) {
+        qWarning("Alipay result %d not taken: no Alipay payment is open",
+            query.queryItemValue(QStringLiteral("resultStatus")).toInt());
+        return;
+    }
+    service.answered = false;
+    if (PaySheet* open = service.sheet)
         open->dismiss();
     QVariantMap result;
-    const QUrlQuery query(resultUrl);
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
         result.insert(key, value);
     if (completion)

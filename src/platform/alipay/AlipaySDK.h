@@ -13,8 +13,9 @@
 // Payments are simulated on this platform. payOrder opens the component's window (PaySheet) with
 // the order's trade number and amount; the payer's choice comes back to the application as the
 // returning URL SCHEME://safepay/?resultStatus=CODE&memo=TEXT (9000 paid, 4000 failed, 6001
-// cancelled), opened through URLOpener as the Alipay app would open it. Once a result has come
-// back that way, the window closes: the payment is over.
+// cancelled), opened through URLOpener as the Alipay app would open it. A result is taken only
+// while a payment is open (from payOrder until its result came back) and only under the scheme
+// that payment was started with; then the window closes: the payment is over.
 class PaySheet;
 
 class AlipaySDK {
@@ -31,14 +32,21 @@ public:
     // The last order string handed to payOrder.
     [[nodiscard]] QString lastOrderString() const { return lastOrder; }
 
-    // Reads the result of the URL and calls the completion with it.
+    // Reads the result of the URL and calls the completion with it; a URL that no open payment
+    // waits for is logged and not read.
     static void processOrderWithPaymentResult(const QUrl& resultUrl, const CompletionBlock& completion);
 
     // The value of a key in an order string (key="value"&...), or a null text.
     [[nodiscard]] static QString orderValue(const QString& orderStr, const QString& key);
 
 private:
+    // Whether a payment waits for a result under this scheme.
+    [[nodiscard]] bool isOpenFor(const QString& scheme) const;
+
     QString lastOrder;
     // The component's window while a payment waits for the payer.
     QPointer<PaySheet> sheet;
+    // The scheme the open payment answers under, and whether its answer is on the way back.
+    QString resultScheme;
+    bool answered = false;
 };

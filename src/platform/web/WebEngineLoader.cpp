@@ -1,5 +1,6 @@
 #include "platform/web/WebEngineLoader.h"
 
+#include "platform/kit/QtTranslations.h"
 #include "platform/web/ModuleWebView.h"
 
 #include <QLabel>
@@ -32,8 +33,12 @@ QLabel* WebEngineLoader::showUnavailable(QWidget* parent, const QRect& frame)
 
 WebView* WebEngineLoader::createWebView(QWidget* parent)
 {
-    if (!createBackend)
+    if (!createBackend) {
         createBackend = module.entry<WebEngineBackend>();
+        // The engine's own texts (a page's context menu) in Chinese, from the first page on.
+        if (createBackend)
+            QtTranslations::installWebEngine();
+    }
     if (!createBackend) {
         qWarning("web: cannot load the web engine: %s", qPrintable(module.errorString()));
         return nullptr;

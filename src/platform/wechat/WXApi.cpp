@@ -20,6 +20,21 @@ QPointer<PaySheet>& sheetSlot()
     return sheet;
 }
 
+// The payer has chosen and the result is on its way back as a returning URL.
+bool& answeredSlot()
+{
+    static bool answered = false;
+    return answered;
+}
+
+// A payment is open from sendReq until its result has been taken: while its window shows, or
+// once the window has answered. A window that another payment's window replaced never answers.
+bool paymentOpen()
+{
+    const PaySheet* sheet = sheetSlot();
+    return answeredSlot() || (sheet && sheet->isVisible());
+}
+
 PayReq& lastPaySlot()
 {
     static PayReq req;
@@ -62,12 +77,14 @@ bool WXApi::sendReq(const BaseReq& req)
     if (!pay || appId.isEmpty())
         return false;
     lastPaySlot() = *pay;
+    answeredSlot() = false;
     const QList<QPair<QString, QString>> details {
         { QStringLiteral("商户号"), pay->partnerId },
         { QStringLiteral("预支付交易单"), pay->prepayId },
     };
     auto* sheet = new PaySheet(QStringLiteral("微信支付"), QColor(0x07, 0xC1, 0x60), details,
         [appId](PaySheet::Choice choice) {
+            answeredSlot() = true;
             answer(appId, choice == PaySheet::Paid ? 0 : choice == PaySheet::Failed ? -1 : -2);
         });
     sheet->show();
@@ -85,7 +102,13 @@ bool WXApi::handleOpenURL(const QUrl& url, WXApiDelegate* delegate)
     const int code = query.queryItemValue(QStringLiteral("ret")).toInt(&ok);
     if (!ok)
         return false;
+    // Anyone can open a URL of this scheme: a result counts only for a payment that waits for one.
+    if (!paymentOpen()) {
+        qWarning("WeChat Pay result %d not taken: no WeChat payment is open", code);
+        return false;
+    }
     // The result is in: the payment is over.
+    answeredSlot() = false;
     if (PaySheet* open = sheetSlot())
         open->dismiss();
     PayResp resp;

@@ -44,8 +44,9 @@ public:
 //
 // Payments are simulated on this platform. sendReq opens the WeChat app's window (PaySheet) with
 // the request; the payer's choice comes back as the returning URL APPID://pay/?ret=CODE (0 paid,
-// -1 failed, -2 cancelled), opened through URLOpener as the WeChat app would open it. Once a result
-// has come back that way, the window closes.
+// -1 failed, -2 cancelled), opened through URLOpener as the WeChat app would open it. A result is
+// taken only while a payment is open (from sendReq until its result came back); then the window
+// closes and the payment is over.
 class WXApi {
 public:
     static bool registerApp(const QString& appId);
@@ -55,6 +56,7 @@ public:
     static bool sendReq(const BaseReq& req);
     // The last payment request sent.
     [[nodiscard]] static const PayReq& lastPayReq();
-    // Reads a returning URL and answers its response to the delegate; NO when it carries none.
+    // Reads a returning URL (host "pay") and answers its response to the delegate; NO when it
+    // carries none, or when no payment is open to take it (logged).
     static bool handleOpenURL(const QUrl& url, WXApiDelegate* delegate);
 };

@@ -309,19 +309,19 @@ void FavoriteViewController::changeFavorite(qint64 tab, bool isMark, bool isDel)
         return;
     // 2.
     QList<PoiInfo>& items = **list;
-    QStringList removedUids;
+    QList<PoiInfo> removed;
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
         if (!isDel) {
             items[i].setIsMark(isMark);
         } else if (items.at(i).isMark()) {
-            removedUids << items.at(i).uid;
+            removed << items.at(i);
             items.removeAt(i);
         }
     }
     // 3. Stored on the list as the file holds it now, so that what another program on this data
     // root added since the list was read stays; the list shown becomes the stored one.
     const int type = storeTypeOf(tab);
-    if (_favoriteProvider->mergeFavorite(items, removedUids, type))
+    if (_favoriteProvider->mergeFavorite(items, removed, type))
         *list = _favoriteProvider->getFavorites(type);
     // 4.
     getTableViewByIndex(tab)->reloadData();

@@ -48,6 +48,8 @@ namespace {
 const QString pageName = QStringLiteral("首页");
 const QString userPhoneKey = QStringLiteral("userPhone");
 const QString huodongUrlKey = QStringLiteral("huodongUrl");
+// The longest activity address kept: page addresses are far shorter.
+constexpr qsizetype activityAddressMaxLength = 4096;
 const QString placeholderPicture = QStringLiteral("img_header1.jpg");
 constexpr int tickerMs = 5000;
 constexpr int swapMs = 500;
@@ -790,7 +792,13 @@ void MainViewController::onHuodongUrl(const QVariant& retData)
     if (!retData.isValid() || retData.isNull())
         return;
     const QVariantList links = retData.toMap().value(QStringLiteral("linkUrl")).toList();
-    const QString address = links.isEmpty() ? QString() : textOf(links.first().toMap().value(QStringLiteral("linkUrl")));
+    QString address = links.isEmpty() ? QString() : textOf(links.first().toMap().value(QStringLiteral("linkUrl")));
+    // The address is stored once the rider opens it: one far longer than any page address is
+    // taken as none, so a hostile answer cannot fill the user defaults file.
+    if (address.size() > activityAddressMaxLength) {
+        qWarning("activity address of %lld characters ignored", static_cast<long long>(address.size()));
+        address.clear();
+    }
     const QString stored = UserDefaults::standardUserDefaults().stringForKey(huodongUrlKey);
     if (address.isEmpty()) {
         ewHuodongUrl = stored;

@@ -18,6 +18,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(PoiInfo)
+
 namespace {
 PoiInfo place(const QString& name, const QString& uid, const QString& address = QString())
 {
@@ -202,6 +204,49 @@ private Q_SLOTS:
         QVERIFY(FavoriteProvider().insertFavorite(place(QStringLiteral("站8"), QStringLiteral("s8")), FavoriteProvider::Stations));
         screen->doEdit(); // leaving edit mode writes the cleared marks of every list
         QCOMPARE(namesOf(FavoriteProvider().getFavorites(FavoriteProvider::Stations)).first(), QStringLiteral("站8"));
+    }
+
+    // Lists stored by an earlier version, or by hand, may hold places without uid. Every marked
+    // row goes on 删除: one without uid is the stored place with the same fields, and of two equal
+    // places only as many go as were marked.
+    void marksWithoutUidAreDeleted_data()
+    {
+        QTest::addColumn<QList<PoiInfo>>("stored");
+        QTest::addColumn<QList<int>>("marked");
+        QTest::addColumn<QStringList>("left");
+        const PoiInfo a = place(QStringLiteral("站A"), QString(), QStringLiteral("113路"));
+        const PoiInfo b = place(QStringLiteral("站B"), QString(), QStringLiteral("113路"));
+        const PoiInfo bElsewhere = place(QStringLiteral("站B"), QString(), QStringLiteral("20路"));
+        const PoiInfo c = place(QStringLiteral("站C"), QStringLiteral("s3"), QStringLiteral("113路"));
+        QTest::newRow("one without uid") << QList<PoiInfo> { a, c } << QList<int> { 0 } << QStringList { c.name };
+        QTest::newRow("with and without uid") << QList<PoiInfo> { a, b, c } << QList<int> { 0, 2 }
+                                              << QStringList { b.name };
+        QTest::newRow("same name, other address stays")
+            << QList<PoiInfo> { b, bElsewhere } << QList<int> { 1 } << QStringList { b.name };
+        QTest::newRow("one of two equal places") << QList<PoiInfo> { a, a, c } << QList<int> { 1 }
+                                                 << QStringList { a.name, c.name };
+        QTest::newRow("all, none with uid") << QList<PoiInfo> { a, b } << QList<int> { 0, 1 } << QStringList();
+    }
+
+    void marksWithoutUidAreDeleted()
+    {
+        QFETCH(QList<PoiInfo>, stored);
+        QFETCH(QList<int>, marked);
+        QFETCH(QStringList, left);
+        store(stored, FavoriteProvider::Stations);
+        open();
+        screen->changeFavoriteTypeWithIndex(1);
+        screen->finishSlide();
+        screen->doEdit();
+        for (int row : marked)
+            ScreenProbe::tapRow(table(1), { 0, row });
+        screen->doDelete();
+        confirmDeletion(true);
+        QCOMPARE(namesOf(screen->listOf(1)), left);
+        QCOMPARE(namesOf(FavoriteProvider().getFavorites(FavoriteProvider::Stations)), left);
+        // As the next program reads the file.
+        app->home.reloadAll();
+        QCOMPARE(namesOf(FavoriteProvider().getFavorites(FavoriteProvider::Stations)), left);
     }
 
     void leavingEditModeClearsEveryMark()

@@ -300,6 +300,29 @@ private Q_SLOTS:
         QVERIFY(home->activityDot()->isHidden());
     }
 
+    // An activity address far longer than any page address is no address: the one the rider
+    // opened before stays, for the entry and in the user defaults, and the dot does not show.
+    void overlongActivityAddressIsNotKept()
+    {
+        const QString stored = QStringLiteral("http://127.0.0.1:1/act/7");
+        business->replies.insert(QStringLiteral("getBusinessSummaryLinkUrl"),
+            "{\"result\":1,\"rltMsg\":\"ok\",\"retData\":{\"linkUrl\":[{\"linkUrl\":\"" + stored.toUtf8() + "\"}]}}");
+        start();
+        QTRY_COMPARE(home->activityUrl(), stored);
+        click(QStringLiteral("bulletinClick"));
+        QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("huodongUrl")), stored);
+
+        const QByteArray address = "http://127.0.0.1:1/act/" + QByteArray(300 * 1024, 'a');
+        business->replies.insert(QStringLiteral("getBusinessSummaryLinkUrl"),
+            "{\"result\":1,\"rltMsg\":\"ok\",\"retData\":{\"linkUrl\":[{\"linkUrl\":\"" + address + "\"}]}}");
+        relaunch();
+        QTRY_COMPARE_WITH_TIMEOUT(home->activityUrl(), stored, 15000);
+        QVERIFY(home->activityDot()->isHidden());
+        click(QStringLiteral("bulletinClick"));
+        QCOMPARE(home->lastWebPage(), (std::pair<qint64, QString> { 36, stored }));
+        QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("huodongUrl")), stored);
+    }
+
     void businessEntriesNeedALogin_data()
     {
         QTest::addColumn<QString>("action");
