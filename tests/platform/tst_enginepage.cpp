@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<WebView> makeView();
     QList<WebNavigationRequest> asked;
     QTemporaryDir home;
+    QTranslator translator;
 };
 
 void TestEnginePage::initTestCase()
@@ -124,6 +127,9 @@ void TestEnginePage::initTestCase()
     qputenv("HOME", home.path().toUtf8());
     qunsetenv("XDG_DOWNLOAD_DIR");
     qunsetenv("XDG_CONFIG_HOME");
+    // The application installs Qt's Chinese translations at start; the menu must keep them.
+    QVERIFY(translator.load(QStringLiteral("qtwebengine_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&translator);
 }
 
 std::unique_ptr<WebView> TestEnginePage::makeView()
@@ -185,6 +191,8 @@ void TestEnginePage::menuOffersOnlyWhatWorks()
             QVERIFY2(action != page->action(no), qPrintable(action->text()));
     }
     QVERIFY2(menu->actions().contains(page->action(expected)), qPrintable(shown.join(QStringLiteral(", "))));
+    QVERIFY2(page->action(expected)->text().contains(QRegularExpression(QStringLiteral("\\p{Han}"))),
+        qPrintable(page->action(expected)->text()));
     QVERIFY(!menu->actions().first()->isSeparator());
     QVERIFY(!menu->actions().last()->isSeparator());
     menu->close();
