@@ -106,6 +106,7 @@ private Q_SLOTS:
     void initTestCase();
     void menuOffersOnlyWhatWorks_data();
     void menuOffersOnlyWhatWorks();
+    void menuActionsWork();
     void saveLinkDownloadsNothing_data();
     void saveLinkDownloadsNothing();
     void refusedRedirectIsNeverRequested();
@@ -196,6 +197,36 @@ void TestEnginePage::menuOffersOnlyWhatWorks()
     QVERIFY(!menu->actions().first()->isSeparator());
     QVERIFY(!menu->actions().last()->isSeparator());
     menu->close();
+}
+
+// What the menu offers does what it says, although requests that no navigation announced are
+// blocked: back to the page before, and reload.
+void TestEnginePage::menuActionsWork()
+{
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = request.target == "/next" ? QByteArray("<html><head><title>next</title></head></html>")
+                                               : linkPage("/next");
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("links"), 60000);
+    QTest::mouseClick(view->findChild<QWebEngineView*>()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("next"), 30000);
+    QWebEnginePage* page = pageOf(view.get());
+    page->action(QWebEnginePage::Back)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("links"), 30000);
+    const auto starts = [&server]() { return targetsOf(server).count(QStringLiteral("/start")); };
+    const qsizetype before = starts();
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    page->action(QWebEnginePage::Reload)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(starts() > before && !finished.isEmpty(), 30000);
+    QVERIFY(finished.last().first().toBool());
+    QCOMPARE(view->title(), QStringLiteral("links"));
 }
 
 // "Save link" on a link (one the page may not follow, or any other) and "Save page", which the
