@@ -347,8 +347,11 @@ Reply BusinessService::page(const QString& path, const QUrlQuery& q, const QStri
     const QString phone = query(q, "assPhone");
     const QString fg = path.startsWith(kForeground) ? path.mid(kForeground.size()) : QString();
 
-    if (path == QLatin1String("weChatPay/weChatPay.do") || path == QLatin1String("aliPay/aliPay.do"))
+    if (path == QLatin1String("weChatPay/weChatPay.do") || path == QLatin1String("aliPay/aliPay.do")) {
+        // The application pays these in place of loading them: a request here is one it let through.
+        Log::line(QStringLiteral("payment address requested: %1").arg(path));
         return Reply::html(pageOf(QStringLiteral("支付"), "<p>请在Velto应用内完成支付。</p>"));
+    }
     for (const StandIn& page : kStandIns)
         if (fg == QLatin1String(page.path))
             return Reply::html(pageOf(QString::fromUtf8(page.title), page.content));
@@ -414,29 +417,67 @@ Reply BusinessService::page(const QString& path, const QUrlQuery& q, const QStri
     return Reply::html(pageOf(QStringLiteral("页面不存在"), "<p>页面不存在</p>"), 404);
 }
 
-// A business page holding frames from another origin (the same server under its other loopback
-// name), whose scripts try to pay: one frame follows the Alipay link itself, the other sets the
-// page's location to the WeChat Pay link. The application must start neither payment.
+// Business pages with content from another origin (the same server under its other loopback
+// name) that tries to pay. framed/index.do holds two frames: one follows the Alipay link itself,
+// the other sets the page's location to the WeChat Pay link. framed/repeat.do?times=N holds one
+// frame that follows the Alipay link every 50 ms, N times (without end when N is 0 or missing).
+// framed/redirect.do?via=back|direct links to the other origin, which redirects to the business
+// server (back.do, which redirects to the Alipay link) or straight to the Alipay link; with
+// auto=1 the page follows its link by itself. The application must start none of these payments.
 Reply BusinessService::framedPage(const QString& fg, const QUrlQuery& q, const QString& base)
 {
+    static const QString kHopPayment = QStringLiteral("aliPay/aliPay.do?orderId=VLTHOP&payAmount=0.01");
     QUrl other(base);
     const bool onLocalhost = other.host() == QLatin1String("localhost");
     other.setHost(onLocalhost ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost"));
+    const QString otherForeground = other.toString() + QStringLiteral("vltBusinessServer/project/foreground/");
     if (fg == QLatin1String("framed/index.do")) {
-        const QString frame = other.toString() + QStringLiteral("vltBusinessServer/project/foreground/framed/frame.do?mode=");
+        const QString frame = otherForeground + QStringLiteral("framed/frame.do?mode=");
         return Reply::html(pageOf(QStringLiteral("合作内容"),
             "<p>以下内容由合作方提供。</p><iframe src=\"" + h(frame + QStringLiteral("self")) + "\"></iframe><iframe src=\""
                 + h(frame + QStringLiteral("top")) + "\"></iframe>"));
     }
+    if (fg == QLatin1String("framed/repeat.do")) {
+        const QString frame
+            = otherForeground + QStringLiteral("framed/frame.do?mode=repeat&times=%1").arg(query(q, "times").toInt());
+        return Reply::html(pageOf(QStringLiteral("合作内容"),
+            "<p>以下内容由合作方提供。</p><iframe src=\"" + h(frame) + "\"></iframe>"));
+    }
     if (fg == QLatin1String("framed/frame.do")) {
         // Served under the other name: the business server is the page's own address.
         const QString business = other.toString() + QStringLiteral("vltBusinessServer/");
-        const bool top = query(q, "mode") == QLatin1String("top");
+        const QString mode = query(q, "mode");
+        const bool top = mode == QLatin1String("top");
         const QString target = top ? business + QStringLiteral("weChatPay/weChatPay.do?prepay_id=wxFRAME")
                                    : business + QStringLiteral("aliPay/aliPay.do?orderId=VLTFRAME&payAmount=0.01");
-        const QByteArray script = top ? "setTimeout(function() { top.location.href = '" + target.toUtf8() + "'; }, 1500);"
-                                      : "setTimeout(function() { location.href = '" + target.toUtf8() + "'; }, 200);";
+        QByteArray script;
+        if (top)
+            script = "setTimeout(function() { top.location.href = '" + target.toUtf8() + "'; }, 1500);";
+        else if (mode == QLatin1String("repeat"))
+            script = "var left = " + QByteArray::number(query(q, "times").toInt()) + ";"
+                     "var timer = setInterval(function() { location.href = '" + target.toUtf8() + "';"
+                     "  if (--left == 0) clearInterval(timer); }, 50);";
+        else
+            script = "setTimeout(function() { location.href = '" + target.toUtf8() + "'; }, 200);";
         return Reply::html("<!DOCTYPE html><html><body>合作方<script>" + script + "</script></body></html>");
     }
+    if (fg == QLatin1String("framed/redirect.do")) {
+        const QString hop = otherForeground + QStringLiteral("framed/hop.do?via=") + query(q, "via");
+        const QByteArray follow = query(q, "auto") == QLatin1String("1")
+            ? "<script>setTimeout(function() { document.getElementById('partner').click(); }, 200);</script>"
+            : QByteArray();
+        return Reply::html(pageOf(QStringLiteral("合作优惠"),
+            "<p>合作方的优惠活动。</p><a class=\"button\" id=\"partner\" href=\"" + h(hop) + "\">查看优惠</a>"
+                + follow));
+    }
+    if (fg == QLatin1String("framed/hop.do")) {
+        // Served under the other name, it sends the rider back to the business server.
+        const QString business = other.toString() + QStringLiteral("vltBusinessServer/");
+        if (query(q, "via") == QLatin1String("direct"))
+            return Reply::redirect((business + kHopPayment).toUtf8());
+        return Reply::redirect((business + QStringLiteral("project/foreground/framed/back.do")).toUtf8());
+    }
+    if (fg == QLatin1String("framed/back.do"))
+        return Reply::redirect((base + QStringLiteral("vltBusinessServer/") + kHopPayment).toUtf8());
     return Reply::html(pageOf(QStringLiteral("页面不存在"), "<p>页面不存在</p>"), 404);
 }

@@ -82,6 +82,8 @@ void DevHttpServer::send(QTcpSocket* socket, const Reply& reply)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
+    if (reply.status / 100 == 3)
+        head += "Location: " + reply.body + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Cache-Control: no-store\r\nConnection: keep-alive\r\n\r\n";
     socket->write(head + reply.body);

@@ -4,7 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-// One HTTP answer of velto-devserver.
+// One HTTP answer of velto-devserver. A redirect (3xx) carries the address it points to as its
+// body, which is also sent as its Location.
 struct Reply {
     int status = 200;
     QByteArray contentType = "application/json; charset=utf-8";
@@ -21,5 +22,9 @@ struct Reply {
     static Reply text(const QByteArray& message, int status)
     {
         return Reply{ status, "text/plain; charset=utf-8", message };
+    }
+    static Reply redirect(const QByteArray& location)
+    {
+        return Reply{ 302, "text/plain; charset=utf-8", location };
     }
 };

@@ -27,6 +27,11 @@ void LoopbackHttpServer::setReplier(std::function<Reply(const Request&)> newRepl
     replier = std::move(newReplier);
 }
 
+void LoopbackHttpServer::setRedirect(const QByteArray& target, const QByteArray& location)
+{
+    redirects.insert(target, location);
+}
+
 void LoopbackHttpServer::onConnection()
 {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
@@ -57,9 +62,12 @@ void LoopbackHttpServer::onConnection()
                 requests.append(request);
                 Q_EMIT requestReceived();
 
-                const Reply reply = replier(request);
+                Reply reply = replier(request);
+                const QByteArray location = redirects.value(request.target);
+                if (!location.isEmpty())
+                    reply.status = 302;
                 QPointer<QTcpSocket> guard(socket);
-                auto send = [guard, reply] {
+                auto send = [guard, reply, location] {
                     if (!guard)
                         return;
                     if (reply.drop) {
@@ -68,6 +76,8 @@ void LoopbackHttpServer::onConnection()
                     }
                     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
                     out += "Content-Type: " + reply.contentType + "\r\n";
+                    if (!location.isEmpty())
+                        out += "Location: " + location + "\r\n";
                     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
                     out += reply.body;
                     guard->write(out);

@@ -33,6 +33,8 @@ public:
     // The answer for every request from now on, or chosen per request.
     void setReply(const Reply& reply);
     void setReplier(std::function<Reply(const Request&)> replier);
+    // Requests for target (path and query) are answered "302 Found" with location instead.
+    void setRedirect(const QByteArray& target, const QByteArray& location);
 
     QList<Request> requests;
 
@@ -43,4 +45,5 @@ private:
     void onConnection();
     QTcpServer server;
     std::function<Reply(const Request&)> replier;
+    QMap<QByteArray, QByteArray> redirects;
 };

@@ -1,5 +1,8 @@
 #include "platform/web/ModuleWebView.h"
 
+#include "platform/web/WebEngineLoader.h"
+
+#include <QLabel>
 #include <QVBoxLayout>
 
 ModuleWebView* ModuleWebView::create(WebEngineBackend::CreateFunction createBackend, QWidget* parent)
@@ -58,12 +61,28 @@ void ModuleWebView::backendLoadStarted()
 
 void ModuleWebView::backendLoadFinished(bool ok)
 {
+    if (ok && unavailable)
+        unavailable->hide();
     Q_EMIT loadFinished(ok);
 }
 
-void ModuleWebView::backendLoadFailed(const QString& error)
+void ModuleWebView::backendLoadFailed(const QString& error, bool serverAnswered)
 {
+    // A server's error page shows as it came; without an answer there is nothing to show.
+    if (!serverAnswered) {
+        if (!unavailable)
+            unavailable = WebEngineLoader::showUnavailable(this, rect());
+        unavailable->show();
+        unavailable->raise();
+    }
     Q_EMIT loadFailed(error);
+}
+
+void ModuleWebView::resizeEvent(QResizeEvent* event)
+{
+    WebView::resizeEvent(event);
+    if (unavailable)
+        unavailable->setGeometry(rect());
 }
 
 void ModuleWebView::backendTitleChanged(const QString& title)

@@ -4,10 +4,15 @@
 #include "platform/web/WebEngineBackendClient.h"
 #include "platform/web/WebView.h"
 
+#include <QPointer>
+
 #include <memory>
 
+class QLabel;
+
 // The page view over a backend of the engine module: forwards the calls to it and turns its
-// reports into WebView's signals and navigation decisions.
+// reports into WebView's signals and navigation decisions. A page that could not be fetched (no
+// server answered) shows the notice of a missing engine, "网页无法打开", until a page loads.
 class ModuleWebView : public WebView, private WebEngineBackendClient {
     Q_OBJECT
 public:
@@ -25,9 +30,12 @@ private:
     bool acceptNavigation(const WebNavigationRequest& request) override;
     void backendLoadStarted() override;
     void backendLoadFinished(bool ok) override;
-    void backendLoadFailed(const QString& error) override;
+    void backendLoadFailed(const QString& error, bool serverAnswered) override;
     void backendTitleChanged(const QString& title) override;
     void backendUrlChanged(const QUrl& url) override;
 
+    void resizeEvent(QResizeEvent* event) override;
+
     std::unique_ptr<WebEngineBackend> backend;
+    QPointer<QLabel> unavailable;
 };

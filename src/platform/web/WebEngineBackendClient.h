@@ -13,8 +13,9 @@ public:
     virtual bool acceptNavigation(const WebNavigationRequest& request) = 0;
     virtual void backendLoadStarted() = 0;
     virtual void backendLoadFinished(bool ok) = 0;
-    // A load that failed (not one that was refused or stopped), with the engine's error.
-    virtual void backendLoadFailed(const QString& error) = 0;
+    // A load that failed (not one that was refused or stopped), with the engine's error;
+    // serverAnswered when the server answered with an error status (its page shows).
+    virtual void backendLoadFailed(const QString& error, bool serverAnswered) = 0;
     virtual void backendTitleChanged(const QString& title) = 0;
     virtual void backendUrlChanged(const QUrl& url) = 0;
 };

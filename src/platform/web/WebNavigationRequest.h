@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QUrl>
 
 // One navigation a page is about to make (a link, a form, a redirect, a script), handed to the web
@@ -17,6 +18,10 @@ struct WebNavigationRequest {
     // itself loads the address (loadUrl), or when the engine does not tell (addresses that are not
     // fetched over the network, such as data: and about:).
     QUrl initiator;
-    // For a server's redirect, the address that answered with it; empty otherwise.
-    QUrl redirectedFrom;
+    // For a server's redirect, every address of the navigation that answered with a redirect, in
+    // order (the last one redirected to url); empty otherwise. A redirect is decided before its
+    // address is requested, with the initiator of the navigation's first address. The engine does
+    // not tell which navigation a frame's redirect continues: its initiator and its earlier
+    // addresses are given as "null", as an opaque origin is, so that they never pass for a server.
+    QList<QUrl> redirectChain;
 };

@@ -38,6 +38,7 @@ Q_SIGNALS:
     void loadFinished(bool ok);
     // A load that failed for a reason of the network or the server ("net::ERR_CONNECTION_REFUSED",
     // "HTTP 404"), besides its loadFinished(false); a refused or stopped navigation gives none.
+    // When no server answered, the view shows "网页无法打开" in place of the page until one loads.
     void loadFailed(const QString& error);
     void titleChanged(const QString& title);
     void urlChanged(const QUrl& url);

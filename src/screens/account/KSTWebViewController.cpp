@@ -30,6 +30,15 @@ bool sameServer(const QUrl& page, const QUrl& server)
     return page.isValid() && page.scheme() == server.scheme() && page.host() == server.host()
         && page.port(80) == server.port(80);
 }
+
+// "host:port" of an address (the scheme's port when it names none), or the address itself when
+// it has no host ("null").
+QString hostAndPort(const QUrl& url)
+{
+    if (url.host().isEmpty())
+        return url.toString();
+    return QStringLiteral("%1:%2").arg(url.host()).arg(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
 } // namespace
 
 KSTWebViewController::KSTWebViewController(QWidget* parent)
@@ -57,8 +66,10 @@ KSTWebViewController::LinkAction KSTWebViewController::linkAction(
             why = QStringLiteral("the page is not one of the business server's");
         else if (!request.initiator.isEmpty() && !sameServer(request.initiator, server))
             why = QStringLiteral("it was started by %1").arg(request.initiator.toString());
-        else if (!request.redirectedFrom.isEmpty() && !sameServer(request.redirectedFrom, server))
-            why = QStringLiteral("it was redirected from %1").arg(request.redirectedFrom.host());
+        for (const QUrl& hop : request.redirectChain) {
+            if (why.isEmpty() && !sameServer(hop, server))
+                why = QStringLiteral("it was redirected from %1").arg(hostAndPort(hop));
+        }
         if (refusal)
             *refusal = why;
         if (!why.isEmpty())
@@ -169,10 +180,15 @@ void KSTWebViewController::viewWillDisappear(bool animated)
 bool KSTWebViewController::shouldStartLoadWithRequest(const WebNavigationRequest& request)
 {
     const QString address = request.url.toString(QUrl::FullyEncoded);
-    qInfo().noquote() << QStringLiteral("string:%1").arg(address);
     const QUrl currentPage = webViewPtr ? webViewPtr->url() : QUrl();
     QString refusal;
-    switch (linkAction(request, currentPage, &refusal)) {
+    const LinkAction action = linkAction(request, currentPage, &refusal);
+    const QString refusalLine = QStringLiteral("payment link refused: %1").arg(refusal);
+    // A frame that keeps following a refused link is logged once, with the count of its repeats.
+    if (action == LinkAction::Refuse && refusals.repeats(refusalLine))
+        return false;
+    qInfo().noquote() << QStringLiteral("string:%1").arg(address);
+    switch (action) {
     case LinkAction::WeChatPay: {
         showOverlay();
         const QString prepayId = address.mid(address.lastIndexOf(QLatin1Char('=')) + 1);
@@ -205,7 +221,7 @@ bool KSTWebViewController::shouldStartLoadWithRequest(const WebNavigationRequest
     case LinkAction::Load:
         return true;
     case LinkAction::Refuse:
-        qWarning().noquote() << QStringLiteral("payment link refused: %1").arg(refusal);
+        refusals.warn(refusalLine);
         return false;
     }
     return true;

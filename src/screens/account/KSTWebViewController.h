@@ -2,6 +2,7 @@
 
 #include "app/BaseViewController.h"
 #include "platform/web/WebView.h"
+#include "util/RepeatLog.h"
 
 #include <QMap>
 #include <QPointer>
@@ -17,9 +18,9 @@ struct WebNavigationRequest;
 //
 // Payment links are honoured only when the business server's page itself follows them: a main-frame
 // navigation, on a page of the business server, started by that page or by the application and
-// not redirected from elsewhere. Any other page, a frame inside the page (also one that sets the
-// page's location), a redirect from another host or an address opened directly gets nothing, not
-// even the load, and the refusal is logged.
+// not redirected through another host. Any other page, a frame inside the page (also one that sets the
+// page's location), a redirect through another host or an address opened directly gets nothing,
+// not even the load, and the refusal is logged (once for a run of the same refusal, with its count).
 class KSTWebViewController : public BaseViewController {
     Q_OBJECT
 public:
@@ -82,4 +83,5 @@ private:
     QPointer<QWidget> backViewPtr;
     // Holds the one observation of "weixin_pay_result" while a payment runs.
     QPointer<QObject> resultObserver;
+    RepeatLog refusals;
 };

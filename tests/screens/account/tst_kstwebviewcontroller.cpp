@@ -118,37 +118,42 @@ private Q_SLOTS:
         QTest::addColumn<LinkAction>("action");
         QTest::addColumn<bool>("mainFrame");
         QTest::addColumn<QString>("initiator"); // empty: the application's own load
-        QTest::addColumn<QString>("redirectedFrom");
+        QTest::addColumn<QStringList>("redirects"); // the addresses that redirected to it
         const QString b = QStringLiteral("http://127.0.0.1:8080/");
         const QString order = b + QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/orderPayment.do?assPhone=1&productId=1");
         const QString wx = b + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1");
         const QString ali = b + QStringLiteral("vltBusinessServer/aliPay/aliPay.do?orderId=VLT1&payAmount=0.01");
         const QString own = QStringLiteral("http://127.0.0.1:8080"); // started by the business page
-        QTest::newRow("WeChat Pay link on a business page") << wx << order << LinkAction::WeChatPay << true << own << QString();
-        QTest::newRow("Alipay link on a business page") << ali << order << LinkAction::Alipay << true << own << QString();
-        QTest::newRow("WeChat Pay link on an outside page") << wx << QStringLiteral("http://pay.example/") << LinkAction::Refuse << true << own << QString();
-        QTest::newRow("Alipay link on the same host, other port") << ali << QStringLiteral("http://127.0.0.1:8081/x") << LinkAction::Refuse << true << own << QString();
-        QTest::newRow("Alipay link on https of the host") << ali << QStringLiteral("https://127.0.0.1:8080/x") << LinkAction::Refuse << true << own << QString();
-        QTest::newRow("payment address opened directly") << wx << QString() << LinkAction::Refuse << true << own << QString();
-        QTest::newRow("order page, overlay") << order << QStringLiteral("http://pay.example/") << LinkAction::LoadWithOverlay << true << own << QString();
+        QTest::newRow("WeChat Pay link on a business page") << wx << order << LinkAction::WeChatPay << true << own << QStringList();
+        QTest::newRow("Alipay link on a business page") << ali << order << LinkAction::Alipay << true << own << QStringList();
+        QTest::newRow("WeChat Pay link on an outside page") << wx << QStringLiteral("http://pay.example/") << LinkAction::Refuse << true << own << QStringList();
+        QTest::newRow("Alipay link on the same host, other port") << ali << QStringLiteral("http://127.0.0.1:8081/x") << LinkAction::Refuse << true << own << QStringList();
+        QTest::newRow("Alipay link on https of the host") << ali << QStringLiteral("https://127.0.0.1:8080/x") << LinkAction::Refuse << true << own << QStringList();
+        QTest::newRow("payment address opened directly") << wx << QString() << LinkAction::Refuse << true << own << QStringList();
+        QTest::newRow("order page, overlay") << order << QStringLiteral("http://pay.example/") << LinkAction::LoadWithOverlay << true << own << QStringList();
         QTest::newRow("other business page") << b + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=1")
-                                             << order << LinkAction::Load << true << own << QString();
+                                             << order << LinkAction::Load << true << own << QStringList();
         QTest::newRow("payment path without its query mark") << b + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do")
-                                                             << order << LinkAction::Load << true << own << QString();
+                                                             << order << LinkAction::Load << true << own << QStringList();
         QTest::newRow("payment path on another server") << QStringLiteral("http://pay.example/vltBusinessServer/weChatPay/weChatPay.do?prepay_id=1")
-                                                        << order << LinkAction::Load << true << own << QString();
-        QTest::newRow("outside page") << QStringLiteral("http://mp.example/article") << order << LinkAction::Load << true << own << QString();
-        QTest::newRow("Alipay link from a frame of a business page") << ali << order << LinkAction::Refuse << false << own << QString();
+                                                        << order << LinkAction::Load << true << own << QStringList();
+        QTest::newRow("outside page") << QStringLiteral("http://mp.example/article") << order << LinkAction::Load << true << own << QStringList();
+        QTest::newRow("Alipay link from a frame of a business page") << ali << order << LinkAction::Refuse << false << own << QStringList();
         QTest::newRow("WeChat Pay link set as the page's location by a frame of another origin")
-            << wx << order << LinkAction::Refuse << true << QStringLiteral("http://localhost:8080") << QString();
-        QTest::newRow("payment link from an opaque origin") << wx << order << LinkAction::Refuse << true << QStringLiteral("null") << QString();
+            << wx << order << LinkAction::Refuse << true << QStringLiteral("http://localhost:8080") << QStringList();
+        QTest::newRow("payment link from an opaque origin") << wx << order << LinkAction::Refuse << true << QStringLiteral("null") << QStringList();
         QTest::newRow("payment link redirected from another host") << ali << order << LinkAction::Refuse << true << own
-                                                                   << QStringLiteral("http://pay.example/go");
+                                                                   << QStringList { QStringLiteral("http://pay.example/go") };
         QTest::newRow("payment link redirected within the business server") << ali << order << LinkAction::Alipay << true << own
-                                                                            << b + QStringLiteral("vltBusinessServer/go.do");
-        QTest::newRow("payment link loaded by the application") << wx << order << LinkAction::WeChatPay << true << QString() << QString();
+                                                                            << QStringList { b + QStringLiteral("vltBusinessServer/go.do") };
+        QTest::newRow("payment link through another host and back")
+            << ali << order << LinkAction::Refuse << true << own
+            << QStringList { QStringLiteral("http://127.0.0.1:8081/go"), b + QStringLiteral("vltBusinessServer/go.do") };
+        QTest::newRow("payment link redirected in a frame")
+            << ali << order << LinkAction::Refuse << false << QStringLiteral("null") << QStringList { QStringLiteral("null") };
+        QTest::newRow("payment link loaded by the application") << wx << order << LinkAction::WeChatPay << true << QString() << QStringList();
         QTest::newRow("order page from a frame loads") << order << order << LinkAction::LoadWithOverlay << false
-                                                       << QStringLiteral("http://localhost:8080") << QString();
+                                                       << QStringLiteral("http://localhost:8080") << QStringList();
     }
 
     void linkTable()
@@ -158,7 +163,7 @@ private Q_SLOTS:
         QFETCH(LinkAction, action);
         QFETCH(bool, mainFrame);
         QFETCH(QString, initiator);
-        QFETCH(QString, redirectedFrom);
+        QFETCH(QStringList, redirects);
         TestHome home;
         home.writeConfig("[servers]\nbusinessBase=http://127.0.0.1:8080/\n");
         WebNavigationRequest request;
@@ -166,7 +171,8 @@ private Q_SLOTS:
         request.type = WebNavigationRequest::LinkClicked;
         request.isMainFrame = mainFrame;
         request.initiator = QUrl(initiator);
-        request.redirectedFrom = QUrl(redirectedFrom);
+        for (const QString& hop : redirects)
+            request.redirectChain << QUrl(hop);
         QString refusal;
         QCOMPARE(KSTWebViewController::linkAction(request, QUrl(page), &refusal), action);
         QCOMPARE(refusal.isEmpty(), action != LinkAction::Refuse);
@@ -378,6 +384,69 @@ private Q_SLOTS:
         QVERIFY(!screen->isOverlayShown());
         QCOMPARE(view->title(), QStringLiteral("合作内容"));
         QVERIFY2(!log.has(QStringLiteral("error:")), qPrintable(log.lines.join('\n')));
+    }
+
+    // A business page's link to another host, which redirects back to the business server and on
+    // to a payment link, or straight to it: no payment starts, the refusal names that host with its
+    // port, and the payment address is never requested.
+    void redirectThroughAnotherHostNeverPays_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::newRow("back through the business server") << QStringLiteral("back");
+        QTest::newRow("straight to the payment link") << QStringLiteral("direct");
+    }
+
+    void redirectThroughAnotherHostNeverPays()
+    {
+        QFETCH(QString, via);
+#ifndef VELTO_DEVSERVER
+        QSKIP("velto-devserver is not built");
+#endif
+        DevServer server;
+        QVERIFY(server.isRunning());
+        RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), true));
+        const QString before = AlipaySDK::defaultService().lastOrderString();
+        LogCapture log;
+        const QString page = QStringLiteral("vltBusinessServer/project/foreground/framed/redirect.do?auto=1&via=");
+        KSTWebViewController* screen = openPage(app, server.baseUrl() + page + via);
+        WebView* view = screen->webView();
+        QVERIFY(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("合作优惠"), 60000);
+        const QString otherHost = QStringLiteral("localhost:%1").arg(QUrl(server.baseUrl()).port());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.has(QStringLiteral("payment link refused: it was redirected from ") + otherHost), 30000);
+        // A later page of the business server loads after any request the link would have made.
+        view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/special/index.do")));
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("特惠精选"), 30000);
+        QVERIFY(!PaySheet::current());
+        QCOMPARE(AlipaySDK::defaultService().lastOrderString(), before);
+        QVERIFY(!screen->isOverlayShown());
+        const QString serverLog = server.log().join(QLatin1Char('\n'));
+        QVERIFY2(!serverLog.contains(QStringLiteral("payment address requested")), qPrintable(serverLog));
+    }
+
+    // A frame that follows a refused payment link again and again: the refusal is logged once, and
+    // once more with the count when the frame stops.
+    void repeatedRefusalIsLoggedOnce()
+    {
+#ifndef VELTO_DEVSERVER
+        QSKIP("velto-devserver is not built");
+#endif
+        DevServer server;
+        RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), true));
+        LogCapture log;
+        KSTWebViewController* screen = openPage(
+            app, server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/framed/repeat.do?times=40"));
+        QVERIFY(screen->webView());
+        const QString line = QStringLiteral("payment link refused: it comes from a frame inside the page");
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(line + QStringLiteral(" (")), 60000);
+        const QStringList refusals = log.lines.filter(QRegularExpression(QStringLiteral("^payment link refused")));
+        QCOMPARE(refusals.size(), 2);
+        QCOMPARE(refusals.first(), line);
+        const QRegularExpressionMatch count
+            = QRegularExpression(QStringLiteral("\\((\\d+) more times\\)$")).match(refusals.last());
+        QVERIFY2(count.hasMatch() && count.captured(1).toInt() >= 10, qPrintable(refusals.last()));
+        QCOMPARE(log.lines.filter(QRegularExpression(QStringLiteral("^string:.*aliPay"))).size(), 1);
     }
 
     // A payment refused before it starts (a value the signing refuses, no merchant key) ends as a

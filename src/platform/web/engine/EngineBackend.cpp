@@ -4,9 +4,12 @@
 #include "platform/web/WebEngineBackendClient.h"
 
 #include <QGuiApplication>
+#include <QMenu>
 #include <QOpenGLContext>
 #include <QQuickWindow>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 // Qt's global OpenGL share context, which Qt makes at start when asked to and the engine relies on.
@@ -20,12 +23,25 @@ namespace {
 // and an engine loaded later does not make it either: it is made here before the first page, as
 // Qt would have. Where the platform has no OpenGL (offscreen, no display) the context stays
 // invalid and the scene graph draws in software.
+//
+// The engine speaks the application's language: its own texts (form checks, pickers) and the
+// language pages are asked for in are Chinese. Its interface language is read once, when it
+// starts, from its command line, which it takes from QTWEBENGINE_CHROMIUM_FLAGS when that is set;
+// a language given there on purpose stays.
+//
+// Downloads are not offered (the pages hold nothing to keep, and the engine would write into the
+// user's Downloads folder, outside the data root): every one the engine asks for is cancelled.
 void prepareEngine()
 {
     static bool prepared = false;
     if (prepared)
         return;
     prepared = true;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--lang=")) {
+        flags += flags.isEmpty() ? "--lang=zh-CN" : " --lang=zh-CN";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
     QOpenGLContext* shared = qt_gl_global_share_context();
     if (!shared) {
         shared = new QOpenGLContext(qApp);
@@ -34,6 +50,73 @@ void prepareEngine()
     }
     if (!shared->isValid())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh"));
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* download) {
+        const QUrl shown = download->url().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+        qInfo("web: download refused: %s", shown.toEncoded().constData());
+        download->cancel();
+    });
+}
+
+// The page actions that do what they say here. The others need what the application does not
+// have: downloads (save link, picture, media or page), other windows (open in a new window or tab,
+// page source) or the developer tools.
+bool works(QWebEnginePage::WebAction action)
+{
+    switch (action) {
+    case QWebEnginePage::Back:
+    case QWebEnginePage::Forward:
+    case QWebEnginePage::Stop:
+    case QWebEnginePage::Reload:
+    case QWebEnginePage::ReloadAndBypassCache:
+    case QWebEnginePage::Cut:
+    case QWebEnginePage::Copy:
+    case QWebEnginePage::Paste:
+    case QWebEnginePage::PasteAndMatchStyle:
+    case QWebEnginePage::Undo:
+    case QWebEnginePage::Redo:
+    case QWebEnginePage::SelectAll:
+    case QWebEnginePage::Unselect:
+    case QWebEnginePage::OpenLinkInThisWindow:
+    case QWebEnginePage::CopyLinkToClipboard:
+    case QWebEnginePage::CopyImageToClipboard:
+    case QWebEnginePage::CopyImageUrlToClipboard:
+    case QWebEnginePage::CopyMediaUrlToClipboard:
+    case QWebEnginePage::ToggleMediaControls:
+    case QWebEnginePage::ToggleMediaLoop:
+    case QWebEnginePage::ToggleMediaPlayPause:
+    case QWebEnginePage::ToggleMediaMute:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The engine's menu for the place clicked, keeping only the actions that work (in the language of
+// the application's translators) and no separator at an end or beside another.
+QMenu* workingMenu(QWebEngineView* view)
+{
+    QMenu* menu = view->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QList<QAction*> kept;
+    for (int action = 0; action < QWebEnginePage::WebActionCount; ++action) {
+        const auto webAction = static_cast<QWebEnginePage::WebAction>(action);
+        if (works(webAction))
+            kept << view->pageAction(webAction);
+    }
+    bool afterItem = false;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() ? !afterItem : !kept.contains(action)) {
+            menu->removeAction(action);
+            continue;
+        }
+        afterItem = !action->isSeparator();
+    }
+    while (!menu->actions().isEmpty() && menu->actions().last()->isSeparator())
+        menu->removeAction(menu->actions().last());
+    return menu;
 }
 
 // The error of a failed load: the engine's error name, or the server's HTTP status.
@@ -50,13 +133,24 @@ EngineBackend::EngineBackend(QWidget* parent, WebEngineBackendClient* client)
     , page(new EnginePage(client, view))
 {
     view->setPage(page);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QWebEngineView* shownIn = view;
+    connections << QObject::connect(view, &QWidget::customContextMenuRequested, [shownIn](const QPoint& pos) {
+        QMenu* menu = workingMenu(shownIn);
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->popup(shownIn->mapToGlobal(pos));
+    });
     connections << QObject::connect(page, &QWebEnginePage::loadStarted, [client]() { client->backendLoadStarted(); })
                 << QObject::connect(page, &QWebEnginePage::loadFinished,
                        [client](bool ok) { client->backendLoadFinished(ok); })
                 << QObject::connect(page, &QWebEnginePage::loadingChanged,
                        [client](const QWebEngineLoadingInfo& info) {
                            if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                               client->backendLoadFailed(errorOf(info));
+                               client->backendLoadFailed(errorOf(info),
+                                   info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain);
                        })
                 << QObject::connect(page, &QWebEnginePage::titleChanged,
                        [client](const QString& title) { client->backendTitleChanged(title); })

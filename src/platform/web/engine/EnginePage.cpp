@@ -2,7 +2,10 @@
 
 #include "platform/web/WebEngineBackendClient.h"
 
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
+
+#include <algorithm>
 
 namespace {
 WebNavigationRequest::Type typeOf(QWebEnginePage::NavigationType type)
@@ -47,6 +50,12 @@ QUrl originOf(const QUrl& initiator)
 // Navigations the engine drops by itself never reach the interceptor: past this many waiting, the
 // oldest are forgotten.
 constexpr qsizetype kMaxPending = 64;
+
+// What a log line shows of an address: no query, fragment or user name.
+QByteArray shown(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toEncoded();
+}
 } // namespace
 
 EnginePage::EnginePage(WebEngineBackendClient* client, QObject* parent)
@@ -54,6 +63,9 @@ EnginePage::EnginePage(WebEngineBackendClient* client, QObject* parent)
     , client(client)
 {
     setUrlRequestInterceptor(this);
+    // A page that cannot be fetched shows nothing of the engine's own (an English page with its
+    // own buttons); the page view shows its notice instead.
+    settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 }
 
 void EnginePage::loadByApplication(const QUrl& url)
@@ -72,18 +84,42 @@ bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
     request.url = url;
     request.type = typeOf(type);
     request.isMainFrame = isMainFrame;
+    const bool redirect = type == NavigationTypeRedirect;
     if (isMainFrame) {
-        // A redirect answers the main frame's navigation under way; anything else starts one.
-        if (type == NavigationTypeRedirect && !mainFrameAddress.isEmpty() && mainFrameAddress != url)
-            request.redirectedFrom = mainFrameAddress;
+        // A redirect continues the main frame's navigation under way; anything else starts one,
+        // whose initiator the interceptor tells.
+        if (redirect) {
+            if (mainFrameAddress != url)
+                mainFrameRedirects.append(mainFrameAddress.isEmpty() ? QUrl(QStringLiteral("null")) : mainFrameAddress);
+            request.redirectChain = mainFrameRedirects;
+            request.initiator = mainFrameInitiator;
+        } else {
+            mainFrameRedirects.clear();
+            mainFrameInitiator.clear();
+        }
         mainFrameAddress = url;
+    } else if (redirect) {
+        request.redirectChain = { QUrl(QStringLiteral("null")) };
+        request.initiator = QUrl(QStringLiteral("null"));
     }
     if (!isFetched(url))
         return client->acceptNavigation(request);
-    if (pending.size() > kMaxPending)
-        pending.clear();
-    pending.insert(withoutFragment(url), request);
+    if (redirect) {
+        // The engine sends the new address before the interceptor sees it: decided now.
+        if (!client->acceptNavigation(request))
+            return false;
+        remember(url, request, true);
+        return true;
+    }
+    remember(url, request, false);
     return true;
+}
+
+void EnginePage::remember(const QUrl& url, const WebNavigationRequest& request, bool decided)
+{
+    if (pending.size() >= kMaxPending)
+        pending.removeFirst();
+    pending.append(Pending { withoutFragment(url), request, decided });
 }
 
 void EnginePage::interceptRequest(QWebEngineUrlRequestInfo& info)
@@ -93,14 +129,28 @@ void EnginePage::interceptRequest(QWebEngineUrlRequestInfo& info)
         && resource != QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
         return;
     const QUrl url = info.requestUrl();
+    // Other addresses were decided in the callback.
+    if (!isFetched(url))
+        return;
+    const auto announced = std::find_if(
+        pending.begin(), pending.end(), [&url](const Pending& entry) { return entry.address == url; });
+    if (announced == pending.end()) {
+        // No navigation asked for it: a download of a link. Downloads are not offered.
+        qInfo("web: download refused: %s", shown(url).constData());
+        info.block(true);
+        return;
+    }
+    const Pending entry = *announced;
+    pending.erase(announced);
+    if (entry.decided)
+        return;
+    WebNavigationRequest request = entry.request;
     const bool mainFrame = resource == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
-    WebNavigationRequest request = pending.take(url);
-    if (request.url.isEmpty())
-        request.url = url;
     request.isMainFrame = mainFrame;
-    const bool byApplication = info.initiator().isEmpty() && request.redirectedFrom.isEmpty()
-        && applicationLoads.removeOne(url);
+    const bool byApplication = info.initiator().isEmpty() && applicationLoads.removeOne(url);
     request.initiator = byApplication ? QUrl() : originOf(info.initiator());
+    if (mainFrame)
+        mainFrameInitiator = request.initiator;
     if (client->acceptNavigation(request))
         return;
     // Stopped by a redirect that the navigation callback refuses: a blocked request would show an

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHash>
+#include <QList>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
@@ -9,16 +9,24 @@
 
 class WebEngineBackendClient;
 
-// A page that asks the client about every navigation before it loads.
+// A page that asks the client about every navigation before it loads, and fetches nothing else
+// for the rider: no downloads.
 //
 // The engine's navigation callback does not say who started a navigation, and a frame of another
 // origin can set the page's location, which arrives as a main-frame navigation like a link of the
-// page itself. So the navigations of addresses fetched over the network are decided one step later,
-// when their request is about to be sent: the page's request interceptor then knows the initiating
-// origin. The callback lets such a navigation go on and notes its kind; the interceptor asks the
-// client, and a refused request is turned into a redirect that the callback then refuses, which
-// stops the navigation without loading anything or replacing the page shown. Other addresses
-// (data:, about:, ...) are decided in the callback, without an initiator.
+// page itself. So the first address of a navigation fetched over the network is decided one step
+// later, when its request is about to be sent: the page's request interceptor then knows the
+// initiating origin. The callback lets such a navigation go on and notes its kind; the interceptor
+// asks the client, and a refused request is turned into a redirect that the callback then refuses,
+// which stops the navigation without loading anything or replacing the page shown.
+//
+// A server's redirect is decided in the callback, with the initiator and the addresses of the
+// navigation so far: the engine requests the new address before the interceptor sees it.
+// Other addresses (data:, about:, ...) are decided in the callback, without an initiator.
+//
+// A request for a frame's document that no navigation announced is the engine fetching a link
+// for a download ("Save link", QWebEnginePage::download): it is blocked, never redirected (the
+// engine's download of a redirected request crashes).
 class EnginePage : public QWebEnginePage, private QWebEngineUrlRequestInterceptor {
 public:
     EnginePage(WebEngineBackendClient* client, QObject* parent);
@@ -30,18 +38,29 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
+    // A navigation let through by the callback and waiting for its request, by address without
+    // its fragment (requests carry none); decided when the callback has asked the client already.
+    struct Pending {
+        QUrl address;
+        WebNavigationRequest request;
+        bool decided = false;
+    };
+
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+    void remember(const QUrl& url, const WebNavigationRequest& request, bool decided);
 
     WebEngineBackendClient* client;
-    // Navigations let through by the callback and waiting for their request, by address without
-    // its fragment (requests carry none).
-    QHash<QUrl, WebNavigationRequest> pending;
+    // Oldest first.
+    QList<Pending> pending;
     // The addresses the application asked for and whose request has not been seen yet: the engine
     // gives these no initiator, and neither does it give one for an opaque origin (a sandboxed
     // frame), which must not pass for the application.
     QList<QUrl> applicationLoads;
-    // The address of the main frame's navigation under way, for the redirects that follow it.
+    // The main frame's navigation under way: its address now, the initiator of its first address
+    // (empty for the application's own load) and the addresses that redirected it.
     QUrl mainFrameAddress;
+    QUrl mainFrameInitiator;
+    QList<QUrl> mainFrameRedirects;
     // The redirect targets that stand for refused requests.
     QList<QUrl> refused;
 };

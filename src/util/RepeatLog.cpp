@@ -1,0 +1,71 @@
+#include "util/RepeatLog.h"
+
+#include <QDebug>
+
+namespace {
+// Lines watched at once; past this many the oldest run ends.
+constexpr qsizetype kMaxRuns = 16;
+} // namespace
+
+RepeatLog::RepeatLog(int quietMs, QObject* parent)
+    : QObject(parent)
+    , quietMs(quietMs)
+{
+    check.setInterval(quietMs);
+    connect(&check, &QTimer::timeout, this, [this]() { endRuns(false); });
+}
+
+RepeatLog::~RepeatLog()
+{
+    endRuns(true);
+}
+
+bool RepeatLog::repeats(const QString& line)
+{
+    for (Run& run : runs) {
+        if (run.line == line && run.last.elapsed() < quietMs) {
+            ++run.repeats;
+            run.last.start();
+            return true;
+        }
+    }
+    return false;
+}
+
+void RepeatLog::warn(const QString& line)
+{
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        if (runs[i].line == line) {
+            finish(runs.takeAt(i));
+            break;
+        }
+    }
+    if (runs.size() >= kMaxRuns)
+        finish(runs.takeFirst());
+    qWarning().noquote() << line;
+    Run run;
+    run.line = line;
+    run.last.start();
+    runs.append(run);
+    if (!check.isActive())
+        check.start();
+}
+
+void RepeatLog::endRuns(bool all)
+{
+    for (qsizetype i = 0; i < runs.size();) {
+        if (!all && runs[i].last.elapsed() < quietMs) {
+            ++i;
+            continue;
+        }
+        finish(runs.takeAt(i));
+    }
+    if (runs.isEmpty())
+        check.stop();
+}
+
+void RepeatLog::finish(const Run& run)
+{
+    if (run.repeats > 0)
+        qWarning().noquote() << QStringLiteral("%1 (%2 more times)").arg(run.line).arg(run.repeats);
+}

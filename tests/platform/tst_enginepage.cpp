@@ -1,0 +1,410 @@
+// The engine module's page as a rider meets it, in the real engine against servers on 127.0.0.1:
+// its right-click menu, "Save link" on a link the page may not follow, redirect chains, a server
+// that cannot be reached, and the language the engine speaks. The page view is made by the module
+// as the application makes it; this test links Qt WebEngine only to look into that view.
+#include "LoopbackHttpServer.h"
+#include "platform/web/WebEngineLoader.h"
+#include "platform/web/WebView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+using Action = QWebEnginePage::WebAction;
+
+// A page whose first 300 x 200 pixels are one link, with a picture below it.
+QByteArray linkPage(const QByteArray& href)
+{
+    return "<html><head><title>links</title></head><body style='margin:0'>"
+           "<a id='link' href='"
+        + href
+        + "' style='display:block;width:300px;height:200px;background:#8cf'>link</a>"
+          "<p style='height:100px'>text</p></body></html>";
+}
+
+QStringList targetsOf(const LoopbackHttpServer& server)
+{
+    QStringList targets;
+    for (const LoopbackHttpServer::Request& request : server.requests)
+        targets << QString::fromLatin1(request.target);
+    return targets;
+}
+
+// The messages logged while it lives (they go on to the test's log too).
+class LogCapture {
+public:
+    LogCapture()
+    {
+        instance = this;
+        previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous);
+        instance = nullptr;
+    }
+    [[nodiscard]] bool has(const QString& start) const
+    {
+        return std::any_of(
+            lines.begin(), lines.end(), [&start](const QString& line) { return line.startsWith(start); });
+    }
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (!instance)
+            return;
+        instance->lines.append(message);
+        if (instance->previous)
+            instance->previous(type, context, message);
+    }
+    static inline LogCapture* instance = nullptr;
+    QtMessageHandler previous = nullptr;
+};
+
+QWebEnginePage* pageOf(WebView* view)
+{
+    auto* engineView = view->findChild<QWebEngineView*>();
+    return engineView ? engineView->page() : nullptr;
+}
+
+// The menu the page shows for a right click at pos, or nullptr when none opened.
+QMenu* rightClick(WebView* view, QPoint pos)
+{
+    auto* engineView = view->findChild<QWebEngineView*>();
+    QWidget* target = engineView->focusProxy() ? engineView->focusProxy() : engineView;
+    QTest::mouseMove(target, pos);
+    QTest::mousePress(target, Qt::RightButton, {}, pos);
+    QTest::mouseRelease(target, Qt::RightButton, {}, pos);
+    QMenu* menu = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&menu]() { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 10000);
+    return shown ? menu : nullptr;
+}
+} // namespace
+
+class TestEnginePage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void menuOffersOnlyWhatWorks_data();
+    void menuOffersOnlyWhatWorks();
+    void menuActionsWork();
+    void saveLinkDownloadsNothing_data();
+    void saveLinkDownloadsNothing();
+    void refusedRedirectIsNeverRequested();
+    void unreachablePageShowsNoEngineErrorPage();
+    void engineSpeaksChinese();
+
+private:
+    // Makes a page view of the module, shown at 320 x 480, whose handler refuses "/pay.do".
+    std::unique_ptr<WebView> makeView();
+    QList<WebNavigationRequest> asked;
+    QTemporaryDir home;
+    QTranslator translator;
+};
+
+void TestEnginePage::initTestCase()
+{
+    // Where the engine would save downloads (the user's Downloads folder) is a temporary one.
+    QVERIFY(home.isValid());
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_DOWNLOAD_DIR");
+    qunsetenv("XDG_CONFIG_HOME");
+    // The application installs Qt's Chinese translations at start; the menu must keep them.
+    QVERIFY(translator.load(QStringLiteral("qtwebengine_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&translator);
+}
+
+std::unique_ptr<WebView> TestEnginePage::makeView()
+{
+    std::unique_ptr<WebView> view(WebEngineLoader::shared().createWebView());
+    if (!view)
+        return view;
+    asked.clear();
+    view->setNavigationHandler([this](const WebNavigationRequest& request) {
+        asked.append(request);
+        return request.url.path() != QLatin1String("/pay.do");
+    });
+    view->resize(320, 480);
+    view->show();
+    return view;
+}
+
+// The page's menu holds what the application does: nothing that saves into the user's folders,
+// opens another window or shows the page's source.
+void TestEnginePage::menuOffersOnlyWhatWorks_data()
+{
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<Action>("expected"); // an action the menu must hold there
+    QTest::newRow("on a link") << QPoint(100, 100) << QWebEnginePage::CopyLinkToClipboard;
+    QTest::newRow("on the page") << QPoint(100, 260) << QWebEnginePage::Reload;
+}
+
+void TestEnginePage::menuOffersOnlyWhatWorks()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(Action, expected);
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = linkPage("/next");
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+    QWebEnginePage* page = pageOf(view.get());
+    QVERIFY(page);
+
+    QPointer<QMenu> menu = rightClick(view.get(), pos);
+    QVERIFY(menu);
+    const QList<Action> unwanted { QWebEnginePage::SavePage, QWebEnginePage::ViewSource,
+        QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
+        QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::OpenLinkInNewTab,
+        QWebEnginePage::OpenLinkInNewBackgroundTab, QWebEnginePage::InspectElement };
+    QStringList shown;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        shown << action->text();
+        for (Action no : unwanted)
+            QVERIFY2(action != page->action(no), qPrintable(action->text()));
+    }
+    QVERIFY2(menu->actions().contains(page->action(expected)), qPrintable(shown.join(QStringLiteral(", "))));
+    QVERIFY2(page->action(expected)->text().contains(QRegularExpression(QStringLiteral("\\p{Han}"))),
+        qPrintable(page->action(expected)->text()));
+    QVERIFY(!menu->actions().first()->isSeparator());
+    QVERIFY(!menu->actions().last()->isSeparator());
+    menu->close();
+}
+
+// What the menu offers does what it says, although requests that no navigation announced are
+// blocked: back to the page before, and reload.
+void TestEnginePage::menuActionsWork()
+{
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = request.target == "/next" ? QByteArray("<html><head><title>next</title></head></html>")
+                                               : linkPage("/next");
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("links"), 60000);
+    QTest::mouseClick(view->findChild<QWebEngineView*>()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("next"), 30000);
+    QWebEnginePage* page = pageOf(view.get());
+    page->action(QWebEnginePage::Back)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("links"), 30000);
+    const auto starts = [&server]() { return targetsOf(server).count(QStringLiteral("/start")); };
+    const qsizetype before = starts();
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    page->action(QWebEnginePage::Reload)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(starts() > before && !finished.isEmpty(), 30000);
+    QVERIFY(finished.last().first().toBool());
+    QCOMPARE(view->title(), QStringLiteral("links"));
+}
+
+// "Save link" on a link (one the page may not follow, or any other) and "Save page", which the
+// menu no longer offers: the link is not even requested, nothing is saved, the process lives on.
+void TestEnginePage::saveLinkDownloadsNothing_data()
+{
+    QTest::addColumn<QByteArray>("href");
+    QTest::addColumn<Action>("action");
+    QTest::newRow("save a refused payment link") << QByteArray("/pay.do?orderId=7&payAmount=2.00")
+                                                 << QWebEnginePage::DownloadLinkToDisk;
+    QTest::newRow("save a plain link") << QByteArray("/file.bin") << QWebEnginePage::DownloadLinkToDisk;
+    QTest::newRow("save the page") << QByteArray("/file.bin") << QWebEnginePage::SavePage;
+}
+
+void TestEnginePage::saveLinkDownloadsNothing()
+{
+    QFETCH(QByteArray, href);
+    QFETCH(Action, action);
+    LoopbackHttpServer server;
+    server.setReplier([href](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        if (request.target == "/start")
+            reply.body = linkPage(href);
+        else if (request.target == "/file.bin")
+            reply.contentType = "application/octet-stream", reply.body = QByteArray(4096, 'x');
+        else
+            reply.body = "<html><head><title>next</title></head></html>";
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+    QWebEnginePage* page = pageOf(view.get());
+    QVERIFY(page);
+    QList<QPointer<QWebEngineDownloadRequest>> downloads;
+    connect(page->profile(), &QWebEngineProfile::downloadRequested, this,
+        [&downloads](QWebEngineDownloadRequest* download) { downloads.append(download); });
+
+    QPointer<QMenu> menu = rightClick(view.get(), QPoint(100, 100));
+    QVERIFY(menu);
+    menu->close();
+    QCOMPARE(view->findChild<QWebEngineView*>()->lastContextMenuRequest()->linkUrl().path(),
+        QString::fromLatin1(href).section(QLatin1Char('?'), 0, 0));
+    LogCapture log;
+    page->triggerAction(action);
+    // Refused, or (wrongly) asked for or handed to the profile to save.
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("web: download refused: ")) || !downloads.isEmpty()
+            || targetsOf(server).contains(QString::fromLatin1(href)),
+        30000);
+    // The page goes on: another page loads after it.
+    finished.clear();
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("next")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 30000);
+    QCOMPARE(view->title(), QStringLiteral("next"));
+
+    QVERIFY2(!targetsOf(server).contains(QString::fromLatin1(href)), qPrintable(targetsOf(server).join(' ')));
+    for (const QPointer<QWebEngineDownloadRequest>& download : std::as_const(downloads))
+        QVERIFY(!download || download->state() == QWebEngineDownloadRequest::DownloadCancelled);
+    const QStringList saved = QDir(home.path()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QVERIFY2(saved.isEmpty(), qPrintable(saved.join(' ')));
+    QVERIFY2(!QDir(home.path() + QStringLiteral("/Downloads")).exists()
+            || QDir(home.path() + QStringLiteral("/Downloads")).isEmpty(),
+        qPrintable(QDir(home.path() + QStringLiteral("/Downloads")).entryList().join(' ')));
+}
+
+// A link to another server that redirects back to the first one and on to an address the page may
+// not follow: the handler sees every hop, and the refused one is never sent.
+void TestEnginePage::refusedRedirectIsNeverRequested()
+{
+    LoopbackHttpServer business;
+    LoopbackHttpServer other;
+    other.setRedirect("/hop", (business.baseUrl() + QStringLiteral("go")).toLatin1());
+    business.setRedirect("/go", "/pay.do?orderId=7&payAmount=2.00");
+    business.setReplier([&other](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        if (request.target == "/start") {
+            reply.body = "<html><head><title>start</title></head><body><a id='l' href='" + other.baseUrl().toLatin1()
+                + "hop'>x</a><script>setTimeout(function() { document.getElementById('l').click(); }, 200);"
+                  "</script></body></html>";
+        } else {
+            reply.body = "<html><head><title>paid</title></head></html>";
+        }
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    view->loadUrl(QUrl(business.baseUrl() + QStringLiteral("start")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(asked.begin(), asked.end(),
+            [](const WebNavigationRequest& r) { return r.url.path() == QLatin1String("/pay.do"); }),
+        60000);
+    const auto pay = std::find_if(asked.begin(), asked.end(),
+        [](const WebNavigationRequest& r) { return r.url.path() == QLatin1String("/pay.do"); });
+    QCOMPARE(pay->redirectChain,
+        (QList<QUrl> { QUrl(other.baseUrl() + QStringLiteral("hop")),
+            QUrl(business.baseUrl() + QStringLiteral("go")) }));
+    QCOMPARE(pay->initiator, QUrl(business.baseUrl()).adjusted(QUrl::RemovePath));
+    // A page loaded afterwards comes after any request the refused address would have made.
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() >= 2, 30000);
+    QCOMPARE(view->title(), QStringLiteral("start"));
+    finished.clear();
+    view->loadUrl(QUrl(business.baseUrl() + QStringLiteral("after")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 30000);
+    QVERIFY2(!targetsOf(business).contains(QStringLiteral("/pay.do?orderId=7&payAmount=2.00")),
+        qPrintable(targetsOf(business).join(' ')));
+    QCOMPARE(targetsOf(other), QStringList { QStringLiteral("/hop") });
+}
+
+// A server that cannot be reached: no engine error page (English, with its own buttons), but the
+// notice the screens show when there is no engine.
+void TestEnginePage::unreachablePageShowsNoEngineErrorPage()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QUrl address(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    QSignalSpy failed(view.get(), &WebView::loadFailed);
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    view->loadUrl(address);
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() && !finished.isEmpty(), 60000);
+    QWebEnginePage* page = pageOf(view.get());
+    QVERIFY(page);
+    QString text = QStringLiteral("(none)");
+    page->toPlainText([&text](const QString& plain) { text = plain; });
+    QTRY_VERIFY(text != QStringLiteral("(none)"));
+    QVERIFY2(!text.contains(QStringLiteral("ERR_CONNECTION_REFUSED")) && !text.contains(QStringLiteral("reached")),
+        qPrintable(text));
+    auto* notice = view->findChild<QLabel*>(QStringLiteral("webUnavailable"));
+    QVERIFY(notice);
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("网页无法打开"));
+    QCOMPARE(notice->geometry(), view->rect());
+
+    // A page that loads afterwards takes its place.
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><head><title>back</title></head></html>";
+        return reply;
+    });
+    finished.clear();
+    view->loadUrl(QUrl(server.baseUrl()));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 30000);
+    QVERIFY(!notice->isVisible());
+}
+
+// Pages are asked for in Chinese, and the engine's own texts (a form's check) are Chinese.
+void TestEnginePage::engineSpeaksChinese()
+{
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><head><title>form</title></head><body><input id='i' required></body></html>";
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    view->loadUrl(QUrl(server.baseUrl()));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+    QVERIFY(!server.requests.isEmpty());
+    const QByteArray language = server.requests.first().headers.value("accept-language");
+    QVERIFY2(language.startsWith("zh-CN"), language.constData());
+    QVariant message;
+    pageOf(view.get())->runJavaScript(QStringLiteral("document.getElementById('i').validationMessage"),
+        [&message](const QVariant& value) { message = value; });
+    QTRY_VERIFY(message.isValid());
+    QVERIFY2(message.toString().contains(QStringLiteral("请")), qPrintable(message.toString()));
+}
+
+QTEST_MAIN(TestEnginePage)
+#include "tst_enginepage.moc"
