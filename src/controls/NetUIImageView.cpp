@@ -3,6 +3,7 @@
 #include "net/ImageLoader.h"
 #include "platform/network/Network.h"
 #include "platform/network/NetworkBackend.h"
+#include "platform/network/WebAddress.h"
 
 #include <QPixmap>
 #include <QUrl>
@@ -24,7 +25,7 @@ void NetUIImageView::setImageUrl(const QString& url)
     _isLoadDone = true;
 
     // Only http and https addresses are fetched: anything else leaves the view as a failed fetch does.
-    NetworkBackend* network = ImageLoader::isFetchable(QUrl(url)) ? Network::backend() : nullptr;
+    NetworkBackend* network = WebAddress::isFetchable(QUrl(url)) ? Network::backend() : nullptr;
     if (!network)
         return;
     NetworkBackend::Request request;

@@ -4,6 +4,7 @@
 #include "platform/kit/KitImage.h"
 #include "platform/network/Network.h"
 #include "platform/network/NetworkBackend.h"
+#include "platform/network/WebAddress.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -71,13 +72,6 @@ QImage ImageLoader::cachedImage(const QString& url, const QSize& drawn) const
     return image ? *image : QImage();
 }
 
-bool ImageLoader::isFetchable(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
-
 QSize ImageLoader::drawnSize(const QWidget* widget)
 {
     const double scale = widget->devicePixelRatioF();
@@ -134,7 +128,7 @@ void ImageLoader::loadImage(const QString& url, const QSize& drawn, QObject* con
         return;
 
     ++fetches;
-    NetworkBackend* network = isFetchable(QUrl(url)) ? Network::backend() : nullptr;
+    NetworkBackend* network = WebAddress::isFetchable(QUrl(url)) ? Network::backend() : nullptr;
     if (!network) {
         // Answered after the call returned, as a failed fetch is.
         QTimer::singleShot(0, this, [this, key] { finish(key, QImage()); });

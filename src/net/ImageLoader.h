@@ -38,8 +38,6 @@ public:
     // (when not null) until then; a failed fetch leaves the view as it is.
     void setImage(ImageView* view, const QString& url, const KitImage& placeholder);
 
-    // Whether the address is one pictures are fetched from: http or https with a host.
-    [[nodiscard]] static bool isFetchable(const QUrl& url);
     // The size in device pixels at which a picture fills the widget.
     [[nodiscard]] static QSize drawnSize(const QWidget* widget);
     // Decodes a fetched picture on a thread of its own pool, at most decodesAtOnce at a time (the

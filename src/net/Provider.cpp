@@ -3,6 +3,7 @@
 #include "platform/kit/Reachability.h"
 #include "platform/network/Network.h"
 #include "platform/network/NetworkBackend.h"
+#include "platform/network/WebAddress.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -89,8 +90,7 @@ void Provider::getDataFromNet(const NetRequestPtr& task, const QString& postData
     }
 
     // 2. Fresh from the server, 60-second time-out.
-    const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!WebAddress::isFetchable(url)) {
         answer(task, 1, {});
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "HttpBodyDecoder.h"
 #include "HttpConnections.h"
+#include "platform/network/WebAddress.h"
 
 #include <QAbstractSocket>
 #include <QDebug>
@@ -14,12 +15,6 @@
 namespace {
 
 constexpr qsizetype chunkLineMaxBytes = 4096;
-
-bool isHttp(const QUrl& url)
-{
-    const QString scheme = url.scheme();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
 
 // The languages the request accepts, as Qt Network sends them.
 QByteArray acceptLanguage()
@@ -138,7 +133,7 @@ void HttpExchange::sendHop()
     received = 0;
     decoder.reset();
     response = NetworkBackend::Response();
-    if (!isHttp(request.url)) {
+    if (!WebAddress::isFetchable(request.url)) {
         fail(QNetworkReply::ProtocolUnknownError,
             QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme()));
         return;
@@ -471,7 +466,7 @@ void HttpExchange::redirect()
         fail(QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects"));
         return;
     }
-    if (!isHttp(target)) {
+    if (!WebAddress::isFetchable(target)) {
         fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("Redirected to an address that is not http or https"));
         return;
     }

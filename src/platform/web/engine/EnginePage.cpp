@@ -1,5 +1,6 @@
 #include "EnginePage.h"
 
+#include "platform/network/WebAddress.h"
 #include "platform/web/WebEngineBackendClient.h"
 
 #include <QWebEngineSettings>
@@ -27,11 +28,6 @@ WebNavigationRequest::Type typeOf(QWebEnginePage::NavigationType type)
         break;
     }
     return WebNavigationRequest::Other;
-}
-
-bool isFetched(const QUrl& url)
-{
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
 QUrl withoutFragment(const QUrl& url)
@@ -102,7 +98,7 @@ bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
         request.redirectChain = { QUrl(QStringLiteral("null")) };
         request.initiator = QUrl(QStringLiteral("null"));
     }
-    if (!isFetched(url))
+    if (!WebAddress::isFetchable(url))
         return client->acceptNavigation(request);
     if (redirect) {
         // The engine sends the new address before the interceptor sees it: decided now.
@@ -130,7 +126,7 @@ void EnginePage::interceptRequest(QWebEngineUrlRequestInfo& info)
         return;
     const QUrl url = info.requestUrl();
     // Other addresses were decided in the callback.
-    if (!isFetched(url))
+    if (!WebAddress::isFetchable(url))
         return;
     const auto announced = std::find_if(
         pending.begin(), pending.end(), [&url](const Pending& entry) { return entry.address == url; });
