@@ -111,6 +111,7 @@ private Q_SLOTS:
     void saveLinkDownloadsNothing();
     void refusedRedirectIsNeverRequested();
     void unreachablePageShowsNoEngineErrorPage();
+    void failedLoadHidesTheEarlierPage();
     void engineSpeaksChinese();
 
 private:
@@ -379,6 +380,36 @@ void TestEnginePage::unreachablePageShowsNoEngineErrorPage()
     view->loadUrl(QUrl(server.baseUrl()));
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 30000);
     QVERIFY(!notice->isVisible());
+}
+
+// A page that can no longer be fetched leaves the notice alone in the view: what the page before it
+// drew there does not show through.
+void TestEnginePage::failedLoadHidesTheEarlierPage()
+{
+    auto server = std::make_unique<LoopbackHttpServer>();
+    server->setReplier([](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><body style='margin:0;background:#ff0000'></body></html>";
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    QSignalSpy failed(view.get(), &WebView::loadFailed);
+    const QUrl address(server->baseUrl());
+    view->loadUrl(address);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 60000);
+    const QPoint corner(10, 10); // away from the notice's text
+    QTRY_COMPARE_WITH_TIMEOUT(view->grab().toImage().pixelColor(corner), QColor(Qt::red), 30000);
+
+    server.reset();
+    view->loadUrl(address);
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
+    auto* notice = view->findChild<QLabel*>(QStringLiteral("webUnavailable"));
+    QVERIFY(notice);
+    QTRY_VERIFY(notice->isVisible());
+    QTRY_COMPARE(view->grab().toImage().pixelColor(corner), QColor(Qt::white));
 }
 
 // Pages are asked for in Chinese, and the engine's own texts (a form's check) are Chinese.

@@ -27,6 +27,11 @@ QLabel* WebEngineLoader::showUnavailable(QWidget* parent, const QRect& frame)
     notice->setObjectName(QStringLiteral("webUnavailable"));
     notice->setGeometry(frame);
     notice->setAlignment(Qt::AlignCenter);
+    // Opaque: over a page view it hides what an earlier page left drawn there.
+    notice->setAutoFillBackground(true);
+    QPalette palette = notice->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    notice->setPalette(palette);
     notice->show();
     return notice;
 }
