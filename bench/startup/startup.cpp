@@ -2,7 +2,8 @@
 // window, and the same window painting one Chinese label (the font configuration and CJK shaping
 // that any screen of the application needs). From process start to the first painted main view
 // (velto with VELTO_EXIT_AFTER_FIRST_PAINT, as a second launch so the main view comes at once),
-// medians over repeated runs of the three interleaved, so load hits them alike.
+// medians over repeated runs of the three interleaved, so load hits them alike. The order of the
+// three turns by one each round, so that each runs as often first, second and third.
 #include "app/AppDelegate.h"
 #include "config/AppConfig.h"
 #include "platform/kit/UserDefaults.h"
@@ -87,12 +88,23 @@ int main(int argc, char* argv[])
     runOnce(velto);
     runOnce(bare);
     runOnce(bare, cjk);
-    const int rounds = 21;
+    const int rounds = 42;
     std::vector<double> veltoMs, bareMs, cjkMs, veltoRss, bareRss, cjkRss;
     for (int round = 0; round < rounds; ++round) {
-        const Run a = runOnce(velto);
-        const Run b = runOnce(bare);
-        const Run c = runOnce(bare, cjk);
+        Run a, b, c;
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((round + turn) % 3) {
+            case 0:
+                a = runOnce(velto);
+                break;
+            case 1:
+                b = runOnce(bare);
+                break;
+            default:
+                c = runOnce(bare, cjk);
+                break;
+            }
+        }
         if (!a.ok || !b.ok || !c.ok) {
             std::fprintf(stderr, "a run did not report its first paint\n");
             return 1;

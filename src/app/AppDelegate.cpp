@@ -52,6 +52,8 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
+    // Lines held for a first paint that never came are not kept back from later writes.
+    AnalyticsClient::releaseLines();
     if (_mainViewProvider)
         _mainViewProvider->setDelegate(nullptr);
     if (sharedSlot() == this)
@@ -93,7 +95,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     // 3. WeChat registration.
     WXApi::registerApp(setting("keys/weChatAppId"));
 
-    // 4. Usage analytics: report policy 1, no channel, the short version.
+    // 4. Usage analytics: report policy 1, no channel, the short version. Its lines are written
+    // once the first view is on screen (6.).
+    AnalyticsClient::holdLines();
     AnalyticsClient::configure(setting("keys/analyticsKey"), 1, QString());
     AnalyticsClient::setAppVersion(QStringLiteral(VELTO_VERSION));
     AnalyticsClient::start();
@@ -106,6 +110,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     ownedWindow = std::make_unique<KitWindow>();
     window = ownedWindow.get();
     window->makeKeyAndVisible();
+    window->afterFirstPaint(this, []() { AnalyticsClient::releaseLines(); });
 
     // 7. Guide or main.
     const QString munber = guideVersion();

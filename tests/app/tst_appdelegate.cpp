@@ -14,6 +14,7 @@
 #include "platform/kit/UserDefaults.h"
 #include "screens/account/LoginViewController.h"
 #include "net/BusinessEnvelope.h"
+#include "platform/analytics/AnalyticsClient.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,8 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <optional>
 
 class TestAppDelegate : public QObject {
     Q_OBJECT
@@ -324,6 +327,53 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE(sent("/bus/summary"), 1);
         }
+    }
+
+    void launchLogWaitsForTheFirstPaint()
+    {
+        TestHome home;
+        home.writeConfig("[servers]\nbusDataBase=http://127.0.0.1:9/\nbusinessBase=http://127.0.0.1:9/\n");
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setBool(true, QStringLiteral("notFirstLaunch"));
+        defaults.setObject(AppDelegate::guideVersion(), QStringLiteral("Version"));
+        const auto logged = []() {
+            QFile log(AnalyticsClient::logFilePath());
+            QStringList lines;
+            if (log.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : log.readAll().split('\n'))
+                    if (!line.isEmpty())
+                        lines.append(QString::fromUtf8(line));
+            return lines;
+        };
+        const QDateTime launched = QDateTime::currentDateTime().addMSecs(-1);
+
+        AppDelegate app;
+        QVERIFY(app.didFinishLaunchingWithOptions({}));
+        std::optional<QStringList> atFirstPaint;
+        connect(app.window, &KitWindow::rootPainted, this, [&]() { atFirstPaint = logged(); });
+        QVERIFY(logged().isEmpty());
+        QTRY_VERIFY(app.window->isPastFirstPaint());
+        QVERIFY(atFirstPaint);
+        QVERIFY2(atFirstPaint->isEmpty(), qPrintable(atFirstPaint->join(QLatin1Char('\n'))));
+
+        // Written after the paint, in the order of the calls and at the time each was made.
+        const QStringList lines = logged();
+        QStringList calls;
+        for (const QString& line : lines) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            QCOMPARE(fields.size(), 3);
+            const QDateTime at = QDateTime::fromString(fields[0], Qt::ISODateWithMs);
+            QVERIFY2(at >= launched && at <= QDateTime::currentDateTime(), qPrintable(line));
+            calls.append(fields[1] + QLatin1Char(' ') + fields[2]);
+        }
+        QCOMPARE(calls.mid(0, 3),
+            QStringList({ QStringLiteral("configure key=set policy=1 channel=none"),
+                QStringLiteral("version ") + QStringLiteral(VELTO_VERSION),
+                QStringLiteral("start policy=1 version=") + QStringLiteral(VELTO_VERSION) }));
+        QVERIFY(calls.contains(QStringLiteral("event PRAXO_ANALYTICS_MAIN")));
+        // From now on a call is written at once.
+        AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_MAIN_CLICK_SHARE"));
+        QCOMPARE(logged().size(), lines.size() + 1);
     }
 
     void foregroundCancelsLocalNotifications()

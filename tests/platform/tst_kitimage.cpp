@@ -3,7 +3,10 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QtEndian>
 #include <QtTest>
+
+#include <zlib.h>
 
 namespace {
 // 400 x 300 in four plain quadrants: red, green / blue, white.
@@ -155,6 +158,49 @@ private Q_SLOTS:
             ++pictures;
         }
         QVERIFY(pictures > 50);
+    }
+
+    // The title bar picture of the home is decoded before the first paint: it is stored without
+    // row filters (its rows are plain colours, so it stays small), which halves its decoding
+    // there. A file optimiser that brings the filters back doubles that cost again.
+    void firstScreenPicturesHaveNoRowFilters_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("home title bar") << QStringLiteral(":/images/titlebar_bg.png");
+    }
+    void firstScreenPicturesHaveNoRowFilters()
+    {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray png = file.readAll();
+        QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
+        QByteArray header;
+        QByteArray compressed;
+        for (qsizetype at = 8; at + 12 <= png.size();) {
+            const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+            const QByteArray type = png.mid(at + 4, 4);
+            if (type == "IHDR")
+                header = png.mid(at + 8, length);
+            else if (type == "IDAT")
+                compressed += png.mid(at + 8, length);
+            at += 12 + qsizetype(length);
+        }
+        QCOMPARE(header.size(), 13);
+        const quint32 width = qFromBigEndian<quint32>(header.constData());
+        const quint32 height = qFromBigEndian<quint32>(header.constData() + 4);
+        const int bytesPerPixel = header.at(9) == 6 ? 4 : 3;
+        QCOMPARE(int(header.at(8)), 8); // eight bits a sample, not interlaced
+        QCOMPARE(int(header.at(12)), 0);
+        const uLongf rowBytes = 1 + width * bytesPerPixel;
+        QByteArray rows(qsizetype(rowBytes * height), Qt::Uninitialized);
+        uLongf size = uLongf(rows.size());
+        QCOMPARE(uncompress(reinterpret_cast<Bytef*>(rows.data()), &size,
+                     reinterpret_cast<const Bytef*>(compressed.constData()), uLong(compressed.size())),
+            Z_OK);
+        QCOMPARE(size, rowBytes * height);
+        for (quint32 row = 0; row < height; ++row)
+            QVERIFY2(rows.at(qsizetype(row * rowBytes)) == 0, qPrintable(QStringLiteral("row %1").arg(row)));
     }
 
     // Pictures from servers: decoded at the size they are drawn at, proportions kept, never

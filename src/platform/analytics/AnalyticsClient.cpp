@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QList>
+
+#include <utility>
 
 namespace {
 
@@ -57,11 +60,8 @@ bool openLog(LogFile& log, const QString& path)
     return true;
 }
 
-void record(const char* call, const QString& argument)
+void write(const QByteArray& line)
 {
-    const QByteArray line = (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char('\t')
-        + QLatin1String(call) + QLatin1Char('\t') + flattened(argument) + QLatin1Char('\n'))
-                                .toUtf8();
     LogFile& log = logFile();
     const QString path = AnalyticsClient::logFilePath();
     // Fire and forget: a log that cannot be written is no concern of the caller.
@@ -80,7 +80,64 @@ void record(const char* call, const QString& argument)
     log.file.flush();
 }
 
+QByteArray lineAt(qint64 msecsSinceEpoch, const char* call, const QString& argument)
+{
+    return (QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(Qt::ISODateWithMs) + QLatin1Char('\t')
+        + QLatin1String(call) + QLatin1Char('\t') + flattened(argument) + QLatin1Char('\n'))
+        .toUtf8();
+}
+
+// Lines of held calls: only the clock is read at the call, the local time is worked out on
+// release. Whatever is still held when the process ends is written then.
+struct HeldLines {
+    struct Line {
+        qint64 msecsSinceEpoch;
+        const char* call;
+        QString argument;
+    };
+    bool held = false;
+    QList<Line> lines;
+
+    void release()
+    {
+        held = false;
+        const QList<Line> waiting = std::exchange(lines, {});
+        for (const Line& line : waiting)
+            write(lineAt(line.msecsSinceEpoch, line.call, line.argument));
+    }
+    ~HeldLines() { release(); }
+};
+
+HeldLines& heldLines()
+{
+    // The log is made first so that it outlives what is written into it when the process ends.
+    logFile();
+    static HeldLines held;
+    return held;
+}
+
+void record(const char* call, const QString& argument)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    HeldLines& held = heldLines();
+    if (held.held) {
+        held.lines.append({ now, call, argument });
+        return;
+    }
+    write(lineAt(now, call, argument));
+}
+
 } // namespace
+
+void AnalyticsClient::holdLines()
+{
+    heldLines().held = true;
+}
+
+void AnalyticsClient::releaseLines()
+{
+    heldLines().release();
+}
 
 void AnalyticsClient::setMaxLogBytes(qint64 maxBytes)
 {

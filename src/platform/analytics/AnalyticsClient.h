@@ -25,6 +25,12 @@ public:
     // The end of an event that was never begun (the map screen reports its actions this way).
     static void endEvent(const QString& eventId);
 
+    // While held, lines keep the time and order of their calls and are written on release (or when
+    // the process ends): the start-up holds them until its first screen has painted, so that the
+    // log's file work comes after that paint.
+    static void holdLines();
+    static void releaseLines();
+
     // Where the lines go: AppConfig::dataRoot()/analytics.log.
     static QString logFilePath();
 
