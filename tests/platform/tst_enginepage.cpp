@@ -2,6 +2,7 @@
 // its right-click menu, "Save link" on a link the page may not follow, redirect chains, a server
 // that cannot be reached, and the language the engine speaks. The page view is made by the module
 // as the application makes it; this test links Qt WebEngine only to look into that view.
+#include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "platform/web/WebEngineLoader.h"
 #include "platform/web/WebView.h"
@@ -45,39 +46,6 @@ QStringList targetsOf(const LoopbackHttpServer& server)
         targets << QString::fromLatin1(request.target);
     return targets;
 }
-
-// The messages logged while it lives (they go on to the test's log too).
-class LogCapture {
-public:
-    LogCapture()
-    {
-        instance = this;
-        previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous);
-        instance = nullptr;
-    }
-    [[nodiscard]] bool has(const QString& start) const
-    {
-        return std::any_of(
-            lines.begin(), lines.end(), [&start](const QString& line) { return line.startsWith(start); });
-    }
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (!instance)
-            return;
-        instance->lines.append(message);
-        if (instance->previous)
-            instance->previous(type, context, message);
-    }
-    static inline LogCapture* instance = nullptr;
-    QtMessageHandler previous = nullptr;
-};
 
 QWebEnginePage* pageOf(WebView* view)
 {

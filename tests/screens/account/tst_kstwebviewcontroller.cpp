@@ -2,6 +2,7 @@
 // web engine against velto-devserver: the business page loads, its payment link is caught, the
 // simulated payment app answers, and the success or failure page shows.
 #include "DevServer.h"
+#include "LogCapture.h"
 #include "RootHarness.h"
 #include "TestHome.h"
 
@@ -53,38 +54,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-// Keeps the messages logged while it lives (and lets them through).
-class LogCapture {
-public:
-    LogCapture()
-    {
-        instance = this;
-        previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous);
-        instance = nullptr;
-    }
-    QStringList lines;
-    [[nodiscard]] bool has(const QString& start) const
-    {
-        return std::any_of(lines.begin(), lines.end(), [&start](const QString& line) { return line.startsWith(start); });
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (instance) {
-            instance->lines.append(message);
-            if (instance->previous)
-                instance->previous(type, context, message);
-        }
-    }
-    static inline LogCapture* instance = nullptr;
-    QtMessageHandler previous = nullptr;
-};
-
 // The application with devserver as both servers, logged in, with the merchant keys given.
 QByteArray payConfig(const QByteArray& base, bool withKeys)
 {
