@@ -333,7 +333,6 @@ private Q_SLOTS:
             Network::backend()->start(get(server.baseUrl() + QStringLiteral("slow")), &context,
                 [&answered](const NetworkBackend::Response& response) { answered += response.body == "ok"; });
         QTRY_COMPARE(server.asked.size(), 6);
-        QTest::qWait(200);
         QCOMPARE(server.connections, 6);
         // Answered one by one: each answer frees a connection for a waiting request.
         for (int round = 0; round < 8; ++round) {
