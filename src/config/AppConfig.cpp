@@ -2,6 +2,7 @@
 
 #include "config/OwnerOnly.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +12,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,31 +94,117 @@ QString octal(mode_t mode)
 
 // Why the folder (followed when it is a link: what it names is used) may not hold private data.
 // A folder that does not exist yet is made by the program itself; a link to nothing is not, as
-// whoever made the link could make its folder later.
-QString folderRefusal(const QString& root)
+// whoever made the link could make its folder later. What names the folder in the texts, and the
+// way out that is offered.
+QString folderRefusal(const QString& folder, const QString& what, const QString& wayOut)
 {
-    const QByteArray native = QFile::encodeName(root);
+    const QByteArray native = QFile::encodeName(folder);
     struct stat info {};
     if (::stat(native.constData(), &info) != 0) {
         if (errno == ENOENT && ::lstat(native.constData(), &info) == 0)
-            return QStringLiteral("the data root %1 is a link to a folder that does not exist").arg(root);
+            return QStringLiteral("%1 %2 is a link to a folder that does not exist").arg(what, folder);
         if (errno == ENOENT)
             return QString();
-        return QStringLiteral("the data root %1 cannot be reached (%2)")
-            .arg(root, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("%1 %2 cannot be reached (%3)")
+            .arg(what, folder, QString::fromLocal8Bit(std::strerror(errno)));
     }
     if (!S_ISDIR(info.st_mode))
-        return QStringLiteral("the data root %1 is not a folder").arg(root);
+        return QStringLiteral("%1 %2 is not a folder").arg(what, folder);
     if (info.st_uid != ::geteuid())
-        return QStringLiteral("the data root %1 belongs to user %2, not to you: refusing to keep private data there; "
-                              "set VELTO_HOME to a folder of your own")
-            .arg(root)
-            .arg(info.st_uid);
+        return QStringLiteral("%1 %2 belongs to user %3, not to you: refusing to keep private data there; %4")
+            .arg(what, folder)
+            .arg(info.st_uid)
+            .arg(wayOut);
     if (info.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("others may write the data root %1 (mode %2): refusing to keep private data there; "
-                              "make it 0700 or set VELTO_HOME to a folder of your own")
-            .arg(root, octal(info.st_mode));
+        return QStringLiteral("others may write %1 %2 (mode %3): refusing to keep private data there; "
+                              "make it 0700 or %4")
+            .arg(what, folder, octal(info.st_mode), wayOut);
     return QString();
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The folders above the data root: those its path names, and those the path leads through once
+// its links are followed.
+QStringList foldersAbove(const QString& root)
+{
+    QStringList folders;
+    const auto addAbove = [&folders](QString path) {
+        while (path != QLatin1String("/")) {
+            path = parentOf(path);
+            if (!folders.contains(path))
+                folders.append(path);
+        }
+    };
+    const QString absolute = QDir::cleanPath(QDir(root).absolutePath());
+    addAbove(absolute);
+    // A data root not made yet lies in the deepest folder that is there.
+    QString there = absolute;
+    while (there != QLatin1String("/") && !QFileInfo::exists(there))
+        there = parentOf(there);
+    const QString real = QFileInfo(there).canonicalFilePath();
+    if (!real.isEmpty()) {
+        if (there != absolute && !folders.contains(real))
+            folders.append(real);
+        addAbove(real);
+    }
+    return folders;
+}
+
+// Why another user could take the data root's place: a folder above it that belongs to someone
+// else than the user or root, or that others may write without the sticky bit (with it, as in
+// /tmp, they cannot move or remove what is not theirs).
+QString foldersAboveRefusal(const QString& root)
+{
+    for (const QString& folder : foldersAbove(root)) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+            continue; // made by the program, under a folder that is checked here
+        if (info.st_uid != ::geteuid() && info.st_uid != 0)
+            return QStringLiteral("the folder %1 above the data root %2 belongs to user %3, who could put a "
+                                  "folder of his own in the data root's place: refusing to keep private data "
+                                  "there; set VELTO_HOME to a folder in folders of your own")
+                .arg(folder, root)
+                .arg(info.st_uid);
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX))
+            return QStringLiteral("others may write the folder %1 above the data root %2 (mode %3) and could "
+                                  "put a folder of their own in the data root's place: refusing to keep private "
+                                  "data there; set VELTO_HOME to a folder in folders that only you and root may "
+                                  "write")
+                .arg(folder, root, octal(info.st_mode));
+    }
+    return QString();
+}
+
+// Why a file the program would open in the folder may not be: one of its names (isOwn) that
+// belongs to another user. Only the names in the folder are read, one level.
+QString foreignFileRefusal(const QString& folder, const std::function<bool(const QString& name)>& isOwn,
+    const QString& wayOut)
+{
+    DIR* entries = ::opendir(QFile::encodeName(folder).constData());
+    if (!entries)
+        return QString();
+    QString refusal;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!isOwn(name))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid != ::geteuid()) {
+            refusal = QStringLiteral("%1 belongs to user %2, not to you: refusing to open it; remove it or %3")
+                          .arg(path)
+                          .arg(info.st_uid)
+                          .arg(wayOut);
+            break;
+        }
+    }
+    ::closedir(entries);
+    return refusal;
 }
 
 // Why the settings file may not be read: what it says (the servers) must be the user's own word.
@@ -170,6 +259,22 @@ bool isOneOf(const QStringList& names, const QString& name)
     return false;
 }
 
+bool isInstanceFile(const QString& name)
+{
+    return name.startsWith(QLatin1String("velto"));
+}
+
+QString pasteboardFolder()
+{
+    const QString env = qEnvironmentVariable("VELTO_PASTEBOARDS");
+    return env.isEmpty() ? xdgData(QStringLiteral("velto-pasteboards")) : env;
+}
+
+bool isPasteboardFile(const QString& name)
+{
+    return name.startsWith(QLatin1String("pb-"));
+}
+
 bool isFolder(const QString& path)
 {
     struct stat info {};
@@ -193,8 +298,7 @@ void keepOwnFilesPrivate(const QString& root)
             OwnerOnly::restrictFile(documents + QLatin1Char('/') + name);
     }
     if (isFolder(instance)) {
-        OwnerOnly::restrictOwnFolder(
-            instance, [](const QString& name) { return name.startsWith(QLatin1String("velto")); });
+        OwnerOnly::restrictOwnFolder(instance, isInstanceFile);
         OwnerOnly::restrictFile(instance + QStringLiteral("/velto.lock"));
     }
 }
@@ -202,8 +306,7 @@ void keepOwnFilesPrivate(const QString& root)
 // The named pasteboards' files ("pb-NAME.json") in their folder, restricted the same way.
 void keepPasteboardsPrivate(const QString& dir)
 {
-    const auto isPasteboard = [](const QString& name) { return name.startsWith(QLatin1String("pb-")); };
-    OwnerOnly::restrictOwnFolder(dir, isPasteboard);
+    OwnerOnly::restrictOwnFolder(dir, isPasteboardFile);
     // The folder named may be a link: its files are found through it, one level, never deeper.
     if (!QFileInfo(dir).isDir())
         return;
@@ -211,6 +314,43 @@ void keepPasteboardsPrivate(const QString& dir)
         = QDir(dir).entryList({ QStringLiteral("pb-*.json") }, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names)
         OwnerOnly::restrictFile(dir + QLatin1Char('/') + name);
+}
+
+// Why the program may not keep its data where it is set to: the data root, what lies above it,
+// its settings, its folders Documents and instance, and the pasteboard folder, each with the
+// program's files in it. Empty when it may.
+QString refusalFor(const QString& root)
+{
+    const QString homeWayOut = QStringLiteral("set VELTO_HOME to a folder of your own");
+    QString refusal = folderRefusal(root, QStringLiteral("the data root"), homeWayOut);
+    if (refusal.isEmpty())
+        refusal = foldersAboveRefusal(root);
+    if (refusal.isEmpty())
+        refusal = settingsRefusal(root + QStringLiteral("/velto.ini"), root);
+    // The settings file is only read, and root's is trusted (above).
+    if (refusal.isEmpty())
+        refusal = foreignFileRefusal(
+            root,
+            [](const QString& name) { return name != QLatin1String("velto.ini") && isOneOf(rootFiles(), name); },
+            homeWayOut);
+    const QString documents = root + QStringLiteral("/Documents");
+    const QString instance = root + QStringLiteral("/instance");
+    if (refusal.isEmpty())
+        refusal = folderRefusal(documents, QStringLiteral("the folder"), homeWayOut);
+    if (refusal.isEmpty())
+        refusal = foreignFileRefusal(
+            documents, [](const QString& name) { return isOneOf(documentsFiles(), name); }, homeWayOut);
+    if (refusal.isEmpty())
+        refusal = folderRefusal(instance, QStringLiteral("the folder"), homeWayOut);
+    if (refusal.isEmpty())
+        refusal = foreignFileRefusal(instance, isInstanceFile, homeWayOut);
+    const QString boards = pasteboardFolder();
+    const QString boardsWayOut = QStringLiteral("set VELTO_PASTEBOARDS to a folder of your own");
+    if (refusal.isEmpty())
+        refusal = folderRefusal(boards, QStringLiteral("the pasteboard folder"), boardsWayOut);
+    if (refusal.isEmpty())
+        refusal = foreignFileRefusal(boards, isPasteboardFile, boardsWayOut);
+    return refusal;
 }
 
 State& state()
@@ -221,15 +361,24 @@ State& state()
         const QString home = qEnvironmentVariable("VELTO_HOME");
         s.dataRoot = home.isEmpty() ? xdgData(QStringLiteral("velto")) : home;
         // Checked before anything is read from it.
+        s.refusal = refusalFor(s.dataRoot);
         const QString ini = s.dataRoot + QStringLiteral("/velto.ini");
-        s.refusal = folderRefusal(s.dataRoot);
-        if (s.refusal.isEmpty())
-            s.refusal = settingsRefusal(ini, s.dataRoot);
         if (s.refusal.isEmpty() && QFile::exists(ini))
             s.file = std::make_unique<QSettings>(ini, QSettings::IniFormat);
         slot = std::move(s);
     }
     return *slot;
+}
+
+// Makes a folder the program keeps private data in; when what is there once made is not a folder
+// of the user's that only he may write, the program may not go on (the reason is kept).
+void makePrivateFolder(State& s, const QString& folder)
+{
+    if (OwnerOnly::makeFolder(folder))
+        return;
+    s.refusal = folderRefusal(folder, QStringLiteral("the folder"), QStringLiteral("set VELTO_HOME to a folder of your own"));
+    if (s.refusal.isEmpty())
+        s.refusal = QStringLiteral("the folder %1 could not be made").arg(folder);
 }
 
 } // namespace
@@ -241,14 +390,14 @@ QString AppConfig::dataRoot()
         s.prepared = true;
         struct stat info {};
         if (::lstat(QFile::encodeName(s.dataRoot).constData(), &info) != 0)
-            OwnerOnly::makeFolder(s.dataRoot);
+            makePrivateFolder(s, s.dataRoot);
         else
             keepOwnFilesPrivate(s.dataRoot);
     }
     return s.dataRoot;
 }
 
-QString AppConfig::dataRootRefusal()
+QString AppConfig::storageRefusal()
 {
     return state().refusal;
 }
@@ -256,21 +405,24 @@ QString AppConfig::dataRootRefusal()
 QString AppConfig::documentsDir()
 {
     const QString dir = dataRoot() + QStringLiteral("/Documents");
-    if (state().refusal.isEmpty() && !QDir(dir).exists())
-        OwnerOnly::makeFolder(dir);
+    State& s = state();
+    if (s.refusal.isEmpty() && !QDir(dir).exists()) {
+        makePrivateFolder(s, dir);
+        if (!s.refusal.isEmpty())
+            qWarning().noquote() << s.refusal;
+    }
     return dir;
 }
 
 QString AppConfig::pasteboardDir()
 {
-    const QString env = qEnvironmentVariable("VELTO_PASTEBOARDS");
-    const QString dir = env.isEmpty() ? xdgData(QStringLiteral("velto-pasteboards")) : env;
+    const QString dir = pasteboardFolder();
     State& s = state();
     if (s.pasteboardDir != dir || !QDir(dir).exists()) {
         if (QDir(dir).exists())
             keepPasteboardsPrivate(dir);
-        else
-            OwnerOnly::makeFolder(dir);
+        else if (!OwnerOnly::makeFolder(dir))
+            qWarning().noquote() << QStringLiteral("the pasteboard folder %1 could not be made as a private folder").arg(dir);
         s.pasteboardDir = dir;
     }
     return dir;

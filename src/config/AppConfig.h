@@ -12,14 +12,20 @@
 class AppConfig {
 public:
     // VELTO_HOME when set, else the XDG data folder's velto/. Created (0700) on first use when
-    // absent; when it exists, only the application's own files in it are made owner-only.
+    // absent, and looked at again once made; when it exists, only the application's own files in
+    // it are made owner-only.
     static QString dataRoot();
-    // Why the data root may not be used, empty when it may: a folder of another user, one that
-    // others (group or all) may write, something that is no folder, or a settings file of another
-    // user or that others may write. Another user could put his own settings there (his servers)
-    // or read what is kept. Nothing is read from a refused data root (the compiled defaults hold)
-    // and nothing is made in it; the program ends with this text before it uses the data root.
-    static QString dataRootRefusal();
+    // Why the program may not keep its data where it is set to, empty when it may. The data root,
+    // its folders Documents and instance, and the pasteboard folder must each be a folder of the
+    // user's that no one else may write; the folders above the data root may be written by no one
+    // but the user and root (a sticky folder such as /tmp aside), or another user could put a
+    // folder of his own in the data root's place; the settings file must be the user's (or root's)
+    // and written by him alone; and no file of the program's names in those folders may belong
+    // to another user, who could read what is written into it or have put there what is read from
+    // it (such a file is not moved aside: it is his). Nothing is read from a refused data root (the
+    // compiled defaults hold) and nothing is made in it; the program ends with this text before it
+    // uses the data root, and again when a folder it made is not what it made.
+    static QString storageRefusal();
     // dataRoot()/Documents, owner-only: the local databases and key files.
     static QString documentsDir();
     // VELTO_PASTEBOARDS when set, else the XDG data folder's velto-pasteboards/; lies outside the

@@ -1,13 +1,11 @@
 #include "store/SqliteDatabase.h"
 
+#include "config/OwnerOnly.h"
 #include "platform/kit/PluginModule.h"
 
 #include <QDebug>
 #include <QFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,20 +23,6 @@ SqliteBackend::CreateFunction createFunction()
         return function;
     }();
     return create;
-}
-
-// Creates the file owner-only when it is missing, so no other user can ever read it, and makes an
-// existing file owner-only too. Only a file: a folder or anything else in its place keeps its mode
-// (and fails the open).
-void makeOwnerOnly(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-    struct stat info {};
-    if (::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode))
-        ::chmod(native.constData(), 0600);
 }
 
 void logOpenFailure(const QString& path, const QString& reason)
@@ -63,9 +47,21 @@ bool SqliteDatabase::open(const QString& path)
         logOpenFailure(path, create ? QStringLiteral("the SQLite module is of another version") : moduleError);
         return false;
     }
-    makeOwnerOnly(path);
+    // The file is made owner-only when missing, and an existing one is made so too; a file of
+    // another user, a link or anything else in its place is not opened. SQLite opens the path
+    // itself: it must still name the file looked at here once SQLite has read it.
+    const std::optional<OwnerOnly::FileId> file = OwnerOnly::makeFile(path);
+    if (!file) {
+        logOpenFailure(path, QStringLiteral("it is not a file of yours"));
+        return false;
+    }
     if (!opening->open(path)) {
         logOpenFailure(path, opening->lastErrorMessage());
+        return false;
+    }
+    if (!OwnerOnly::names(path, *file)) {
+        opening->close();
+        logOpenFailure(path, QStringLiteral("another file took its place while it was opened"));
         return false;
     }
     backend = std::move(opening);

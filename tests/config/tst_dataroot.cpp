@@ -114,6 +114,140 @@ private Q_SLOTS:
         }
     }
 
+    // What lies inside the data root and above it, and the pasteboard folder: each folder the
+    // program keeps private data in must be the user's and written by him alone, the folders
+    // above the data root written by no one but him and root (a sticky one such as /tmp aside),
+    // and no file of the program's names may be another user's. Otherwise the start ends with the
+    // reason before anything is read or made, and another user's file is left as it is.
+    void unsafeLayoutIsRefused_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("needsRoot");
+        QTest::addColumn<QString>("refusal"); // empty: the data root is used
+        QTest::newRow("own folders") << "own" << false << QString();
+        QTest::newRow("sticky folder above, all may write") << "sticky above" << false << QString();
+        QTest::newRow("Documents all may write, another user's database in it")
+            << "documents" << true << QStringLiteral("others may write the folder %1/Documents (mode 0777)");
+        QTest::newRow("another user's database in a private Documents")
+            << "his database" << true << QStringLiteral("%1/Documents/user.sqlite belongs to user 65534");
+        QTest::newRow("another user's user defaults")
+            << "his defaults" << true << QStringLiteral("%1/UserDefaults.ini belongs to user 65534");
+        QTest::newRow("instance all may write") << "instance" << false
+                                                << QStringLiteral("others may write the folder %1/instance");
+        QTest::newRow("folder above its group may write")
+            << "group above" << false << QStringLiteral("others may write the folder %2 above the data root %1");
+        QTest::newRow("folder above of another user")
+            << "his above" << true << QStringLiteral("the folder %2 above the data root %1 belongs to user 65534");
+        QTest::newRow("link to the data root in a folder its group may write")
+            << "link in group folder" << false << QStringLiteral("others may write the folder %2 above the data root");
+        QTest::newRow("pasteboard folder of another user, all may write, with his slot")
+            << "his pasteboards" << true << QStringLiteral("the pasteboard folder %3 belongs to user 65534");
+        QTest::newRow("another user's slot in the own pasteboard folder")
+            << "his slot" << true << QStringLiteral("%3/pb-org.VLTQuellor.slot.0.json belongs to user 65534");
+    }
+
+    void unsafeLayoutIsRefused()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, needsRoot);
+        QFETCH(QString, refusal);
+        if (needsRoot && ::geteuid() != 0)
+            QSKIP("needs root to give a folder or a file to another user");
+        QTemporaryDir dir;
+        const QString above = dir.path() + QStringLiteral("/above");
+        QString root = above + QStringLiteral("/home");
+        const QString boards = dir.path() + QStringLiteral("/pasteboards");
+        QVERIFY(QDir().mkpath(root));
+        QVERIFY(QDir().mkpath(boards));
+        QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(boards).constData(), 0700), 0);
+        const auto make = [](const QString& path, int mode, bool his) {
+            if (path.endsWith(QLatin1String(".sqlite")) || path.endsWith(QLatin1String(".ini"))
+                || path.endsWith(QLatin1String(".json")) || path.endsWith(QLatin1String(".txt"))) {
+                QFile file(path);
+                if (!file.open(QIODevice::WriteOnly))
+                    return false;
+                file.write("his\n");
+            } else if (!QDir().mkpath(path)) {
+                return false;
+            }
+            const QByteArray native = QFile::encodeName(path);
+            return (!his || ::chown(native.constData(), nobody, nobody) == 0) && ::chmod(native.constData(), mode_t(mode)) == 0;
+        };
+        // One of the user's own files: the data root's mode is left alone.
+        QVERIFY(make(root + QStringLiteral("/notes.txt"), 0644, false));
+        QString hisFile;
+        if (layout == QLatin1String("own")) {
+            QVERIFY(make(root + QStringLiteral("/Documents"), 0700, false));
+        } else if (layout == QLatin1String("sticky above")) {
+            QVERIFY(make(above, 01777, false));
+        } else if (layout == QLatin1String("documents")) {
+            QVERIFY(make(root + QStringLiteral("/Documents"), 0777, false));
+            QVERIFY(make(hisFile = root + QStringLiteral("/Documents/user.sqlite"), 0666, true));
+        } else if (layout == QLatin1String("his database")) {
+            QVERIFY(make(root + QStringLiteral("/Documents"), 0700, false));
+            QVERIFY(make(hisFile = root + QStringLiteral("/Documents/user.sqlite"), 0666, true));
+        } else if (layout == QLatin1String("his defaults")) {
+            QVERIFY(make(hisFile = root + QStringLiteral("/UserDefaults.ini"), 0666, true));
+        } else if (layout == QLatin1String("instance")) {
+            QVERIFY(make(root + QStringLiteral("/instance"), 0777, false));
+        } else if (layout == QLatin1String("group above")) {
+            QVERIFY(make(above, 02775, false));
+        } else if (layout == QLatin1String("his above")) {
+            QVERIFY(make(above, 0755, true));
+        } else if (layout == QLatin1String("link in group folder")) {
+            const QString shared = dir.path() + QStringLiteral("/shared");
+            QVERIFY(make(shared, 02775, false));
+            QVERIFY(QFile::link(root, shared + QStringLiteral("/home")));
+            root = shared + QStringLiteral("/home");
+        } else if (layout == QLatin1String("his pasteboards")) {
+            QVERIFY(make(boards, 0777, true));
+            QVERIFY(make(hisFile = boards + QStringLiteral("/pb-org.VLTQuellor.slot.0.json"), 0666, true));
+        } else if (layout == QLatin1String("his slot")) {
+            QVERIFY(make(hisFile = boards + QStringLiteral("/pb-org.VLTQuellor.slot.0.json"), 0666, true));
+        }
+        const QString realRoot = QFileInfo(root).canonicalFilePath();
+        const QStringList entriesBefore
+            = QDir(realRoot).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+        QProcess velto;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELTO_HOME"), root);
+        env.insert(QStringLiteral("VELTO_PASTEBOARDS"), boards);
+        velto.setProcessEnvironment(env);
+        velto.start(QStringLiteral(VELTO_EXECUTABLE),
+            { refusal.isEmpty() ? QStringLiteral("--url-schemes") : QStringLiteral("velto-test://x") });
+        QVERIFY(velto.waitForStarted());
+        if (!velto.waitForFinished(20000)) {
+            velto.kill();
+            velto.waitForFinished(5000);
+            QFAIL("the program ran on the data root");
+        }
+        const QString error = QString::fromUtf8(velto.readAllStandardError());
+        QCOMPARE(velto.exitStatus(), QProcess::NormalExit);
+        if (refusal.isEmpty()) {
+            QVERIFY2(velto.exitCode() == 0, qPrintable(error));
+            return;
+        }
+        const QString expected = QString(refusal)
+                                     .replace(QStringLiteral("%1"), root)
+                                     .replace(QStringLiteral("%2"), QFileInfo(root).path())
+                                     .replace(QStringLiteral("%3"), boards);
+        QCOMPARE(velto.exitCode(), 1);
+        QVERIFY2(error.startsWith(QStringLiteral("velto: ")) && error.contains(expected),
+            qPrintable(error + QStringLiteral("\nexpected: ") + expected));
+        // Nothing was made there, and another user's file is as he left it.
+        QCOMPARE(QDir(realRoot).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            entriesBefore);
+        if (!hisFile.isEmpty()) {
+            QFile file(hisFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("his\n"));
+            QCOMPARE(FileModes::mode(hisFile), 0666);
+            QCOMPARE(QFileInfo(hisFile).ownerId(), nobody);
+        }
+    }
+
     // A data root that is no folder at all ends the start the same way.
     void dataRootThatIsNoFolderIsRefused_data()
     {

@@ -2,9 +2,11 @@
 #include "TestHome.h"
 
 #include "config/AppConfig.h"
+#include "config/OwnerOnly.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/kit/Pasteboard.h"
 #include "platform/kit/UserDefaults.h"
+#include "store/FmdbHelper.h"
 #include "store/MQuellor.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,6 +159,110 @@ private Q_SLOTS:
             QCOMPARE(FileModes::mode(folder + QStringLiteral("/UserDefaults.ini")), 0644);
         }
         QVERIFY(QFileInfo(named).isSymLink() == (rootKind == QLatin1String("link")));
+    }
+
+    // A file of the program's name that another user put where it keeps its data is never opened:
+    // not the user database another user made in a Documents folder all may write (he would read
+    // the phone number and password hash of a login stored there), not his device identifier in
+    // the pasteboard slot, not his log, and not the user defaults in a folder of his put in the data
+    // root's place. His file stays as he left it.
+    void anotherUsersFileIsNeverOpened_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("user database") << "database";
+        QTest::newRow("pasteboard slot") << "pasteboard";
+        QTest::newRow("analytics log") << "log";
+        QTest::newRow("user defaults in a folder put in the data root's place") << "defaults";
+    }
+
+    void anotherUsersFileIsNeverOpened()
+    {
+        QFETCH(QString, which);
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a file to another user");
+        constexpr uid_t nobody = 65534;
+        TestHome home;
+        const QString root = AppConfig::dataRoot();
+        QString his;
+        QByteArray content;
+        QString hisDevice;
+        if (which == QLatin1String("database")) {
+            const QString documents = root + QStringLiteral("/Documents");
+            QVERIFY(QDir().mkpath(documents));
+            QVERIFY(::chmod(QFile::encodeName(documents).constData(), 0777) == 0);
+            his = documents + QStringLiteral("/user.sqlite");
+        } else if (which == QLatin1String("pasteboard")) {
+            // His device identifier, in the slot his own run of the program wrote.
+            MQuellor::resetRunCache();
+            hisDevice = MQuellor::getQuellor();
+            MQuellor::resetRunCache();
+            QVERIFY(QFile::remove(root + QStringLiteral("/UserDefaults.ini")));
+            home.reloadAll();
+            his = AppConfig::pasteboardDir() + QStringLiteral("/pb-") + MQuellor::slotPrefix + QStringLiteral("0.json");
+            QFile slot(his);
+            QVERIFY(slot.open(QIODevice::ReadOnly));
+            content = slot.readAll();
+        } else if (which == QLatin1String("log")) {
+            his = root + QStringLiteral("/analytics.log");
+            content = "his own lines\n";
+        } else {
+            // While the program runs, the data root is moved aside and a folder of his put in its
+            // place.
+            UserDefaults::standardUserDefaults().setObject(QStringLiteral("13800000000"), QStringLiteral("userPhone"));
+            QVERIFY(UserDefaults::standardUserDefaults().synchronize());
+            QVERIFY(QDir().rename(root, root + QStringLiteral(".moved")));
+            QVERIFY(QDir().mkdir(root));
+            QVERIFY(::chown(QFile::encodeName(root).constData(), nobody, nobody) == 0);
+            QVERIFY(::chmod(QFile::encodeName(root).constData(), 0777) == 0);
+            his = root + QStringLiteral("/UserDefaults.ini");
+            content = "[General]\nhis=1\n";
+        }
+        if (hisDevice.isEmpty()) {
+            QFile file(his);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QVERIFY(::chown(QFile::encodeName(his).constData(), nobody, nobody) == 0);
+        QVERIFY(::chmod(QFile::encodeName(his).constData(), 0666) == 0);
+
+        if (which == QLatin1String("database")) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot open the database .*")));
+            QVERIFY(!FmdbHelper().insert({ { QStringLiteral("phonenum"), QStringLiteral("13800000001") },
+                { QStringLiteral("password"), QStringLiteral("E10ADC3949BA59ABBE56E057F20F883E") },
+                { QStringLiteral("time"), QStringLiteral("1") } }));
+        } else if (which == QLatin1String("pasteboard")) {
+            QVERIFY(MQuellor::getQuellor() != hisDevice);
+            MQuellor::resetRunCache();
+        } else if (which == QLatin1String("log")) {
+            AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_MAIN"));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^not writing the user defaults .*")));
+            auto& defaults = UserDefaults::standardUserDefaults();
+            defaults.setObject(QStringLiteral("13800000001"), QStringLiteral("userPhone"));
+            QVERIFY(!defaults.synchronize());
+            QCoreApplication::processEvents(); // QSettings also writes from the event loop
+        }
+
+        QFile file(his);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        QFileInfo info(his);
+        QCOMPARE(info.ownerId(), nobody);
+        QCOMPARE(FileModes::mode(his), 0666);
+        if (which == QLatin1String("defaults"))
+            QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList { QStringLiteral("UserDefaults.ini") });
+    }
+
+    // A folder it makes is looked at once made: one that others may write is no private folder.
+    void madeFolderIsLookedAtAgain()
+    {
+        TestHome home;
+        const QString folder = home.path() + QStringLiteral("/open");
+        QVERIFY(OwnerOnly::makeFolder(folder + QStringLiteral("/inner")));
+        QCOMPARE(FileModes::mode(folder + QStringLiteral("/inner")), 0700);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QVERIFY(!OwnerOnly::makeFolder(folder));
     }
 
 private:

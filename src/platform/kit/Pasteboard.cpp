@@ -9,6 +9,9 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 Pasteboard::Pasteboard(QString name)
     : pasteboardName(std::move(name))
 {
@@ -47,9 +50,14 @@ void Pasteboard::removePasteboardWithName(const QString& name)
 
 QByteArray Pasteboard::dataForPasteboardType(const QString& type) const
 {
-    QFile file(filePath(pasteboardName));
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a file of this user's is read: what another user put there is not taken for ours.
+    const int fd = OwnerOnly::openFile(filePath(pasteboardName), O_RDONLY);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return QByteArray();
+    }
     const QJsonValue item = QJsonDocument::fromJson(file.read(1 << 20)).object().value(type);
     if (!item.isString())
         return QByteArray();

@@ -4,9 +4,15 @@
 #include "config/OwnerOnly.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 
+#include <cerrno>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +81,27 @@ bool UserDefaults::reportStatus()
     return false;
 }
 
+bool UserDefaults::mayWrite()
+{
+    // QSettings writes a new file beside the old one and renames it into place, with the old
+    // file's mode: into a folder that another user put in the data root's place, or over a file of
+    // his, the values would be his to read.
+    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    const QByteArray file = QFile::encodeName(filePath);
+    struct stat info {};
+    bool safe = ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (safe && ::lstat(file.constData(), &info) == 0)
+        safe = info.st_uid == ::geteuid();
+    else if (safe)
+        safe = errno == ENOENT;
+    if (!safe && !std::exchange(unsafeReported, true))
+        qWarning().noquote() << QStringLiteral("not writing the user defaults %1: the file or its folder is no "
+                                               "longer yours alone")
+                                    .arg(filePath);
+    return safe;
+}
+
 bool UserDefaults::contains(const QString& key) const
 {
     return settings->contains(key);
@@ -111,6 +138,8 @@ QByteArray UserDefaults::dataForKey(const QString& key) const
 void UserDefaults::setObject(const QVariant& value, const QString& key)
 {
     // Storing nothing removes the key, as storing nil does.
+    if (!mayWrite())
+        return;
     if (!value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isNull()))
         settings->remove(key);
     else
@@ -119,21 +148,26 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
 
 void UserDefaults::setBool(bool value, const QString& key)
 {
-    settings->setValue(key, value);
+    if (mayWrite())
+        settings->setValue(key, value);
 }
 
 void UserDefaults::setInteger(qint64 value, const QString& key)
 {
-    settings->setValue(key, value);
+    if (mayWrite())
+        settings->setValue(key, value);
 }
 
 void UserDefaults::removeObjectForKey(const QString& key)
 {
-    settings->remove(key);
+    if (mayWrite())
+        settings->remove(key);
 }
 
 bool UserDefaults::synchronize()
 {
+    if (!mayWrite())
+        return false;
     if (settings->status() == QSettings::NoError)
         settings->sync();
     else

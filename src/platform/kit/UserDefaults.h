@@ -57,10 +57,15 @@ private:
     void reopen();
     // Logs the settings' error, once per kind for this object; true when there is none.
     bool reportStatus();
+    // True when the file may be written: its folder is still a folder of the user's that no one
+    // else may write, and what is at the file's path, when anything is, his. Looked at before each change
+    // and write; a change that may not be written is dropped, logged once.
+    bool mayWrite();
 
     QString filePath;
     std::unique_ptr<QSettings> settings;
     // The errors already logged.
     bool damageReported = false;
     bool accessReported = false;
+    bool unsafeReported = false;
 };
