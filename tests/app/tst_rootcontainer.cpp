@@ -116,6 +116,14 @@ void sendKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {},
     QCoreApplication::sendEvent(window->windowHandle(), &press);
 }
 
+// A key event with the time stamp the window system gave it (milliseconds).
+void sendTimedKey(QWidget* window, QEvent::Type type, Qt::Key key, quint64 timestamp, bool autoRepeat = false)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    event.setTimestamp(timestamp);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
 // A screen that takes the shake and opens another screen (id 11) with it, as the home screen opens
 // its nearby stations.
 class ShakenScreen : public ProbeScreen {
@@ -607,6 +615,69 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QString());
         sendKey(app.window(), Qt::Key_B);
         QCOMPARE(field->text(), QStringLiteral("b"));
+    }
+
+    // A key held on an overlay acts once: the press that closes it, and none of its repeats, on
+    // what it uncovers (the form is not sent, no screen goes back) until the key is pressed anew.
+    // The X server repeats a held key as a release and a press with one time stamp, which Qt marks
+    // as a repeat only when the two arrive together; on a busy machine they come unmarked.
+    void heldKeyActsOnce_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("Enter on an alert") << "alert" << int(Qt::Key_Return) << true;
+        QTest::newRow("Enter on an alert, repeats unmarked") << "alert" << int(Qt::Key_Return) << false;
+        QTest::newRow("Escape on an alert") << "alert" << int(Qt::Key_Escape) << true;
+        QTest::newRow("Escape on an alert, repeats unmarked") << "alert" << int(Qt::Key_Escape) << false;
+        QTest::newRow("Escape on an action sheet, repeats unmarked") << "sheet" << int(Qt::Key_Escape) << false;
+    }
+    void heldKeyActsOnce()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(int, key);
+        QFETCH(bool, marked);
+        struct Answers : ActionSheetDelegate {
+            void clickedButtonAtIndex(ActionSheet*, qint64 index) override { clicked.append(index); }
+            QList<qint64> clicked;
+        } answers;
+        RecordingDelegate delegate;
+        RootHarness app;
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        app.root()->showPage(app.top(), new ProbeScreen(9));
+        const auto [screen, field] = pushFieldScreen(app, 10);
+        QSignalSpy returns(field, &QLineEdit::returnPressed);
+        if (overlay == QLatin1String("alert"))
+            screen->showDialog(QStringLiteral("密码错误"), true, &delegate, QStringLiteral("确定"), QString());
+        else
+            (new ActionSheet(QStringLiteral("请选择账号"), &answers, QStringLiteral("取消"), { QStringLiteral("13800000000") }))
+                ->showInView(screen);
+
+        quint64 time = 1000;
+        sendTimedKey(app.window(), QEvent::KeyPress, Qt::Key(key), time);
+        QCOMPARE(delegate.clicked.size() + answers.clicked.size(), 1);
+        QVERIFY(AlertView::visibleAlerts().isEmpty() && ActionSheet::visibleSheets().isEmpty());
+        // Held: the repeats begin after a while, one every 40 ms.
+        time += 600;
+        for (int repeat = 0; repeat < 5; ++repeat, time += 40) {
+            sendTimedKey(app.window(), QEvent::KeyRelease, Qt::Key(key), time, marked);
+            sendTimedKey(app.window(), QEvent::KeyPress, Qt::Key(key), time, marked);
+        }
+        sendTimedKey(app.window(), QEvent::KeyRelease, Qt::Key(key), time);
+        app.settle();
+        QCOMPARE(returns.count(), 0);
+        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 9, 10 }));
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        // Pressed anew, the key acts on the screen again.
+        time += 200;
+        sendTimedKey(app.window(), QEvent::KeyPress, Qt::Key(key), time);
+        sendTimedKey(app.window(), QEvent::KeyRelease, Qt::Key(key), time + 80);
+        app.settle();
+        if (key == Qt::Key_Return)
+            QCOMPARE(returns.count(), 1);
+        else
+            QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 9 }));
     }
 
     // An action sheet holds the keys too: nothing reaches the field under it, and Escape is its

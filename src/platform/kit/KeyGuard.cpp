@@ -13,6 +13,81 @@ QList<KeyGuard*>& engagedGuards()
     static QList<KeyGuard*> list;
     return list;
 }
+
+// What the keyboard has done lately: a held key's repeats told from new presses, and the key that
+// pressed an overlay's button, whose repeats go nowhere until it is released.
+//
+// The X server repeats a held key as a release and a press with one time stamp. Qt marks the pair
+// as a repeat only when the press has already arrived as it reads the release; on a busy machine
+// it has not, and the repeat comes unmarked. So a press of the key last released at the same time
+// stamp, after it had been down longer than a repeat delay, is a repeat as well.
+class HeldKeys : public QObject {
+public:
+    // Below the shortest repeat delay desktops offer.
+    static constexpr quint64 repeatDelayFloorMs = 150;
+
+    // Watching the application's keys from the first call on.
+    static HeldKeys& shared()
+    {
+        static HeldKeys keys;
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application && keys.watched != application) {
+            keys.watched = application;
+            application->installEventFilter(&keys);
+        }
+        return keys;
+    }
+
+    // Takes note of a key event; true when it is a press or a release of a held key's repeat.
+    bool isRepeat(const QEvent* event)
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (type == QEvent::KeyRelease) {
+            // Only a key held past the server's repeat delay repeats (a quick press and release,
+            // as a test or a tool sends them, shares its time stamp with what follows); one pressed
+            // before anything was watched may have been.
+            const bool held = pressedKey == 0
+                || (key->key() == pressedKey && key->timestamp() >= pressedAt + repeatDelayFloorMs);
+            releasedKey = held ? key->key() : 0;
+            releasedAt = key->timestamp();
+            return key->isAutoRepeat();
+        }
+        const bool repeat = key->isAutoRepeat() || (key->key() == releasedKey && key->timestamp() == releasedAt);
+        if (!repeat) {
+            pressedKey = key->key();
+            pressedAt = key->timestamp();
+            // A new press: the key held before has been let go (the server repeats the last one).
+            dropped = 0;
+        }
+        return repeat;
+    }
+
+    // From now on the key's repeats reach nothing, until a new press.
+    void drop(int key) { dropped = key; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        Q_UNUSED(object)
+        const int held = dropped;
+        if (!isRepeat(event) || static_cast<const QKeyEvent*>(event)->key() != held)
+            return false;
+        event->accept();
+        return true;
+    }
+
+private:
+    QPointer<QCoreApplication> watched;
+    // The last new press, and the last release of a key that had been down a while.
+    int pressedKey = 0;
+    quint64 pressedAt = 0;
+    int releasedKey = 0;
+    quint64 releasedAt = 0;
+    int dropped = 0;
+};
 } // namespace
 
 KeyGuard::KeyGuard(QWidget* overlay)
@@ -48,6 +123,7 @@ void KeyGuard::engage()
     focusBefore = window->focusWidget();
     engaged = true;
     engagedGuards().append(this);
+    HeldKeys::shared();
     // An application filter sees every key before the widget it is meant for, the focus widget's
     // parents and shortcut overrides included.
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -82,6 +158,8 @@ void KeyGuard::release()
 
 bool KeyGuard::eventFilter(QObject* watched, QEvent* event)
 {
+    // Guards engaged later see the keys first: each takes note as well.
+    const bool repeat = HeldKeys::shared().isRepeat(event);
     const QEvent::Type type = event->type();
     const bool keyboard = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride
         || type == QEvent::InputMethod;
@@ -121,7 +199,8 @@ bool KeyGuard::eventFilter(QObject* watched, QEvent* event)
         if (widget != overlay)
             return false;
         event->accept();
-        pressOwnKey(key);
+        if (!repeat)
+            pressOwnKey(key);
         return true;
     }
     if (widget != overlay)
@@ -134,14 +213,18 @@ bool KeyGuard::eventFilter(QObject* watched, QEvent* event)
 
 void KeyGuard::pressOwnKey(const QKeyEvent* key)
 {
-    if (key->isAutoRepeat() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return;
     QAbstractButton* button = nullptr;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         button = enterButton;
     else if (key->key() == Qt::Key_Escape)
         button = escapeButton;
+    if (!button)
+        return;
+    // The key stays down a while: its repeats must not act again on what the overlay uncovers
+    // (send the form again, go back a screen) nor on an overlay that comes next.
+    HeldKeys::shared().drop(key->key());
     // The same path as a click. The click may release this guard and dismiss its overlay.
-    if (button)
-        button->click();
+    button->click();
 }

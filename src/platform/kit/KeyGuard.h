@@ -14,8 +14,10 @@ class QWidget;
 // of the window fires; and a widget beneath that takes the focus (a screen opened beneath) hands it
 // straight back. The overlay keeps its own keys: Enter presses its enter button and Escape its
 // escape button, once per press (a held key presses once, a key with modifiers other than the
-// keypad's none). Released, it gives the focus back to where it was when engaged, when that widget
-// still shows.
+// keypad's none). The repeats of a key that pressed a button go nowhere until the key is pressed
+// anew, so that one held key does not also act on what the overlay uncovers (the form sent again,
+// a screen gone back). Released, it gives the focus back to where it was when engaged, when that
+// widget still shows.
 //
 // Guards stack per window: the one engaged last holds the keys (an alert over a sheet), and one
 // released out of order leaves the focus to the guard above it.
