@@ -76,6 +76,18 @@ void LoginViewController::viewDidLoad()
             .toRect());
     arrow->setCursor(Qt::PointingHandCursor);
     new TapGestureRecognizer(arrow, [this](GestureRecognizer*) { selectZhanghao(); });
+    // A click on the arrow would put the focus in the phone field around it, and the account sheet
+    // would give it back there. The arrow takes the click's focus itself and hands it straight
+    // back to where it was, so that the sheet leaves it there (typing goes on where it was).
+    arrow->setFocusPolicy(Qt::ClickFocus);
+    connect(qApp, &QApplication::focusChanged, arrow, [this](QWidget* before, QWidget* now) {
+        if (now != arrow)
+            return;
+        if (before && before->isVisible())
+            before->setFocus(Qt::OtherFocusReason);
+        else
+            arrow->clearFocus();
+    });
 
     auto* passwordRow = new KitView(QRectF(10, H - 185, W - 20, 45).toRect(), Qt::white, 0, this);
     _passwordTF = new QLineEdit(passwordRow);

@@ -429,6 +429,35 @@ private Q_SLOTS:
         QCOMPARE(screen->zhanweifu(), hashA);
     }
 
+    // Typing in the password field, a click on the arrow and Escape on the sheet: the focus is back
+    // in the password field, and what is typed next goes on there.
+    void accountSheetLeavesTheFocusWhereItWas()
+    {
+        setBoxes("选中", "未选中");
+        saveRows({ { "13800000001", hashA, "100" } });
+        LoginViewController* screen = openLogin();
+        QVERIFY(screen);
+        QWidget* window = screen->window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        screen->usernameTF()->clear();
+        screen->passwordTF()->clear();
+        screen->passwordTF()->setFocus();
+        for (const char key : { 't', 'y', 'p' })
+            QTest::keyClick(window->windowHandle(), key);
+        QCOMPARE(screen->passwordTF()->text(), QStringLiteral("typ"));
+        // A click as the window system delivers it (the focus follows clicks).
+        ImageView* arrow = screen->accountArrow();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, arrow->mapTo(window, arrow->rect().center()));
+        QCOMPARE(ActionSheet::visibleSheets().size(), 1);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QVERIFY(ActionSheet::visibleSheets().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), screen->passwordTF());
+        QTest::keyClick(window->windowHandle(), 'e');
+        QCOMPARE(screen->passwordTF()->text(), QStringLiteral("type"));
+        QCOMPARE(screen->usernameTF()->text(), QString());
+    }
+
     void keyboardMovesTheView_data()
     {
         QTest::addColumn<double>("keyboardHeight");
