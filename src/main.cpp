@@ -31,6 +31,28 @@ void reportFirstPaint()
     std::fflush(stdout);
 }
 
+// Status 1 with the reason when the program may not keep its data where it is set to (a data
+// root just made is looked at again).
+std::optional<int> refused()
+{
+    const QString refusal = AppConfig::storageRefusal();
+    if (refusal.isEmpty())
+        return std::nullopt;
+    std::fprintf(stderr, "velto: %s\n", refusal.toLocal8Bit().constData());
+    return 1;
+}
+
+// Status 2 with the usage when an argument is neither a URL nor one of Qt's own options.
+std::optional<int> refusedArguments(const QStringList& arguments)
+{
+    const QStringList others = InstanceLink::otherArguments(arguments);
+    if (others.isEmpty())
+        return std::nullopt;
+    std::fprintf(stderr, "velto: %s is not an address velto opens\nusage: velto [URL...]\n",
+        others.first().toLocal8Bit().constData());
+    return 2;
+}
+
 // A later start on a data root that a running program holds hands its URLs (none for a plain
 // start) to that program, which comes forward. The exit status when this start is to end (0 once
 // they were taken); none when that program ended meanwhile and this start has taken its place.
@@ -61,6 +83,8 @@ std::optional<int> handOver(InstanceLink& link, const QString& dataRoot, const Q
 std::optional<int> claimOrHandOver(std::optional<InstanceLink>& link, const QList<QUrl>& urls)
 {
     const QString dataRoot = AppConfig::dataRoot();
+    if (const auto status = refused())
+        return status;
     link.emplace(dataRoot);
     if (link->claim())
         return std::nullopt;
@@ -71,10 +95,8 @@ std::optional<int> claimOrHandOver(std::optional<InstanceLink>& link, const QLis
 int main(int argc, char* argv[])
 {
     // Nothing is read from a data root that another user could have prepared, nor made in it.
-    if (const QString refusal = AppConfig::dataRootRefusal(); !refusal.isEmpty()) {
-        std::fprintf(stderr, "velto: %s\n", refusal.toLocal8Bit().constData());
-        return 1;
-    }
+    if (const auto status = refused())
+        return *status;
 
     // The URL schemes the application answers, one a line (for scripts/install-desktop-entry).
     if (argc == 2 && std::strcmp(argv[1], "--url-schemes") == 0) {
@@ -82,18 +104,21 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    // One program per data root: two would each keep their own copy of the user defaults and
-    // write it back over the other's. When every argument is a URL, whether one runs is known
-    // before Qt starts, and a later start hands over from here, without loading the display.
-    // Other arguments are checked first (Qt takes its own out): a refused one makes nothing.
-    std::optional<InstanceLink> link;
+    // Arguments are checked before anything needs the display, so that a refused one gets its
+    // answer without one as well, and makes nothing.
     QStringList given;
     for (int i = 0; i < argc; ++i)
         given.append(QString::fromLocal8Bit(argv[i]));
-    if (InstanceLink::otherArguments(given).isEmpty()) {
-        if (const auto status = claimOrHandOver(link, InstanceLink::urlArguments(given)))
-            return *status;
-    }
+    if (const auto status = refusedArguments(given))
+        return *status;
+
+    // One program per data root: two would each keep their own copy of the user defaults and
+    // write it back over the other's. Whether one runs is known before Qt starts, and a later
+    // start hands over from here, without loading the display.
+    std::optional<InstanceLink> link;
+    const QList<QUrl> urls = InstanceLink::urlArguments(given);
+    if (const auto status = claimOrHandOver(link, urls))
+        return *status;
 
     DisplayScale::applyBeforeApplication(argc, argv);
     QApplication app(argc, argv);
@@ -102,18 +127,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velto"));
     QApplication::setApplicationVersion(QStringLiteral(VELTO_VERSION));
 
-    // Qt has taken its own options (-platform, -display...) out: what is left must be URLs.
-    const QStringList arguments = QCoreApplication::arguments();
-    if (const QStringList others = InstanceLink::otherArguments(arguments); !others.isEmpty()) {
-        std::fprintf(stderr, "velto: %s is not an address velto opens\nusage: velto [URL...]\n",
-            others.first().toLocal8Bit().constData());
-        return 2;
-    }
-    const QList<QUrl> urls = InstanceLink::urlArguments(arguments);
-    if (!link) {
-        if (const auto status = claimOrHandOver(link, urls))
-            return *status;
-    }
+    // Qt has taken its own options out: what is left must be URLs (an option that the platform in
+    // use does not take, such as -geometry off X11, is left).
+    if (const auto status = refusedArguments(QCoreApplication::arguments()))
+        return *status;
 
     AppDelegate delegate;
     AppState::shared().followGuiApplication();

@@ -58,6 +58,7 @@ private Q_SLOTS:
         QTest::newRow("same runtime folder") << "same";
         QTest::newRow("another runtime folder") << "other";
         QTest::newRow("no runtime folder") << "none";
+        QTest::newRow("no display") << "no display";
     }
 
     void handOverWhateverTheRuntimeFolder()
@@ -72,6 +73,8 @@ private Q_SLOTS:
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
         else if (laterRuntime == QLatin1String("none"))
             env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else if (laterRuntime == QLatin1String("no display"))
+            withoutDisplay(env);
         startLater({ QStringLiteral("velto-test://pay/?ret=0") }, env);
         QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 30000);
         const QString error = QString::fromUtf8(later.readAllStandardError());
@@ -174,27 +177,36 @@ private Q_SLOTS:
     }
 
     // An argument that is refused ends the start before anything is made: no data root, no lock.
+    // It is refused the same way with a display and without one (nothing needs it before).
     void refusedArgumentMakesNothing_data()
     {
         QTest::addColumn<bool>("rootExists");
-        QTest::newRow("missing data root") << false;
-        QTest::newRow("empty data root") << true;
+        QTest::addColumn<bool>("display");
+        QTest::newRow("missing data root") << false << true;
+        QTest::newRow("empty data root") << true << true;
+        QTest::newRow("missing data root, no display") << false << false;
+        QTest::newRow("empty data root, no display") << true << false;
     }
 
     void refusedArgumentMakesNothing()
     {
         QFETCH(bool, rootExists);
+        QFETCH(bool, display);
         const QString fresh = roots->path() + QStringLiteral("/fresh");
         if (rootExists)
             QVERIFY(QDir().mkdir(fresh));
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("VELTO_HOME"), fresh);
+        if (!display)
+            withoutDisplay(env);
         for (const QStringList& arguments : { QStringList { QStringLiteral("--bogus") },
-                 QStringList { QStringLiteral("velto-test://x"), QStringLiteral("--bogus") } }) {
+                 QStringList { QStringLiteral("velto-test://x"), QStringLiteral("--bogus") },
+                 QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--bogus") } }) {
             startLater(arguments, env);
             QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 30000);
             const QString error = QString::fromUtf8(later.readAllStandardError());
-            QCOMPARE(later.exitCode(), 2);
+            QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(later.exitCode() == 2, qPrintable(error));
             QVERIFY2(error.contains(QStringLiteral("--bogus is not an address velto opens")), qPrintable(error));
             QCOMPARE(QFileInfo::exists(fresh), rootExists);
             if (rootExists)
@@ -203,6 +215,13 @@ private Q_SLOTS:
     }
 
 private:
+    // As a start from a text console: no display to connect to (Qt would take the X11 one).
+    static void withoutDisplay(QProcessEnvironment& env)
+    {
+        for (const char* name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
+            env.remove(QString::fromLatin1(name));
+    }
+
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

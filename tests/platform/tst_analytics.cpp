@@ -4,7 +4,10 @@
 #include "platform/analytics/AnalyticsClient.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -116,6 +119,24 @@ private Q_SLOTS:
             QCOMPARE(newest.at(i), newest.at(i - 1) + 1);
     }
 
+    // Lines held for a first paint that never came are written when the application object goes,
+    // while the configuration that says where the log is still exists: the program itself does
+    // this in a process of its own, which then ends without running any static destructor.
+    void heldLinesAreWrittenWhenTheApplicationGoes()
+    {
+        TestHome home;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELTO_TEST_HELD_LINES"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QList<QPair<QString, QString>> expected { { QStringLiteral("event"), QStringLiteral("PRAXO_ANALYTICS_HELD") } };
+        QCOMPARE(recorded(), expected);
+    }
+
     void anUnwritableLogIsIgnored()
     {
         TestHome home;
@@ -126,5 +147,25 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnalytics)
+// The child of heldLinesAreWrittenWhenTheApplicationGoes: holds a line, lets the application
+// object go, and ends at once.
+int holdLinesAndEnd(int argc, char* argv[])
+{
+    {
+        QCoreApplication app(argc, argv);
+        AnalyticsClient::holdLines();
+        AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_HELD"));
+    }
+    std::_Exit(0);
+}
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsSet("VELTO_TEST_HELD_LINES"))
+        return holdLinesAndEnd(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestAnalytics test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_analytics.moc"

@@ -374,7 +374,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QByteArray>("expected");
-        const QByteArray late = "refused the message did not end within 3 s\n";
+        const QByteArray late = "refused the message did not end within 200 ms\n";
         const QByteArray tooLong = "refused a URL longer than 16 KiB\n";
         QTest::newRow("silent") << QByteArray() << late;
         QTest::newRow("message never closed") << QByteArray("velto-test://a\nvelto-test://b\n") << late;
@@ -394,6 +394,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QFETCH(QByteArray, expected);
         InstanceLink link(root());
+        // A silent peer is waited for as long as the test sets (3 s in the program).
+        link.setReadTimeout(200);
         QVERIFY(link.listen());
         QSignalSpy received(&link, &InstanceLink::received);
         QLocalSocket peer;

@@ -3,11 +3,15 @@
 #include "config/AppConfig.h"
 #include "config/OwnerOnly.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QList>
 
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +43,8 @@ QString flattened(const QString& text)
 // older one) and a new log begins. At most twice the cap is kept.
 struct LogFile {
     QFile file;
+    // Where the open file was opened.
+    QString path;
     qint64 size = 0;
     qint64 maxBytes = AnalyticsClient::defaultMaxLogBytes;
 };
@@ -52,10 +58,15 @@ LogFile& logFile()
 bool openLog(LogFile& log, const QString& path)
 {
     log.file.close();
-    log.file.setFileName(path);
-    // Owner-only, made so before the first line goes in.
-    if (!OwnerOnly::makeFile(path) || !log.file.open(QIODevice::WriteOnly | QIODevice::Append))
+    log.path = path;
+    // Owner-only, made so before the first line goes in; never a file of another user.
+    const int fd = OwnerOnly::openFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0)
         return false;
+    if (!log.file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     log.size = log.file.size();
     return true;
 }
@@ -65,7 +76,7 @@ void write(const QByteArray& line)
     LogFile& log = logFile();
     const QString path = AnalyticsClient::logFilePath();
     // Fire and forget: a log that cannot be written is no concern of the caller.
-    if ((!log.file.isOpen() || log.file.fileName() != path) && !openLog(log, path))
+    if ((!log.file.isOpen() || log.path != path) && !openLog(log, path))
         return;
     if (log.size > 0 && log.size + line.size() > log.maxBytes) {
         log.file.close();
@@ -88,7 +99,8 @@ QByteArray lineAt(qint64 msecsSinceEpoch, const char* call, const QString& argum
 }
 
 // Lines of held calls: only the clock is read at the call, the local time is worked out on
-// release. Whatever is still held when the process ends is written then.
+// release. Whatever is still held when the application object goes is written then, while the
+// configuration (where the log is) and the log are still there.
 struct HeldLines {
     struct Line {
         qint64 msecsSinceEpoch;
@@ -105,15 +117,17 @@ struct HeldLines {
         for (const Line& line : waiting)
             write(lineAt(line.msecsSinceEpoch, line.call, line.argument));
     }
-    ~HeldLines() { release(); }
 };
 
 HeldLines& heldLines()
 {
-    // The log is made first so that it outlives what is written into it when the process ends.
-    logFile();
     static HeldLines held;
     return held;
+}
+
+void releaseHeldLines()
+{
+    heldLines().release();
 }
 
 void record(const char* call, const QString& argument)
@@ -131,7 +145,12 @@ void record(const char* call, const QString& argument)
 
 void AnalyticsClient::holdLines()
 {
+    // Without an application object there is no defined end to hold them to: written at once.
+    if (!QCoreApplication::instance())
+        return;
     heldLines().held = true;
+    qRemovePostRoutine(releaseHeldLines);
+    qAddPostRoutine(releaseHeldLines);
 }
 
 void AnalyticsClient::releaseLines()

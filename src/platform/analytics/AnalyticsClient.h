@@ -25,9 +25,10 @@ public:
     // The end of an event that was never begun (the map screen reports its actions this way).
     static void endEvent(const QString& eventId);
 
-    // While held, lines keep the time and order of their calls and are written on release (or when
-    // the process ends): the start-up holds them until its first screen has painted, so that the
-    // log's file work comes after that paint.
+    // While held, lines keep the time and order of their calls and are written on release, or at
+    // the latest when the application object goes (without one, nothing is held): the start-up
+    // holds them until its first screen has painted, so that the log's file work comes after that
+    // paint.
     static void holdLines();
     static void releaseLines();
 

@@ -1,5 +1,6 @@
 #include "platform/kit/InstanceLink.h"
 
+#include "config/OwnerOnly.h"
 #include "platform/kit/URLOpener.h"
 
 #include <QDeadlineTimer>
@@ -27,7 +28,6 @@ namespace {
 // many later starts at once: try again) or "refused " and the reason.
 constexpr int maxUrls = 32;
 constexpr qsizetype maxLine = 16 * 1024;
-constexpr int readTimeoutMs = 3000;
 constexpr int backlog = 50;
 // Later starts talking to this program at once; past that a connection is served at once when its
 // whole message is already there, and otherwise answered "busy" and closed, so that a flood of them
@@ -239,6 +239,50 @@ bool isUrlArgument(const QString& argument, QUrl* url)
     *url = QUrl(argument, QUrl::StrictMode);
     return url->isValid();
 }
+// How many of the arguments from index i on are one of Qt's own options (with its value) that the
+// application object takes out of the command line: QGuiApplication's, its X11 platform's and
+// QApplication's, each also written with two dashes. 0 for any other argument.
+qsizetype qtOptionLength(const QStringList& arguments, qsizetype i)
+{
+    static const QStringList flags { QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
+        QStringLiteral("widgetcount"), QStringLiteral("testability"), QStringLiteral("qdevel") };
+    static const QStringList withValue { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"), QStringLiteral("qwindowtitle"), QStringLiteral("geometry"),
+        QStringLiteral("title"), QStringLiteral("icon"), QStringLiteral("display"), QStringLiteral("name"),
+        QStringLiteral("visual"), QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("session"),
+        QStringLiteral("qmljsdebugger") };
+    static const QStringList withJoinedValue { QStringLiteral("style="), QStringLiteral("stylesheet="),
+        QStringLiteral("qmljsdebugger=") };
+    const QString& argument = arguments.at(i);
+    if (!argument.startsWith(QLatin1Char('-')))
+        return 0;
+    const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    if (flags.contains(name))
+        return 1;
+    if (withValue.contains(name))
+        return qMin<qsizetype>(2, arguments.size() - i);
+    for (const QString& prefix : withJoinedValue)
+        if (name.startsWith(prefix))
+            return 1;
+    return 0;
+}
+
+// The arguments after the program's name that are URLs, and the others, Qt's own options aside.
+void splitArguments(const QStringList& arguments, QList<QUrl>* urls, QStringList* others)
+{
+    QUrl url;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (const qsizetype length = qtOptionLength(arguments, i)) {
+            i += length - 1;
+        } else if (isUrlArgument(arguments.at(i), &url)) {
+            if (urls)
+                urls->append(url);
+        } else if (others) {
+            others->append(arguments.at(i));
+        }
+    }
+}
 } // namespace
 
 InstanceLink::InstanceLink(const QString& dataRoot, QObject* parent)
@@ -266,20 +310,14 @@ QString InstanceLink::serverPath(const QString& dataRoot)
 QList<QUrl> InstanceLink::urlArguments(const QStringList& arguments)
 {
     QList<QUrl> urls;
-    QUrl url;
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (isUrlArgument(arguments.at(i), &url))
-            urls.append(url);
+    splitArguments(arguments, &urls, nullptr);
     return urls;
 }
 
 QStringList InstanceLink::otherArguments(const QStringList& arguments)
 {
     QStringList others;
-    QUrl url;
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (!isUrlArgument(arguments.at(i), &url))
-            others.append(arguments.at(i));
+    splitArguments(arguments, nullptr, &others);
     return others;
 }
 
@@ -291,8 +329,7 @@ bool InstanceLink::claim()
     if (folder.isEmpty())
         return true;
     // Close-on-exec: a program started from here that outlives this one must not keep the claim.
-    const QByteArray lockPath = QFile::encodeName(folder + QStringLiteral("/velto.lock"));
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = OwnerOnly::openFile(folder + QStringLiteral("/velto.lock"), O_RDWR | O_CREAT);
     if (fd < 0)
         return true;
     int result;
@@ -465,7 +502,9 @@ void InstanceLink::onConnection()
         peer.deadline = new QTimer(this);
         peer.deadline->setSingleShot(true);
         connect(peer.deadline, &QTimer::timeout, this, [this, id]() {
-            answer(id, "refused the message did not end within 3 s");
+            const QByteArray limit = readTimeoutMs % 1000 == 0 ? QByteArray::number(readTimeoutMs / 1000) + " s"
+                                                               : QByteArray::number(readTimeoutMs) + " ms";
+            answer(id, "refused the message did not end within " + limit);
         });
         peer.deadline->start(readTimeoutMs);
     }

@@ -48,7 +48,8 @@ public:
     // data root. A program that has claimed the data root but does not listen yet (it is
     // starting), or that is busy with other later starts, is waited for until the deadline.
     static HandOver sendToRunning(const QString& dataRoot, const QStringList& urls, int timeoutMs = 3000);
-    // The arguments that are URLs (a scheme followed by "://"), and those that are not.
+    // The arguments that are URLs (a scheme followed by "://"), and those that are not; Qt's own
+    // options (-platform, -display...) and their values are neither.
     [[nodiscard]] static QList<QUrl> urlArguments(const QStringList& arguments);
     [[nodiscard]] static QStringList otherArguments(const QStringList& arguments);
 
@@ -59,6 +60,9 @@ public:
     // Starts taking URLs from later starts. False when the socket could not be put in place.
     bool listen();
     [[nodiscard]] bool isListening() const { return listenFd >= 0; }
+    // How long a later start may take to send its whole message once connected (3 s; tests
+    // shorten it). Applies to the connections taken from then on.
+    void setReadTimeout(int ms) { readTimeoutMs = ms; }
     // Stops listening and drops the later starts in flight; the claim stays until destruction.
     void close();
 
@@ -92,6 +96,7 @@ private:
     // The socket file this program put in place, so that it removes only its own.
     dev_t boundDevice = 0;
     ino_t boundInode = 0;
+    int readTimeoutMs = 3000;
     std::map<quint64, Peer> peers;
     quint64 nextPeer = 0;
 };
