@@ -91,6 +91,13 @@ public:
     QList<qint64> dismissed;
 };
 
+// The buttons an action sheet's delegate was told of.
+class SheetAnswers : public ActionSheetDelegate {
+public:
+    void clickedButtonAtIndex(ActionSheet*, qint64 index) override { clicked.append(index); }
+    QList<qint64> clicked;
+};
+
 QList<qint64> stackIds(ViewController* root)
 {
     QList<qint64> ids;
@@ -637,10 +644,7 @@ private Q_SLOTS:
         QFETCH(QString, overlay);
         QFETCH(int, key);
         QFETCH(bool, marked);
-        struct Answers : ActionSheetDelegate {
-            void clickedButtonAtIndex(ActionSheet*, qint64 index) override { clicked.append(index); }
-            QList<qint64> clicked;
-        } answers;
+        SheetAnswers answers;
         RecordingDelegate delegate;
         RootHarness app;
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
@@ -684,10 +688,7 @@ private Q_SLOTS:
     // cancel button; the field has the focus back afterwards.
     void actionSheetKeys()
     {
-        struct Answers : ActionSheetDelegate {
-            void clickedButtonAtIndex(ActionSheet*, qint64 index) override { clicked.append(index); }
-            QList<qint64> clicked;
-        } answers;
+        SheetAnswers answers;
         RootHarness app;
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
         app.root()->showPage(app.top(), new ProbeScreen(9));
@@ -724,10 +725,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, overlay);
         QFETCH(QString, input);
-        struct Answers : ActionSheetDelegate {
-            void clickedButtonAtIndex(ActionSheet*, qint64 index) override { clicked.append(index); }
-            QList<qint64> clicked;
-        } answers;
+        SheetAnswers answers;
         RecordingDelegate delegate;
         RootHarness app;
         app.window()->activateWindow();
@@ -817,10 +815,7 @@ private Q_SLOTS:
     void stackedOverlaysTakeTurns()
     {
         QFETCH(bool, sheetGoesFirst);
-        struct Answers : ActionSheetDelegate {
-            void clickedButtonAtIndex(ActionSheet*, qint64 index) override { clicked.append(index); }
-            QList<qint64> clicked;
-        } answers;
+        SheetAnswers answers;
         RecordingDelegate delegate;
         RootHarness app;
         app.window()->activateWindow();
