@@ -15,7 +15,7 @@ QList<KeyGuard*>& engagedGuards()
 }
 
 // What the keyboard has done lately: a held key's repeats told from new presses, and the key that
-// pressed an overlay's button, whose repeats go nowhere until it is released.
+// pressed an overlay's button, whose repeats go nowhere until it is pressed anew.
 //
 // The X server repeats a held key as a release and a press with one time stamp. Qt marks the pair
 // as a repeat only when the press has already arrived as it reads the release; on a busy machine
