@@ -4,6 +4,13 @@
 // own, since a process's peak memory (VmHWM) only grows; the pictures are made by the parent and read
 // from a file by the child, whose figure is its peak above what it held before decoding. Medians over
 // repeated children.
+//
+// Then a carousel of many distinct 8 MB pictures (100 and 300 addresses) asked of the image loader at
+// once, fetched from a server on 127.0.0.1 in the parent and drawn at a carousel page's size: the
+// child's peak covers the bodies fetched and waiting to be decoded. The headline stays the worst
+// screen of eleven.
+#include "LoopbackHttpServer.h"
+
 #include "net/ImageLoader.h"
 
 #include <QBuffer>
@@ -13,12 +20,17 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QEventLoop>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 constexpr int picturesOnScreen = 11;
@@ -83,6 +95,90 @@ QByteArray lyingProgressive()
     return jpeg;
 }
 
+// A PNG chunk: length, type, data and CRC.
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk(4, 0);
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk += QByteArray(type, 4) + data;
+    QByteArray crc(4, 0);
+    qToBigEndian<quint32>(quint32(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4),
+                              reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()))),
+        crc.data());
+    return chunk + crc;
+}
+
+// What a deflate stream makes of input, ended by a full flush (byte-aligned, with no reference
+// to what came before, so that it can be repeated); with the zlib header when asked.
+QByteArray deflated(const QByteArray& input, bool header)
+{
+    z_stream stream {};
+    deflateInit2(&stream, 9, Z_DEFLATED, header ? 15 : -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(input.size()))) + 64, 0);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    stream.avail_in = uInt(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// A 64 x 64 PNG of about 8 MB whose compressed stream goes on after its rows with about 8 GB of
+// zeros: what a decoder that reads the stream to its end inflates.
+QByteArray inflatingPng()
+{
+    QByteArray rows;
+    for (int y = 0; y < 64; ++y) {
+        rows += char(0);
+        for (int x = 0; x < 64 * 3; ++x)
+            rows += char((x + y) & 0xFF);
+    }
+    const QByteArray zeros = deflated(QByteArray(64 * 1024 * 1024, 0), false);
+    QByteArray stream = deflated(rows, true);
+    for (int i = 0; i < 128; ++i)
+        stream += zeros;
+    // The last, empty block; the stream's checksum never comes.
+    stream += QByteArray("\x03\x00", 2);
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(64, header.data());
+    qToBigEndian<quint32>(64, header.data() + 4);
+    header[8] = 8;
+    header[9] = 2;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", stream)
+        + pngChunk("IEND", QByteArray());
+}
+
+// An icon whose directory says 256 x 256 (a size byte of 0) and whose image is a 4096 x 4096 PNG
+// with alpha.
+QByteArray iconHoldingLargePng()
+{
+    const QByteArray png = encode(pattern(4096, QImage::Format_ARGB32), "png");
+    QByteArray icon(6 + 16, 0);
+    auto* data = reinterpret_cast<uchar*>(icon.data());
+    qToLittleEndian<quint16>(1, data + 2);
+    qToLittleEndian<quint16>(1, data + 4);
+    qToLittleEndian<quint16>(1, data + 6 + 4);
+    qToLittleEndian<quint16>(32, data + 6 + 6);
+    qToLittleEndian<quint32>(quint32(png.size()), data + 6 + 8);
+    qToLittleEndian<quint32>(6 + 16, data + 6 + 12);
+    return icon + png;
+}
+
+// About 7.7 MB of PNG: 1600 x 1600 pixels of noise, which deflate cannot shrink.
+QByteArray noisePng()
+{
+    QImage image(1600, 1600, QImage::Format_RGB32);
+    QRandomGenerator random(1);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random.generate() | 0xFF000000;
+    }
+    return encode(image, "png");
+}
+
 QByteArray picture(const QString& kind)
 {
     if (kind == QLatin1String("jpeg_baseline_8192"))
@@ -95,6 +191,10 @@ QByteArray picture(const QString& kind)
         return encode(pattern(2800), "jpeg", true);
     if (kind == QLatin1String("png_5600"))
         return encode(pattern(5600), "png");
+    if (kind == QLatin1String("ico_png_4096_in_256"))
+        return iconHoldingLargePng();
+    if (kind == QLatin1String("png_64_inflating_8gb"))
+        return inflatingPng();
     return QByteArray();
 }
 
@@ -123,6 +223,46 @@ int child(const QString& path)
     std::printf("%.1f %.1f %d\n", vmHwmMb() - before, double(timer.nsecsElapsed()) / 1e6, shown);
     return 0;
 }
+// In the child: asks the image loader for count distinct pictures at base at once, as a carousel of
+// that many pages does, and prints "peak_mb ms shown" once every one has come back.
+int carouselChild(const QString& base, int count)
+{
+    const double before = vmHwmMb();
+    QElapsedTimer timer;
+    timer.start();
+    int done = 0;
+    int shown = 0;
+    QObject context;
+    for (int i = 0; i < count; ++i) {
+        ImageLoader::shared().loadImage(base + QStringLiteral("ad/%1.png").arg(i), QSize(640, 300), &context,
+            [&](const QImage& image) {
+                ++done;
+                shown += image.isNull() ? 0 : 1;
+                if (done == count)
+                    QCoreApplication::quit();
+            });
+    }
+    QCoreApplication::exec();
+    std::printf("%.1f %.1f %d\n", vmHwmMb() - before, double(timer.nsecsElapsed()) / 1e6, shown);
+    return 0;
+}
+
+// Runs the child with the arguments, serving the event loop meanwhile (the picture server lives
+// here), and returns its figures, or nothing when it failed.
+QList<QByteArray> runChild(const QStringList& arguments)
+{
+    QProcess process;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    loop.exec();
+    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return {};
+    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+    return figures.size() == 3 ? figures : QList<QByteArray>();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,10 +270,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--child")
         return child(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && QByteArray(argv[1]) == "--carousel")
+        return carouselChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
 
     const QStringList kinds = { QStringLiteral("png_5600"), QStringLiteral("jpeg_baseline_8192"),
         QStringLiteral("jpeg_progressive_2800"), QStringLiteral("jpeg_progressive_8192"),
-        QStringLiteral("jpeg_progressive_8192_claimed") };
+        QStringLiteral("jpeg_progressive_8192_claimed"), QStringLiteral("ico_png_4096_in_256"),
+        QStringLiteral("png_64_inflating_8gb") };
     QTemporaryDir dir;
     double worst = 0;
     for (const QString& kind : kinds) {
@@ -146,15 +289,11 @@ int main(int argc, char** argv)
         std::vector<double> times;
         int shown = 0;
         for (int run = 0; run < runs; ++run) {
-            QProcess process;
-            process.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--child"), path });
-            if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+            const QList<QByteArray> figures = runChild({ QStringLiteral("--child"), path });
+            if (figures.isEmpty()) {
                 std::fprintf(stderr, "%s: the child failed\n", qPrintable(kind));
                 return 1;
             }
-            const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-            if (figures.size() != 3)
-                return 1;
             peaks.push_back(figures[0].toDouble());
             times.push_back(figures[1].toDouble());
             shown = figures[2].toInt();
@@ -163,6 +302,20 @@ int main(int argc, char** argv)
         std::printf("pictures_%s_ms: %.1f ms\n", qPrintable(kind), median(times));
         std::printf("pictures_%s_peak_mb: %.1f MB\n", qPrintable(kind), median(peaks));
         worst = std::max(worst, median(peaks));
+    }
+
+    LoopbackHttpServer server;
+    server.setReply({ 200, noisePng(), "image/png" });
+    for (const int count : { 100, 300 }) {
+        const QList<QByteArray> figures
+            = runChild({ QStringLiteral("--carousel"), server.baseUrl(), QString::number(count) });
+        if (figures.isEmpty()) {
+            std::fprintf(stderr, "carousel of %d: the child failed\n", count);
+            return 1;
+        }
+        std::printf("pictures_carousel_%d_distinct_8mb_shown: %d of %d\n", count, figures[2].toInt(), count);
+        std::printf("pictures_carousel_%d_distinct_8mb_ms: %.1f ms\n", count, figures[1].toDouble());
+        std::printf("pictures_carousel_%d_distinct_8mb_peak_mb: %.1f MB\n", count, figures[0].toDouble());
     }
     std::printf("pictures_screen_peak_mb: %.1f MB\n", worst);
     return 0;

@@ -17,7 +17,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
+
+#include <zlib.h>
 
 namespace {
 
@@ -87,6 +90,40 @@ QByteArray pngOf(QSize size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A black RGB PNG of that size, made straight with zlib (Qt's writer would hold the whole picture):
+// slow to decode when large.
+QByteArray zeroPng(int width, int height)
+{
+    const QByteArray row(1 + 3 * width, 0);
+    QByteArray stream(int(compressBound(uLong(row.size()) * uLong(height))), 0);
+    z_stream deflater {};
+    deflateInit(&deflater, 1);
+    deflater.next_out = reinterpret_cast<Bytef*>(stream.data());
+    deflater.avail_out = uInt(stream.size());
+    for (int y = 0; y < height; ++y) {
+        deflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        deflater.avail_in = uInt(row.size());
+        deflate(&deflater, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+    }
+    stream.truncate(qsizetype(deflater.total_out));
+    deflateEnd(&deflater);
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray bytes(4, 0);
+        qToBigEndian<quint32>(quint32(data.size()), bytes.data());
+        bytes += QByteArray(type, 4) + data;
+        QByteArray crc(4, 0);
+        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData() + 4), uInt(bytes.size() - 4))),
+            crc.data());
+        return bytes + crc;
+    };
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = 8;
+    header[9] = 2;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", stream) + chunk("IEND", QByteArray());
 }
 
 // A small picture written as a local file in dir: what a reader of other schemes would find.
@@ -251,6 +288,56 @@ private Q_SLOTS:
         QVERIFY(ImageLoader::decodingPeak() >= 1);
         QVERIFY2(ImageLoader::decodingPeak() <= ImageLoader::decodesAtOnce,
             qPrintable(QString::number(ImageLoader::decodingPeak())));
+    }
+
+    // However many pictures a screen asks for (a carousel of hundreds of pages), only a few are
+    // fetched and not yet decoded at any time: the others wait, unfetched, so that few bodies are
+    // held.
+    void picturesFetchedFewAtATime()
+    {
+        LoopbackHttpServer server;
+        const QByteArray picture = pngOf(QSize(64, 64));
+        int requests = 0;
+        int done = 0;
+        int mostHeld = 0;
+        server.setReplier([&](const LoopbackHttpServer::Request&) {
+            ++requests;
+            mostHeld = std::max(mostHeld, requests - done);
+            return LoopbackHttpServer::Reply { 200, picture, "image/png" };
+        });
+        QObject context;
+        int shown = 0;
+        constexpr int count = 24;
+        for (int i = 0; i < count; ++i) {
+            ImageLoader::shared().loadImage(server.baseUrl() + QStringLiteral("carousel/%1.png").arg(i), QSize(320, 150),
+                &context, [&](const QImage& image) {
+                    ++done;
+                    shown += image.isNull() ? 0 : 1;
+                });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(done, count, 60000);
+        QCOMPARE(shown, count);
+        QCOMPARE(requests, count);
+        QVERIFY2(mostHeld >= 1 && mostHeld <= ImageLoader::fetchesAtOnce, qPrintable(QString::number(mostHeld)));
+    }
+
+    // When the application ends, it does not wait for the pictures being decoded: they stop at their
+    // next row and come back null.
+    void decodingStopsWhenTheApplicationEnds()
+    {
+        const QByteArray large = zeroPng(8192, 8192);
+        ImageLoader::resetDecodingPeak();
+        QObject context;
+        QList<bool> nullImages;
+        ImageLoader::decode(
+            large, QSize(100, 100), &context, [&nullImages](const QImage& image) { nullImages.append(image.isNull()); });
+        QTRY_VERIFY(ImageLoader::decodingPeak() >= 1);
+        ImageLoader::stopDecoding();
+        QTRY_COMPARE(nullImages, QList<bool> { true });
+        // Pictures handed over later decode as before.
+        ImageLoader::decode(pngOf(QSize(8, 8)), QSize(), &context,
+            [&nullImages](const QImage& image) { nullImages.append(image.isNull()); });
+        QTRY_COMPARE(nullImages, (QList<bool> { true, false }));
     }
 
     // A picture address from a server is fetched only over http or https; any other is a failed

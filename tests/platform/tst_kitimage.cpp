@@ -105,6 +105,109 @@ QImage blank(int width, int height)
     return image;
 }
 
+// A PNG chunk: length, type, data and CRC.
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk(4, 0);
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk += QByteArray(type, 4) + data;
+    QByteArray crc(4, 0);
+    qToBigEndian<quint32>(quint32(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4),
+                              reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()))),
+        crc.data());
+    return chunk + crc;
+}
+
+// An 8-bit RGB PNG of the picture whose one IDAT chunk holds stream (the rows, filter byte 0 each,
+// as given by rowsOf), with no end chunk.
+QByteArray pngOfStream(const QSize& size, const QByteArray& stream)
+{
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(quint32(size.width()), header.data());
+    qToBigEndian<quint32>(quint32(size.height()), header.data() + 4);
+    header[8] = 8;
+    header[9] = 2;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", stream);
+}
+
+QByteArray rowsOf(const QImage& image)
+{
+    QByteArray rows;
+    for (int y = 0; y < image.height(); ++y) {
+        rows += char(0);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            rows += char(qRed(pixel));
+            rows += char(qGreen(pixel));
+            rows += char(qBlue(pixel));
+        }
+    }
+    return rows;
+}
+
+// input deflated, with zlib's header and check value when whole, else raw deflate ended by a full
+// flush (byte-aligned, referring to nothing before it, so that more may follow in the stream).
+QByteArray deflated(const QByteArray& input, bool whole)
+{
+    z_stream stream {};
+    deflateInit2(&stream, 9, Z_DEFLATED, whole ? 15 : -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(input.size()))) + 64, 0);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    stream.avail_in = uInt(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, whole ? Z_FINISH : Z_FULL_FLUSH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// The picture as a PNG whose compressed stream goes on past its last row with 64 MB of zeros and
+// is cut off there: the file ends inside the stream, with no check value and no end chunk.
+QByteArray pngGoingOnPastItsRows(const QImage& image)
+{
+    QByteArray stream = QByteArray("\x78\x01", 2) + deflated(rowsOf(image), false);
+    const QByteArray zeros = deflated(QByteArray(16 * 1024 * 1024, 0), false);
+    for (int i = 0; i < 4; ++i)
+        stream += zeros;
+    const QByteArray png = pngOfStream(image.size(), stream);
+    return png.left(png.size() - 8);
+}
+
+// The picture as a PNG whose stream holds a megabyte of empty blocks before its rows: far more
+// than rows of that size ever take.
+QByteArray pngPaddedWithEmptyBlocks(const QImage& image)
+{
+    const QByteArray rows = rowsOf(image);
+    QByteArray stream("\x78\x01", 2);
+    // A stored block of no bytes that is not the last: header bits 000, then LEN 0 and NLEN ~0.
+    for (int i = 0; i < 200000; ++i)
+        stream += QByteArray("\x00\x00\x00\xff\xff", 5);
+    stream += deflated(rows, false);
+    stream += QByteArray("\x03\x00", 2);
+    QByteArray check(4, 0);
+    qToBigEndian<quint32>(quint32(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.constData()),
+                              uInt(rows.size()))),
+        check.data());
+    return pngOfStream(image.size(), stream + check) + pngChunk("IEND", QByteArray());
+}
+
+// An icon whose one directory entry says side x side (0 for 256) and holds image.
+QByteArray icon(const QByteArray& image, int side)
+{
+    QByteArray bytes(6 + 16, 0);
+    auto* data = reinterpret_cast<uchar*>(bytes.data());
+    qToLittleEndian<quint16>(1, data + 2);
+    qToLittleEndian<quint16>(1, data + 4);
+    data[6] = uchar(side);
+    data[7] = uchar(side);
+    qToLittleEndian<quint16>(1, data + 6 + 4);
+    qToLittleEndian<quint16>(32, data + 6 + 6);
+    qToLittleEndian<quint32>(quint32(image.size()), data + 6 + 8);
+    qToLittleEndian<quint32>(6 + 16, data + 6 + 12);
+    return bytes + image;
+}
+
 QByteArray fixture(const QString& name)
 {
     QFile file(QStringLiteral(VELTO_TEST_DATA "/pictures/") + name);
@@ -257,6 +360,14 @@ private Q_SLOTS:
             << progressiveJpeg(quadrants(QImage::Format_RGB32)) << quarter << quarter << 12 << false;
         QTest::newRow("JPEG baseline far larger than drawn: one scan, decoded a row of blocks at a time")
             << encode(blank(4000, 4000), "JPEG") << QSize(60, 60) << QSize(60, 60) << -1 << false;
+        // The stream past the last row is never read: a few megabytes of it may inflate to gigabytes.
+        QTest::newRow("PNG whose stream goes on past its last row, cut off there")
+            << pngGoingOnPastItsRows(quadrants(QImage::Format_RGB32)) << quarter << quarter << 0 << false;
+        // An icon's PNG is judged by its own size, not by the directory's (at most 256 x 256).
+        QTest::newRow("ICO whose directory says 16 x 16, holding a 400 x 300 PNG")
+            << icon(encode(quadrants(QImage::Format_RGB32), "PNG"), 16) << quarter << quarter << 0 << false;
+        QTest::newRow("ICO of a bitmap, through Qt's reader")
+            << encode(quadrants(QImage::Format_RGB32).scaled(200, 150), "ICO") << quarter << quarter << 0 << false;
     }
     void serverPicturesDecodeScaled()
     {
@@ -305,6 +416,9 @@ private Q_SLOTS:
         QByteArray cut = encode(blank(64, 64), "JPEG");
         cut.truncate(segmentOf(cut, 0xC0) + 4);
         QTest::newRow("JPEG cut inside its frame header") << cut;
+        QTest::newRow("PNG whose stream holds far more than its rows")
+            << pngPaddedWithEmptyBlocks(blank(64, 48));
+        QTest::newRow("ICO holding a PNG whose side passes the bound") << icon(encode(blank(40000, 1), "PNG"), 0);
     }
     void serverPicturesRefused()
     {
