@@ -10,6 +10,7 @@
 // child's peak covers the bodies fetched and waiting to be decoded. The headline stays the worst
 // screen of eleven.
 #include "LoopbackHttpServer.h"
+#include "PngBytes.h"
 
 #include "net/ImageLoader.h"
 
@@ -23,14 +24,12 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
-
-#include <zlib.h>
 
 namespace {
 constexpr int picturesOnScreen = 11;
@@ -95,36 +94,6 @@ QByteArray lyingProgressive()
     return jpeg;
 }
 
-// A PNG chunk: length, type, data and CRC.
-QByteArray pngChunk(const char* type, const QByteArray& data)
-{
-    QByteArray chunk(4, 0);
-    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
-    chunk += QByteArray(type, 4) + data;
-    QByteArray crc(4, 0);
-    qToBigEndian<quint32>(quint32(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4),
-                              reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()))),
-        crc.data());
-    return chunk + crc;
-}
-
-// What a deflate stream makes of input, ended by a full flush (byte-aligned, with no reference
-// to what came before, so that it can be repeated); with the zlib header when asked.
-QByteArray deflated(const QByteArray& input, bool header)
-{
-    z_stream stream {};
-    deflateInit2(&stream, 9, Z_DEFLATED, header ? 15 : -15, 9, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(input.size()))) + 64, 0);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
-    stream.avail_in = uInt(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FULL_FLUSH);
-    out.truncate(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
-
 // A 64 x 64 PNG of about 8 MB whose compressed stream goes on after its rows with about 8 GB of
 // zeros: what a decoder that reads the stream to its end inflates.
 QByteArray inflatingPng()
@@ -135,35 +104,20 @@ QByteArray inflatingPng()
         for (int x = 0; x < 64 * 3; ++x)
             rows += char((x + y) & 0xFF);
     }
-    const QByteArray zeros = deflated(QByteArray(64 * 1024 * 1024, 0), false);
-    QByteArray stream = deflated(rows, true);
+    const QByteArray zeros = PngBytes::deflated(QByteArray(64 * 1024 * 1024, 0));
+    QByteArray stream = QByteArray("\x78\x01", 2) + PngBytes::deflated(rows);
     for (int i = 0; i < 128; ++i)
         stream += zeros;
     // The last, empty block; the stream's checksum never comes.
     stream += QByteArray("\x03\x00", 2);
-    QByteArray header(13, 0);
-    qToBigEndian<quint32>(64, header.data());
-    qToBigEndian<quint32>(64, header.data() + 4);
-    header[8] = 8;
-    header[9] = 2;
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", stream)
-        + pngChunk("IEND", QByteArray());
+    return PngBytes::rgb(QSize(64, 64), stream, true);
 }
 
 // An icon whose directory says 256 x 256 (a size byte of 0) and whose image is a 4096 x 4096 PNG
 // with alpha.
 QByteArray iconHoldingLargePng()
 {
-    const QByteArray png = encode(pattern(4096, QImage::Format_ARGB32), "png");
-    QByteArray icon(6 + 16, 0);
-    auto* data = reinterpret_cast<uchar*>(icon.data());
-    qToLittleEndian<quint16>(1, data + 2);
-    qToLittleEndian<quint16>(1, data + 4);
-    qToLittleEndian<quint16>(1, data + 6 + 4);
-    qToLittleEndian<quint16>(32, data + 6 + 6);
-    qToLittleEndian<quint32>(quint32(png.size()), data + 6 + 8);
-    qToLittleEndian<quint32>(6 + 16, data + 6 + 12);
-    return icon + png;
+    return PngBytes::icon(encode(pattern(4096, QImage::Format_ARGB32), "png"), 0);
 }
 
 // About 7.7 MB of PNG: 1600 x 1600 pixels of noise, which deflate cannot shrink.
@@ -198,34 +152,9 @@ QByteArray picture(const QString& kind)
     return QByteArray();
 }
 
-// In the child: decodes a screen of the picture in the file and prints "peak_mb ms shown".
-int child(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    const QByteArray bytes = file.readAll();
-    const double before = vmHwmMb();
-    QElapsedTimer timer;
-    timer.start();
-    int done = 0;
-    int shown = 0;
-    QObject context;
-    for (int i = 0; i < picturesOnScreen; ++i) {
-        ImageLoader::decode(bytes, QSize(100, 100), &context, [&](const QImage& image) {
-            ++done;
-            shown += image.isNull() ? 0 : 1;
-            if (done == picturesOnScreen)
-                QCoreApplication::quit();
-        });
-    }
-    QCoreApplication::exec();
-    std::printf("%.1f %.1f %d\n", vmHwmMb() - before, double(timer.nsecsElapsed()) / 1e6, shown);
-    return 0;
-}
-// In the child: asks the image loader for count distinct pictures at base at once, as a carousel of
-// that many pages does, and prints "peak_mb ms shown" once every one has come back.
-int carouselChild(const QString& base, int count)
+// Asks for count pictures through ask (with each one's index and its answer), waits for every answer
+// and prints "peak_mb ms shown": the peak above what the process held before asking.
+int measure(int count, const std::function<void(int i, QObject* context, const ImageLoader::Done& done)>& ask)
 {
     const double before = vmHwmMb();
     QElapsedTimer timer;
@@ -234,17 +163,37 @@ int carouselChild(const QString& base, int count)
     int shown = 0;
     QObject context;
     for (int i = 0; i < count; ++i) {
-        ImageLoader::shared().loadImage(base + QStringLiteral("ad/%1.png").arg(i), QSize(640, 300), &context,
-            [&](const QImage& image) {
-                ++done;
-                shown += image.isNull() ? 0 : 1;
-                if (done == count)
-                    QCoreApplication::quit();
-            });
+        ask(i, &context, [&](const QImage& image) {
+            ++done;
+            shown += image.isNull() ? 0 : 1;
+            if (done == count)
+                QCoreApplication::quit();
+        });
     }
     QCoreApplication::exec();
     std::printf("%.1f %.1f %d\n", vmHwmMb() - before, double(timer.nsecsElapsed()) / 1e6, shown);
     return 0;
+}
+
+// In the child: decodes a screen of the picture in the file and prints "peak_mb ms shown".
+int child(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = file.readAll();
+    return measure(picturesOnScreen, [&bytes](int, QObject* context, const ImageLoader::Done& done) {
+        ImageLoader::decode(bytes, QSize(100, 100), context, done);
+    });
+}
+
+// In the child: asks the image loader for count distinct pictures at base at once, as a screen of
+// that many does, and prints as above.
+int carouselChild(const QString& base, int count)
+{
+    return measure(count, [&base](int i, QObject* context, const ImageLoader::Done& done) {
+        ImageLoader::shared().loadImage(base + QStringLiteral("ad/%1.png").arg(i), QSize(640, 300), context, done);
+    });
 }
 
 // Runs the child with the arguments, serving the event loop meanwhile (the picture server lives

@@ -1,5 +1,6 @@
 #include "FloodServer.h"
 #include "LoopbackHttpServer.h"
+#include "PngBytes.h"
 #include "ResponseCodes.h"
 #include "TestHome.h"
 
@@ -19,8 +20,6 @@
 
 #include <algorithm>
 #include <optional>
-
-#include <zlib.h>
 
 namespace {
 
@@ -90,40 +89,6 @@ QByteArray pngOf(QSize size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// A black RGB PNG of that size, made straight with zlib (Qt's writer would hold the whole picture):
-// slow to decode when large.
-QByteArray zeroPng(int width, int height)
-{
-    const QByteArray row(1 + 3 * width, 0);
-    QByteArray stream(int(compressBound(uLong(row.size()) * uLong(height))), 0);
-    z_stream deflater {};
-    deflateInit(&deflater, 1);
-    deflater.next_out = reinterpret_cast<Bytef*>(stream.data());
-    deflater.avail_out = uInt(stream.size());
-    for (int y = 0; y < height; ++y) {
-        deflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
-        deflater.avail_in = uInt(row.size());
-        deflate(&deflater, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
-    }
-    stream.truncate(qsizetype(deflater.total_out));
-    deflateEnd(&deflater);
-    const auto chunk = [](const char* type, const QByteArray& data) {
-        QByteArray bytes(4, 0);
-        qToBigEndian<quint32>(quint32(data.size()), bytes.data());
-        bytes += QByteArray(type, 4) + data;
-        QByteArray crc(4, 0);
-        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData() + 4), uInt(bytes.size() - 4))),
-            crc.data());
-        return bytes + crc;
-    };
-    QByteArray header(13, 0);
-    qToBigEndian<quint32>(quint32(width), header.data());
-    qToBigEndian<quint32>(quint32(height), header.data() + 4);
-    header[8] = 8;
-    header[9] = 2;
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", stream) + chunk("IEND", QByteArray());
 }
 
 // A small picture written as a local file in dir: what a reader of other schemes would find.
@@ -325,7 +290,7 @@ private Q_SLOTS:
     // next row and come back null.
     void decodingStopsWhenTheApplicationEnds()
     {
-        const QByteArray large = zeroPng(8192, 8192);
+        const QByteArray large = PngBytes::black(QSize(8192, 8192));
         ImageLoader::resetDecodingPeak();
         QObject context;
         QList<bool> nullImages;

@@ -1,3 +1,5 @@
+#include "PngBytes.h"
+
 #include "platform/kit/JpegHeader.h"
 #include "platform/kit/KitImage.h"
 
@@ -105,31 +107,7 @@ QImage blank(int width, int height)
     return image;
 }
 
-// A PNG chunk: length, type, data and CRC.
-QByteArray pngChunk(const char* type, const QByteArray& data)
-{
-    QByteArray chunk(4, 0);
-    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
-    chunk += QByteArray(type, 4) + data;
-    QByteArray crc(4, 0);
-    qToBigEndian<quint32>(quint32(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4),
-                              reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()))),
-        crc.data());
-    return chunk + crc;
-}
-
-// An 8-bit RGB PNG of the picture whose one IDAT chunk holds stream (the rows, filter byte 0 each,
-// as given by rowsOf), with no end chunk.
-QByteArray pngOfStream(const QSize& size, const QByteArray& stream)
-{
-    QByteArray header(13, 0);
-    qToBigEndian<quint32>(quint32(size.width()), header.data());
-    qToBigEndian<quint32>(quint32(size.height()), header.data() + 4);
-    header[8] = 8;
-    header[9] = 2;
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", stream);
-}
-
+// The picture's rows as an 8-bit RGB PNG holds them, filter byte 0 each.
 QByteArray rowsOf(const QImage& image)
 {
     QByteArray rows;
@@ -145,32 +123,15 @@ QByteArray rowsOf(const QImage& image)
     return rows;
 }
 
-// input deflated, with zlib's header and check value when whole, else raw deflate ended by a full
-// flush (byte-aligned, referring to nothing before it, so that more may follow in the stream).
-QByteArray deflated(const QByteArray& input, bool whole)
-{
-    z_stream stream {};
-    deflateInit2(&stream, 9, Z_DEFLATED, whole ? 15 : -15, 9, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(input.size()))) + 64, 0);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
-    stream.avail_in = uInt(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, whole ? Z_FINISH : Z_FULL_FLUSH);
-    out.truncate(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
-
 // The picture as a PNG whose compressed stream goes on past its last row with 64 MB of zeros and
 // is cut off there: the file ends inside the stream, with no check value and no end chunk.
 QByteArray pngGoingOnPastItsRows(const QImage& image)
 {
-    QByteArray stream = QByteArray("\x78\x01", 2) + deflated(rowsOf(image), false);
-    const QByteArray zeros = deflated(QByteArray(16 * 1024 * 1024, 0), false);
+    QByteArray stream = QByteArray("\x78\x01", 2) + PngBytes::deflated(rowsOf(image));
+    const QByteArray zeros = PngBytes::deflated(QByteArray(16 * 1024 * 1024, 0));
     for (int i = 0; i < 4; ++i)
         stream += zeros;
-    const QByteArray png = pngOfStream(image.size(), stream);
+    const QByteArray png = PngBytes::rgb(image.size(), stream, false);
     return png.left(png.size() - 8);
 }
 
@@ -183,29 +144,13 @@ QByteArray pngPaddedWithEmptyBlocks(const QImage& image)
     // A stored block of no bytes that is not the last: header bits 000, then LEN 0 and NLEN ~0.
     for (int i = 0; i < 200000; ++i)
         stream += QByteArray("\x00\x00\x00\xff\xff", 5);
-    stream += deflated(rows, false);
+    stream += PngBytes::deflated(rows);
     stream += QByteArray("\x03\x00", 2);
     QByteArray check(4, 0);
     qToBigEndian<quint32>(quint32(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.constData()),
                               uInt(rows.size()))),
         check.data());
-    return pngOfStream(image.size(), stream + check) + pngChunk("IEND", QByteArray());
-}
-
-// An icon whose one directory entry says side x side (0 for 256) and holds image.
-QByteArray icon(const QByteArray& image, int side)
-{
-    QByteArray bytes(6 + 16, 0);
-    auto* data = reinterpret_cast<uchar*>(bytes.data());
-    qToLittleEndian<quint16>(1, data + 2);
-    qToLittleEndian<quint16>(1, data + 4);
-    data[6] = uchar(side);
-    data[7] = uchar(side);
-    qToLittleEndian<quint16>(1, data + 6 + 4);
-    qToLittleEndian<quint16>(32, data + 6 + 6);
-    qToLittleEndian<quint32>(quint32(image.size()), data + 6 + 8);
-    qToLittleEndian<quint32>(6 + 16, data + 6 + 12);
-    return bytes + image;
+    return PngBytes::rgb(image.size(), stream + check, true);
 }
 
 QByteArray fixture(const QString& name)
@@ -365,7 +310,7 @@ private Q_SLOTS:
             << pngGoingOnPastItsRows(quadrants(QImage::Format_RGB32)) << quarter << quarter << 0 << false;
         // An icon's PNG is judged by its own size, not by the directory's (at most 256 x 256).
         QTest::newRow("ICO whose directory says 16 x 16, holding a 400 x 300 PNG")
-            << icon(encode(quadrants(QImage::Format_RGB32), "PNG"), 16) << quarter << quarter << 0 << false;
+            << PngBytes::icon(encode(quadrants(QImage::Format_RGB32), "PNG"), 16) << quarter << quarter << 0 << false;
         QTest::newRow("ICO of a bitmap, through Qt's reader")
             << encode(quadrants(QImage::Format_RGB32).scaled(200, 150), "ICO") << quarter << quarter << 0 << false;
     }
@@ -418,7 +363,7 @@ private Q_SLOTS:
         QTest::newRow("JPEG cut inside its frame header") << cut;
         QTest::newRow("PNG whose stream holds far more than its rows")
             << pngPaddedWithEmptyBlocks(blank(64, 48));
-        QTest::newRow("ICO holding a PNG whose side passes the bound") << icon(encode(blank(40000, 1), "PNG"), 0);
+        QTest::newRow("ICO holding a PNG whose side passes the bound") << PngBytes::icon(encode(blank(40000, 1), "PNG"), 0);
     }
     void serverPicturesRefused()
     {
