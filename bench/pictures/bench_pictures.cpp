@@ -4,6 +4,14 @@
 // own, since a process's peak memory (VmHWM) only grows; the pictures are made by the parent and read
 // from a file by the child, whose figure is its peak above what it held before decoding. Medians over
 // repeated children.
+//
+// Then a carousel of many distinct 8 MB pictures (100 and 300 addresses) asked of the image loader at
+// once, fetched from a server on 127.0.0.1 in the parent and drawn at a carousel page's size: the
+// child's peak covers the bodies fetched and waiting to be decoded. The headline stays the worst
+// screen of eleven.
+#include "LoopbackHttpServer.h"
+#include "PngBytes.h"
+
 #include "net/ImageLoader.h"
 
 #include <QBuffer>
@@ -13,11 +21,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QEventLoop>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -83,6 +94,45 @@ QByteArray lyingProgressive()
     return jpeg;
 }
 
+// A 64 x 64 PNG of about 8 MB whose compressed stream goes on after its rows with about 8 GB of
+// zeros: what a decoder that reads the stream to its end inflates.
+QByteArray inflatingPng()
+{
+    QByteArray rows;
+    for (int y = 0; y < 64; ++y) {
+        rows += char(0);
+        for (int x = 0; x < 64 * 3; ++x)
+            rows += char((x + y) & 0xFF);
+    }
+    const QByteArray zeros = PngBytes::deflated(QByteArray(64 * 1024 * 1024, 0));
+    QByteArray stream = QByteArray("\x78\x01", 2) + PngBytes::deflated(rows);
+    for (int i = 0; i < 128; ++i)
+        stream += zeros;
+    // The last, empty block; the stream's checksum never comes.
+    stream += QByteArray("\x03\x00", 2);
+    return PngBytes::rgb(QSize(64, 64), stream, true);
+}
+
+// An icon whose directory says 256 x 256 (a size byte of 0) and whose image is a 4096 x 4096 PNG
+// with alpha.
+QByteArray iconHoldingLargePng()
+{
+    return PngBytes::icon(encode(pattern(4096, QImage::Format_ARGB32), "png"), 0);
+}
+
+// About 7.7 MB of PNG: 1600 x 1600 pixels of noise, which deflate cannot shrink.
+QByteArray noisePng()
+{
+    QImage image(1600, 1600, QImage::Format_RGB32);
+    QRandomGenerator random(1);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random.generate() | 0xFF000000;
+    }
+    return encode(image, "png");
+}
+
 QByteArray picture(const QString& kind)
 {
     if (kind == QLatin1String("jpeg_baseline_8192"))
@@ -95,7 +145,34 @@ QByteArray picture(const QString& kind)
         return encode(pattern(2800), "jpeg", true);
     if (kind == QLatin1String("png_5600"))
         return encode(pattern(5600), "png");
+    if (kind == QLatin1String("ico_png_4096_in_256"))
+        return iconHoldingLargePng();
+    if (kind == QLatin1String("png_64_inflating_8gb"))
+        return inflatingPng();
     return QByteArray();
+}
+
+// Asks for count pictures through ask (with each one's index and its answer), waits for every answer
+// and prints "peak_mb ms shown": the peak above what the process held before asking.
+int measure(int count, const std::function<void(int i, QObject* context, const ImageLoader::Done& done)>& ask)
+{
+    const double before = vmHwmMb();
+    QElapsedTimer timer;
+    timer.start();
+    int done = 0;
+    int shown = 0;
+    QObject context;
+    for (int i = 0; i < count; ++i) {
+        ask(i, &context, [&](const QImage& image) {
+            ++done;
+            shown += image.isNull() ? 0 : 1;
+            if (done == count)
+                QCoreApplication::quit();
+        });
+    }
+    QCoreApplication::exec();
+    std::printf("%.1f %.1f %d\n", vmHwmMb() - before, double(timer.nsecsElapsed()) / 1e6, shown);
+    return 0;
 }
 
 // In the child: decodes a screen of the picture in the file and prints "peak_mb ms shown".
@@ -105,23 +182,35 @@ int child(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return 1;
     const QByteArray bytes = file.readAll();
-    const double before = vmHwmMb();
-    QElapsedTimer timer;
-    timer.start();
-    int done = 0;
-    int shown = 0;
-    QObject context;
-    for (int i = 0; i < picturesOnScreen; ++i) {
-        ImageLoader::decode(bytes, QSize(100, 100), &context, [&](const QImage& image) {
-            ++done;
-            shown += image.isNull() ? 0 : 1;
-            if (done == picturesOnScreen)
-                QCoreApplication::quit();
-        });
-    }
-    QCoreApplication::exec();
-    std::printf("%.1f %.1f %d\n", vmHwmMb() - before, double(timer.nsecsElapsed()) / 1e6, shown);
-    return 0;
+    return measure(picturesOnScreen, [&bytes](int, QObject* context, const ImageLoader::Done& done) {
+        ImageLoader::decode(bytes, QSize(100, 100), context, done);
+    });
+}
+
+// In the child: asks the image loader for count distinct pictures at base at once, as a screen of
+// that many does, and prints as above.
+int carouselChild(const QString& base, int count)
+{
+    return measure(count, [&base](int i, QObject* context, const ImageLoader::Done& done) {
+        ImageLoader::shared().loadImage(base + QStringLiteral("ad/%1.png").arg(i), QSize(640, 300), context, done);
+    });
+}
+
+// Runs the child with the arguments, serving the event loop meanwhile (the picture server lives
+// here), and returns its figures, or nothing when it failed.
+QList<QByteArray> runChild(const QStringList& arguments)
+{
+    QProcess process;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    loop.exec();
+    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return {};
+    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+    return figures.size() == 3 ? figures : QList<QByteArray>();
 }
 } // namespace
 
@@ -130,10 +219,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--child")
         return child(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && QByteArray(argv[1]) == "--carousel")
+        return carouselChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
 
     const QStringList kinds = { QStringLiteral("png_5600"), QStringLiteral("jpeg_baseline_8192"),
         QStringLiteral("jpeg_progressive_2800"), QStringLiteral("jpeg_progressive_8192"),
-        QStringLiteral("jpeg_progressive_8192_claimed") };
+        QStringLiteral("jpeg_progressive_8192_claimed"), QStringLiteral("ico_png_4096_in_256"),
+        QStringLiteral("png_64_inflating_8gb") };
     QTemporaryDir dir;
     double worst = 0;
     for (const QString& kind : kinds) {
@@ -146,15 +238,11 @@ int main(int argc, char** argv)
         std::vector<double> times;
         int shown = 0;
         for (int run = 0; run < runs; ++run) {
-            QProcess process;
-            process.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--child"), path });
-            if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+            const QList<QByteArray> figures = runChild({ QStringLiteral("--child"), path });
+            if (figures.isEmpty()) {
                 std::fprintf(stderr, "%s: the child failed\n", qPrintable(kind));
                 return 1;
             }
-            const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-            if (figures.size() != 3)
-                return 1;
             peaks.push_back(figures[0].toDouble());
             times.push_back(figures[1].toDouble());
             shown = figures[2].toInt();
@@ -163,6 +251,20 @@ int main(int argc, char** argv)
         std::printf("pictures_%s_ms: %.1f ms\n", qPrintable(kind), median(times));
         std::printf("pictures_%s_peak_mb: %.1f MB\n", qPrintable(kind), median(peaks));
         worst = std::max(worst, median(peaks));
+    }
+
+    LoopbackHttpServer server;
+    server.setReply({ 200, noisePng(), "image/png" });
+    for (const int count : { 100, 300 }) {
+        const QList<QByteArray> figures
+            = runChild({ QStringLiteral("--carousel"), server.baseUrl(), QString::number(count) });
+        if (figures.isEmpty()) {
+            std::fprintf(stderr, "carousel of %d: the child failed\n", count);
+            return 1;
+        }
+        std::printf("pictures_carousel_%d_distinct_8mb_shown: %d of %d\n", count, figures[2].toInt(), count);
+        std::printf("pictures_carousel_%d_distinct_8mb_ms: %.1f ms\n", count, figures[1].toDouble());
+        std::printf("pictures_carousel_%d_distinct_8mb_peak_mb: %.1f MB\n", count, figures[0].toDouble());
     }
     std::printf("pictures_screen_peak_mb: %.1f MB\n", worst);
     return 0;

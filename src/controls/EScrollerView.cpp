@@ -28,6 +28,8 @@ EScrollerView::~EScrollerView() = default;
 void EScrollerView::loadImageArray(const QStringList& images, const std::optional<QStringList>& titles)
 {
     // A second load replaces the pages, the bar and the timer of the first.
+    pageViews.clear();
+    picturePages.clear();
     delete timer;
     delete scrollView;
     delete bottomBar;
@@ -61,12 +63,12 @@ void EScrollerView::loadImageArray(const QStringList& images, const std::optiona
         ViewTag::setTag(page, i);
         // Taps are read off the scroll view, so that a drag begun on a page still scrolls.
         page->setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (picture.startsWith(QLatin1String("http://")))
-            ImageLoader::shared().setImage(page, picture, KitImage());
-        else if (!picture.contains(QLatin1Char('/')) && !picture.contains(QLatin1Char(':')))
+        if (!isAddress(picture) && !picture.contains(QLatin1Char('/')) && !picture.contains(QLatin1Char(':')))
             page->setImage(KitImage::named(picture));
         page->show();
+        pageViews.append(page);
     }
+    showPicturesNear(0);
     scrollView->show();
 
     // 4.
@@ -113,6 +115,39 @@ void EScrollerView::updatePageNumberForScrollView(ScrollView* view)
         return;
     const float page = std::floor(float(view->contentOffset().x()) / float(view->width()));
     pageControl->setCurrentPage(qint64(page));
+    showPicturesNear(qint64(page));
+}
+
+bool EScrollerView::isAddress(const QString& picture)
+{
+    return picture.startsWith(QLatin1String("http://"));
+}
+
+void EScrollerView::showPicturesNear(qint64 page)
+{
+    const qint64 n = pageViews.size();
+    if (n == 0)
+        return;
+    // The page and its neighbours either way; the last page's next is the first, as the timer
+    // goes round.
+    QList<qint64> near;
+    for (const qint64 offset : { qint64(0), qint64(1), qint64(-1) }) {
+        const qint64 index = ((page + offset) % n + n) % n;
+        if (isAddress(imageArray.at(index)) && !near.contains(index))
+            near.append(index);
+    }
+    for (const qint64 index : std::as_const(picturePages)) {
+        if (near.contains(index))
+            continue;
+        // An answer still on its way is not shown either (the loader matches the address).
+        pageViews.at(index)->setProperty("imageLoaderUrl", QVariant());
+        pageViews.at(index)->setImage(KitImage());
+    }
+    for (const qint64 index : std::as_const(near)) {
+        if (!picturePages.contains(index))
+            ImageLoader::shared().setImage(pageViews.at(index), imageArray.at(index), KitImage());
+    }
+    picturePages = near;
 }
 
 void EScrollerView::scrollViewDidScroll(ScrollView* view)

@@ -26,9 +26,11 @@ public:
 
 // A paged picture carousel that advances by itself: every fifth tick of a one-second timer it
 // jumps to the next page, from the last back to the first. A picture text beginning "http://" is
-// fetched through the image loader with cache; any other text is the name of a compiled-in image
-// (never a file path), and a name that is none gives an empty page. Filling it again replaces the
-// pages, the bottom bar and the timer.
+// fetched through the image loader with cache, and only while its page is the current one or next
+// to it (the last and the first are neighbours): a page farther away lets its picture go, so that
+// however many pages a server lists, three pictures are held. Any other text is the name of a
+// compiled-in image (never a file path), and a name that is none gives an empty page. Filling it
+// again replaces the pages, the bottom bar and the timer.
 class EScrollerView : public QWidget, public ScrollViewDelegate {
     Q_OBJECT
 public:
@@ -58,6 +60,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool isAddress(const QString& picture);
+    // Gives the pages near page their pictures and takes them from the others.
+    void showPicturesNear(qint64 page);
+
     QRectF viewSize;
     QStringList imageArray;
     std::optional<QStringList> titleArray;
@@ -66,6 +72,9 @@ private:
     QLabel* noteTitle = nullptr;
     QWidget* bottomBar = nullptr;
     QTimer* timer = nullptr;
+    QList<ImageView*> pageViews;
+    // The pages given their server picture.
+    QList<qint64> picturePages;
     qint64 _timeNum = 0;
     EScrollerViewDelegate* delegate = nullptr;
 

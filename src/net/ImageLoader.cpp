@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -23,6 +24,8 @@ constexpr qsizetype cacheBytes = 32 * 1024 * 1024;
 
 std::atomic<int> decoding { 0 };
 std::atomic<int> decodingMost { 0 };
+// Raised by ImageLoader::stopDecoding: a decoding handed over before that ends at its next row.
+std::atomic<int> decodingRound { 0 };
 
 // Counts a decoding that starts, and keeps the most that ran together.
 void decodingStarted()
@@ -40,8 +43,9 @@ QThreadPool& decodingPool()
     static QThreadPool pool;
     static const bool ready = [] {
         pool.setMaxThreadCount(ImageLoader::decodesAtOnce);
-        // Pictures still waiting when the application ends are dropped rather than decoded first.
-        qAddPostRoutine([] { pool.clear(); });
+        // When the application ends, it does not wait for pictures: those waiting are dropped and
+        // those decoding stop (the pool's end waits for its threads).
+        qAddPostRoutine(ImageLoader::stopDecoding);
         return true;
     }();
     Q_UNUSED(ready);
@@ -90,13 +94,20 @@ void ImageLoader::decode(const QByteArray& bytes, const QSize& drawn, QObject* c
     });
     watcher->setFuture(promise->future());
     promise->start();
-    decodingPool().start([promise, bytes, drawn] {
+    const int round = decodingRound.load();
+    decodingPool().start([promise, bytes, drawn, round] {
         decodingStarted();
-        QImage image = KitImage::decodeServerPicture(bytes, drawn);
+        QImage image = KitImage::decodeServerPicture(bytes, drawn, [round] { return decodingRound.load() != round; });
         --decoding;
         promise->addResult(std::move(image));
         promise->finish();
     });
+}
+
+void ImageLoader::stopDecoding()
+{
+    ++decodingRound;
+    decodingPool().clear();
 }
 
 int ImageLoader::decodingPeak()
@@ -127,23 +138,49 @@ void ImageLoader::loadImage(const QString& url, const QSize& drawn, QObject* con
     if (started)
         return;
 
-    ++fetches;
-    NetworkBackend* network = WebAddress::isFetchable(QUrl(url)) ? Network::backend() : nullptr;
-    if (!network) {
+    if (!WebAddress::isFetchable(QUrl(url)) || !Network::backend()) {
+        ++fetches;
         // Answered after the call returned, as a failed fetch is.
         QTimer::singleShot(0, this, [this, key] { finish(key, QImage()); });
         return;
     }
+    queued.append(Queued { key, url, drawn });
+    startFetches();
+}
+
+void ImageLoader::startFetches()
+{
+    while (held < fetchesAtOnce && !queued.isEmpty()) {
+        const Queued picture = queued.takeFirst();
+        const QList<Waiter>& waiters = pending[picture.key];
+        if (std::none_of(waiters.begin(), waiters.end(), [](const Waiter& waiter) { return waiter.context; })) {
+            pending.remove(picture.key);
+            continue;
+        }
+        ++held;
+        fetch(picture);
+    }
+}
+
+void ImageLoader::fetch(const Queued& picture)
+{
+    ++fetches;
+    const QString key = picture.key;
+    // Held from the fetch's start until its picture is decoded or the fetch failed.
+    const auto release = [this, key](const QImage& image) {
+        --held;
+        finish(key, image);
+        startFetches();
+    };
     NetworkBackend::Request request;
-    request.url = QUrl(url);
+    request.url = QUrl(picture.url);
     // A picture too large or too slow fails as any failed fetch does.
     request.maxBytes = NetworkBackend::imageMaxBytes;
-    network->start(request, this, [this, key, drawn](const NetworkBackend::Response& response) {
-        if (response.networkError != 0 || response.limitPassed) {
-            finish(key, QImage());
-            return;
-        }
-        decode(response.body, drawn, this, [this, key](const QImage& image) { finish(key, image); });
+    Network::backend()->start(request, this, [this, drawn = picture.drawn, release](const NetworkBackend::Response& response) {
+        if (response.networkError != 0 || response.limitPassed)
+            release(QImage());
+        else
+            decode(response.body, drawn, this, release);
     });
 }
 

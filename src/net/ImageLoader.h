@@ -22,7 +22,10 @@ class QWidget;
 // never fetch it a second time. Requests for an address and size already on their way wait for that
 // one fetch. A fetch that fails or brings no image is not cached, so a later request tries again.
 // Only http and https addresses are fetched; any other (file:, data:, qrc:, javascript:...) is a
-// failed picture and nothing is read.
+// failed picture and nothing is read. Only fetchesAtOnce pictures are fetched and not yet decoded
+// at any time, so that however many pictures a screen asks for, few bodies are held: the others
+// wait, unfetched, in the order they were asked for, and one whose views are all gone by its turn
+// is not fetched.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +48,12 @@ public:
     // unless context is gone by then.
     static void decode(const QByteArray& bytes, const QSize& drawn, QObject* context, Done done);
     static constexpr int decodesAtOnce = 2;
+    // Pictures fetched or being fetched and not yet decoded: those decoding and as many again
+    // fetching or waiting for a decoder, so that a decoder rarely waits for a fetch.
+    static constexpr int fetchesAtOnce = 2 * decodesAtOnce;
+    // Ends the decodings under way at their next row and drops those waiting; their pictures come
+    // back null. Runs when the application ends, so that it does not wait for them.
+    static void stopDecoding();
     // The most pictures decoded at one time since the process began or the last reset, for tests.
     [[nodiscard]] static int decodingPeak();
     static void resetDecodingPeak();
@@ -63,9 +72,19 @@ private:
         QPointer<QObject> context;
         Done done;
     };
+    struct Queued {
+        QString key;
+        QString url;
+        QSize drawn;
+    };
+    // Starts the fetches waiting for their turn while fewer than fetchesAtOnce are held.
+    void startFetches();
+    void fetch(const Queued& picture);
     void finish(const QString& key, const QImage& image);
 
     QCache<QString, QImage> cache;
     QHash<QString, QList<Waiter>> pending;
+    QList<Queued> queued;
+    int held = 0;
     int fetches = 0;
 };

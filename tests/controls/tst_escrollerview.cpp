@@ -7,11 +7,14 @@
 #include "platform/kit/ImageView.h"
 #include "platform/kit/PageControl.h"
 #include "platform/kit/Reachability.h"
+#include "platform/kit/ViewTag.h"
 
 #include <QBuffer>
 #include <QLabel>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 class TapLog : public EScrollerViewDelegate {
@@ -198,6 +201,38 @@ private Q_SLOTS:
         const QImage shown = carousel.pages().first()->image().toPixmap().toImage();
         QCOMPARE(shown.size(), QSize(320, 320));
         QCOMPARE(shown.pixelColor(160, 60), QColor(Qt::green));
+    }
+
+    // However many pages a server lists, only the current page and its neighbours (the last and the
+    // first are neighbours) are fetched and hold their pictures; a page the carousel leaves behind
+    // lets its picture go.
+    void picturesOnlyNearTheCurrentPage()
+    {
+        TestHome home;
+        LoopbackHttpServer server;
+        server.setReply({ 200, pngBytes(Qt::red), "image/png" });
+        ImageLoader::shared().clear();
+        QStringList addresses;
+        for (int i = 0; i < 12; ++i)
+            addresses.append(server.baseUrl() + QStringLiteral("many/%1.png").arg(i));
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        carousel.loadImageArray(addresses, std::nullopt);
+        const auto shown = [&carousel] {
+            QList<int> pages;
+            for (ImageView* page : carousel.pages()) {
+                if (!page->image().isNull())
+                    pages.append(int(ViewTag::tag(page)));
+            }
+            std::sort(pages.begin(), pages.end());
+            return pages;
+        };
+        QTRY_COMPARE(shown(), (QList<int> { 0, 1, 11 }));
+        QCOMPARE(server.requests.size(), 3);
+
+        carousel.getScrollView()->setContentOffset(QPointF(5 * 320, 0));
+        QTRY_COMPARE(shown(), (QList<int> { 4, 5, 6 }));
+        QCOMPARE(server.requests.size(), 6);
     }
 
     void failedAddressLeavesPageEmpty()

@@ -1,5 +1,6 @@
 #include "FloodServer.h"
 #include "LoopbackHttpServer.h"
+#include "PngBytes.h"
 #include "ResponseCodes.h"
 #include "TestHome.h"
 
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -251,6 +253,56 @@ private Q_SLOTS:
         QVERIFY(ImageLoader::decodingPeak() >= 1);
         QVERIFY2(ImageLoader::decodingPeak() <= ImageLoader::decodesAtOnce,
             qPrintable(QString::number(ImageLoader::decodingPeak())));
+    }
+
+    // However many pictures a screen asks for (a carousel of hundreds of pages), only a few are
+    // fetched and not yet decoded at any time: the others wait, unfetched, so that few bodies are
+    // held.
+    void picturesFetchedFewAtATime()
+    {
+        LoopbackHttpServer server;
+        const QByteArray picture = pngOf(QSize(64, 64));
+        int requests = 0;
+        int done = 0;
+        int mostHeld = 0;
+        server.setReplier([&](const LoopbackHttpServer::Request&) {
+            ++requests;
+            mostHeld = std::max(mostHeld, requests - done);
+            return LoopbackHttpServer::Reply { 200, picture, "image/png" };
+        });
+        QObject context;
+        int shown = 0;
+        constexpr int count = 24;
+        for (int i = 0; i < count; ++i) {
+            ImageLoader::shared().loadImage(server.baseUrl() + QStringLiteral("carousel/%1.png").arg(i), QSize(320, 150),
+                &context, [&](const QImage& image) {
+                    ++done;
+                    shown += image.isNull() ? 0 : 1;
+                });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(done, count, 60000);
+        QCOMPARE(shown, count);
+        QCOMPARE(requests, count);
+        QVERIFY2(mostHeld >= 1 && mostHeld <= ImageLoader::fetchesAtOnce, qPrintable(QString::number(mostHeld)));
+    }
+
+    // When the application ends, it does not wait for the pictures being decoded: they stop at their
+    // next row and come back null.
+    void decodingStopsWhenTheApplicationEnds()
+    {
+        const QByteArray large = PngBytes::black(QSize(8192, 8192));
+        ImageLoader::resetDecodingPeak();
+        QObject context;
+        QList<bool> nullImages;
+        ImageLoader::decode(
+            large, QSize(100, 100), &context, [&nullImages](const QImage& image) { nullImages.append(image.isNull()); });
+        QTRY_VERIFY(ImageLoader::decodingPeak() >= 1);
+        ImageLoader::stopDecoding();
+        QTRY_COMPARE(nullImages, QList<bool> { true });
+        // Pictures handed over later decode as before.
+        ImageLoader::decode(pngOf(QSize(8, 8)), QSize(), &context,
+            [&nullImages](const QImage& image) { nullImages.append(image.isNull()); });
+        QTRY_COMPARE(nullImages, (QList<bool> { true, false }));
     }
 
     // A picture address from a server is fetched only over http or https; any other is a failed

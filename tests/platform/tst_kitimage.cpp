@@ -1,3 +1,5 @@
+#include "PngBytes.h"
+
 #include "platform/kit/JpegHeader.h"
 #include "platform/kit/KitImage.h"
 
@@ -103,6 +105,52 @@ QImage blank(int width, int height)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::gray);
     return image;
+}
+
+// The picture's rows as an 8-bit RGB PNG holds them, filter byte 0 each.
+QByteArray rowsOf(const QImage& image)
+{
+    QByteArray rows;
+    for (int y = 0; y < image.height(); ++y) {
+        rows += char(0);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            rows += char(qRed(pixel));
+            rows += char(qGreen(pixel));
+            rows += char(qBlue(pixel));
+        }
+    }
+    return rows;
+}
+
+// The picture as a PNG whose compressed stream goes on past its last row with 64 MB of zeros and
+// is cut off there: the file ends inside the stream, with no check value and no end chunk.
+QByteArray pngGoingOnPastItsRows(const QImage& image)
+{
+    QByteArray stream = QByteArray("\x78\x01", 2) + PngBytes::deflated(rowsOf(image));
+    const QByteArray zeros = PngBytes::deflated(QByteArray(16 * 1024 * 1024, 0));
+    for (int i = 0; i < 4; ++i)
+        stream += zeros;
+    const QByteArray png = PngBytes::rgb(image.size(), stream, false);
+    return png.left(png.size() - 8);
+}
+
+// The picture as a PNG whose stream holds a megabyte of empty blocks before its rows: far more
+// than rows of that size ever take.
+QByteArray pngPaddedWithEmptyBlocks(const QImage& image)
+{
+    const QByteArray rows = rowsOf(image);
+    QByteArray stream("\x78\x01", 2);
+    // A stored block of no bytes that is not the last: header bits 000, then LEN 0 and NLEN ~0.
+    for (int i = 0; i < 200000; ++i)
+        stream += QByteArray("\x00\x00\x00\xff\xff", 5);
+    stream += PngBytes::deflated(rows);
+    stream += QByteArray("\x03\x00", 2);
+    QByteArray check(4, 0);
+    qToBigEndian<quint32>(quint32(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.constData()),
+                              uInt(rows.size()))),
+        check.data());
+    return PngBytes::rgb(image.size(), stream + check, true);
 }
 
 QByteArray fixture(const QString& name)
@@ -257,6 +305,14 @@ private Q_SLOTS:
             << progressiveJpeg(quadrants(QImage::Format_RGB32)) << quarter << quarter << 12 << false;
         QTest::newRow("JPEG baseline far larger than drawn: one scan, decoded a row of blocks at a time")
             << encode(blank(4000, 4000), "JPEG") << QSize(60, 60) << QSize(60, 60) << -1 << false;
+        // The stream past the last row is never read: a few megabytes of it may inflate to gigabytes.
+        QTest::newRow("PNG whose stream goes on past its last row, cut off there")
+            << pngGoingOnPastItsRows(quadrants(QImage::Format_RGB32)) << quarter << quarter << 0 << false;
+        // An icon's PNG is judged by its own size, not by the directory's (at most 256 x 256).
+        QTest::newRow("ICO whose directory says 16 x 16, holding a 400 x 300 PNG")
+            << PngBytes::icon(encode(quadrants(QImage::Format_RGB32), "PNG"), 16) << quarter << quarter << 0 << false;
+        QTest::newRow("ICO of a bitmap, through Qt's reader")
+            << encode(quadrants(QImage::Format_RGB32).scaled(200, 150), "ICO") << quarter << quarter << 0 << false;
     }
     void serverPicturesDecodeScaled()
     {
@@ -305,6 +361,9 @@ private Q_SLOTS:
         QByteArray cut = encode(blank(64, 64), "JPEG");
         cut.truncate(segmentOf(cut, 0xC0) + 4);
         QTest::newRow("JPEG cut inside its frame header") << cut;
+        QTest::newRow("PNG whose stream holds far more than its rows")
+            << pngPaddedWithEmptyBlocks(blank(64, 48));
+        QTest::newRow("ICO holding a PNG whose side passes the bound") << PngBytes::icon(encode(blank(40000, 1), "PNG"), 0);
     }
     void serverPicturesRefused()
     {

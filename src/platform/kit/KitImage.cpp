@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <QtEndian>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -66,6 +67,30 @@ QSize serverDecodedSize(const QSize& source, const QSize& drawn)
     if (!withinSourceBounds(source.width(), source.height()))
         return QSize();
     return KitImage::serverPictureSize(source, drawn);
+}
+
+// The PNG file that an icon (ICO or CUR) holds as its first image, which is the one Qt's icon
+// reader decodes; empty when the bytes are no icon or its first image is a bitmap. The reader
+// takes such a PNG whole, at the size the PNG declares, whatever the icon's directory says (one
+// byte a side, so at most 256), so it is decoded here as any PNG is. The PNG runs from its offset
+// for the length the directory gives, or to the end of the file.
+QByteArray pngInIcon(const QByteArray& bytes)
+{
+    constexpr qsizetype headerBytes = 6;
+    constexpr qsizetype entryBytes = 16;
+    if (bytes.size() < headerBytes + entryBytes)
+        return QByteArray();
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint16 type = qFromLittleEndian<quint16>(data + 2);
+    if (qFromLittleEndian<quint16>(data) != 0 || (type != 1 && type != 2) || qFromLittleEndian<quint16>(data + 4) == 0)
+        return QByteArray();
+    const qint64 length = qFromLittleEndian<quint32>(data + headerBytes + 8);
+    const qint64 offset = qFromLittleEndian<quint32>(data + headerBytes + 12);
+    if (offset >= bytes.size())
+        return QByteArray();
+    const QByteArray image
+        = QByteArray::fromRawData(bytes.constData() + offset, qsizetype(std::min<qint64>(length, bytes.size() - offset)));
+    return ScaledPngDecoder::isPng(image) ? image : QByteArray();
 }
 
 // Other formats through Qt's reader: JPEG decodes straight to a smaller size; a format that
@@ -165,11 +190,12 @@ QSize KitImage::serverPictureSize(const QSize& source, const QSize& drawn)
     return size;
 }
 
-QImage KitImage::decodeServerPicture(const QByteArray& bytes, const QSize& drawn)
+QImage KitImage::decodeServerPicture(const QByteArray& bytes, const QSize& drawn, const std::function<bool()>& stopped)
 {
-    if (ScaledPngDecoder::isPng(bytes))
+    const QByteArray png = ScaledPngDecoder::isPng(bytes) ? bytes : pngInIcon(bytes);
+    if (!png.isEmpty())
         return ScaledPngDecoder::decode(
-            bytes, [&drawn](const QSize& source) { return serverDecodedSize(source, drawn); });
+            png, [&drawn](const QSize& source) { return serverDecodedSize(source, drawn); }, stopped);
     return decodeWithReader(bytes, drawn);
 }
 

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 
 // A named image from the compiled-in resources (":/images/NAME", ".png" added when the name has no
@@ -27,14 +29,16 @@ public:
     // serverPictureMaxPixels. A picture that declares more than serverPictureSourceMaxPixels is not
     // decoded at all. PNG goes through ScaledPngDecoder row by row, so the full-size picture is
     // never in memory; other formats through Qt's reader with its scaled decoding (JPEG) or, where
-    // the format has none, only when the full size is within serverPictureMaxPixels. A JPEG is
+    // the format has none, only when the full size is within serverPictureMaxPixels. An icon (ICO,
+    // CUR) whose image is a PNG file is that PNG, judged by the size the PNG declares. A JPEG is
     // decoded only when its header (JpegHeader) is readable and says that the decoder's working
     // memory stays within serverPictureWorkingMaxBytes. Null when the bytes are no picture or pass
-    // a bound. Safe on any thread.
+    // a bound, or when stopped (asked between rows of a PNG) says so. Safe on any thread.
     static constexpr qint64 serverPictureMaxPixels = 2048 * 2048;
     static constexpr qint64 serverPictureSourceMaxPixels = 8192 * 8192;
     static constexpr qint64 serverPictureWorkingMaxBytes = 24 * 1024 * 1024;
-    static QImage decodeServerPicture(const QByteArray& bytes, const QSize& drawn);
+    static QImage decodeServerPicture(
+        const QByteArray& bytes, const QSize& drawn, const std::function<bool()>& stopped = {});
     // The size a picture of source pixels is decoded at to be drawn at drawn (see above).
     static QSize serverPictureSize(const QSize& source, const QSize& drawn);
     [[nodiscard]] KitImage stretchableImage(int leftCapWidth, int topCapHeight) const;

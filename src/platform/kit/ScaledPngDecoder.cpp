@@ -2,6 +2,7 @@
 
 #include "platform/kit/RowShrinker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,13 +13,36 @@ struct PngSource {
     const uchar* data;
     size_t size;
     size_t at;
+    // What the picture may read: the whole file until its header is read, then no more than its
+    // rows can take (see readScaled).
+    size_t limit;
+    // The picture's rows, once its header is read; 0 before.
+    png_uint_32 rows;
+    // Set when libpng asked for more of the file after the picture's last row was decoded.
+    bool pastLastRow;
 };
+
+// Whether every row of the picture has been decoded: libpng counts a picture's rows (an interlaced
+// picture's rows pass by pass) and, after the last one, moves to the row past the end (to the pass
+// past the seventh when interlaced).
+bool lastRowDecoded(png_structp png, const PngSource& source)
+{
+    return source.rows > 0
+        && (png_get_current_row_number(png) >= source.rows || png_get_current_pass_number(png) >= 7);
+}
 
 void readPngBytes(png_structp png, png_bytep out, size_t length)
 {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (length > source->size - source->at)
-        png_error(png, "truncated");
+    // After the last row, libpng would inflate the rest of the compressed stream to see it end:
+    // a few megabytes of it can inflate to gigabytes. The picture is whole by then; its rest is
+    // never read.
+    if (lastRowDecoded(png, *source)) {
+        source->pastLastRow = true;
+        png_error(png, "past the last row");
+    }
+    if (length > source->size - source->at || length > source->limit - source->at)
+        png_error(png, "truncated or longer than its rows");
     std::memcpy(out, source->data + source->at, length);
     source->at += length;
 }
@@ -37,10 +61,23 @@ struct PngReadStruct {
     ~PngReadStruct() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-// The part of the decoding that libpng may jump out of: it makes no object that needs its
-// destructor run; what it fills lives in its caller.
-void readScaled(png_structp png, png_infop info, const ScaledPngDecoder::SizeFor& sizeFor, RowShrinker& shrinker,
-    std::vector<uchar>& row, std::vector<uchar>& grid)
+// Reads the picture's next row into row; false when libpng ended the decoding with an error. The
+// last row's call ends with libpng's error once it asks for the stream past that row (see
+// readPngBytes), after the row is filled: that row counts as read. libpng's jump lands here, so
+// no libpng call may follow a false answer.
+bool readRow(png_structp png, const PngSource& source, uchar* row)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return source.pastLastRow;
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
+// The header and the rows. libpng's errors in its header calls jump to the caller's landing; the
+// rows have their own (readRow). Returns with the shrinker unfinished when the picture is refused,
+// damaged or the decoding is stopped.
+void readScaled(png_structp png, png_infop info, PngSource& source, const ScaledPngDecoder::SizeFor& sizeFor,
+    const ScaledPngDecoder::Stopped& stopped, RowShrinker& shrinker, std::vector<uchar>& row, std::vector<uchar>& grid)
 {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
@@ -50,6 +87,12 @@ void readScaled(png_structp png, png_infop info, const ScaledPngDecoder::SizeFor
     const QSize size = sizeFor(QSize(int(width), int(height)));
     if (size.isEmpty() || png_uint_32(size.width()) > width || png_uint_32(size.height()) > height)
         return;
+    // The work a picture costs is bounded by its rows: the compressed rows are never much longer
+    // than the rows themselves (deflate stores what it cannot shrink), so the rest of the file may
+    // hold no more than twice the rows' bytes, with room for the chunks' headers.
+    const size_t rawBytes = (size_t(png_get_rowbytes(png, info)) + 1) * height;
+    source.limit = std::min(source.size, source.at + 2 * rawBytes + 16 * size_t(height) + 64 * 1024);
+    source.rows = height;
     const int colorType = png_get_color_type(png, info);
     const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
@@ -69,11 +112,13 @@ void readScaled(png_structp png, png_infop info, const ScaledPngDecoder::SizeFor
     if (png_get_rowbytes(png, info) != size_t(width) * 4)
         return;
     row.resize(size_t(width) * 4);
+    const auto nextRow = [&] { return !(stopped && stopped()) && readRow(png, source, row.data()); };
 
     if (!interlaced) {
         shrinker.start(int(width), int(height), size, alpha);
         for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, row.data(), nullptr);
+            if (!nextRow())
+                return;
             shrinker.addRow(row.data());
         }
         return;
@@ -97,7 +142,8 @@ void readScaled(png_structp png, png_infop info, const ScaledPngDecoder::SizeFor
         if (columns == 0 || rows == 0)
             continue;
         for (png_uint_32 r = 0; r < rows; ++r) {
-            png_read_row(png, row.data(), nullptr);
+            if (!nextRow())
+                return;
             const png_uint_32 y = PNG_ROW_FROM_PASS_ROW(r, pass);
             if (y % png_uint_32(step) != 0)
                 continue;
@@ -120,12 +166,13 @@ bool ScaledPngDecoder::isPng(const QByteArray& bytes)
     return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.constData()), 0, 8) == 0;
 }
 
-QImage ScaledPngDecoder::decode(const QByteArray& bytes, const SizeFor& sizeFor)
+QImage ScaledPngDecoder::decode(const QByteArray& bytes, const SizeFor& sizeFor, const Stopped& stopped)
 {
     RowShrinker shrinker;
     std::vector<uchar> row;
     std::vector<uchar> grid;
-    PngSource source { reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()), 0 };
+    PngSource source { reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()), 0,
+        size_t(bytes.size()), 0, false };
     PngReadStruct read;
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!read.png)
@@ -136,6 +183,6 @@ QImage ScaledPngDecoder::decode(const QByteArray& bytes, const SizeFor& sizeFor)
     png_set_read_fn(read.png, &source, readPngBytes);
     if (setjmp(png_jmpbuf(read.png)))
         return QImage();
-    readScaled(read.png, read.info, sizeFor, shrinker, row, grid);
+    readScaled(read.png, read.info, source, sizeFor, stopped, shrinker, row, grid);
     return shrinker.result();
 }

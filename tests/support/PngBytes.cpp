@@ -1,0 +1,75 @@
+#include "PngBytes.h"
+
+#include <QtEndian>
+
+#include <zlib.h>
+
+QByteArray PngBytes::chunk(const char* type, const QByteArray& data)
+{
+    QByteArray bytes(4, 0);
+    qToBigEndian<quint32>(quint32(data.size()), bytes.data());
+    bytes += QByteArray(type, 4) + data;
+    QByteArray crc(4, 0);
+    qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData() + 4), uInt(bytes.size() - 4))), crc.data());
+    return bytes + crc;
+}
+
+QByteArray PngBytes::deflated(const QByteArray& input)
+{
+    z_stream stream {};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(input.size()))) + 64, 0);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    stream.avail_in = uInt(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray PngBytes::rgb(const QSize& size, const QByteArray& stream, bool ended)
+{
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(quint32(size.width()), header.data());
+    qToBigEndian<quint32>(quint32(size.height()), header.data() + 4);
+    header[8] = 8;
+    header[9] = 2;
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", stream);
+    return ended ? png + chunk("IEND", QByteArray()) : png;
+}
+
+QByteArray PngBytes::black(const QSize& size)
+{
+    const QByteArray row(1 + 3 * size.width(), 0);
+    QByteArray stream(qsizetype(compressBound(uLong(row.size()) * uLong(size.height()))), 0);
+    z_stream deflater {};
+    deflateInit(&deflater, 1);
+    deflater.next_out = reinterpret_cast<Bytef*>(stream.data());
+    deflater.avail_out = uInt(stream.size());
+    for (int y = 0; y < size.height(); ++y) {
+        deflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        deflater.avail_in = uInt(row.size());
+        deflate(&deflater, y + 1 == size.height() ? Z_FINISH : Z_NO_FLUSH);
+    }
+    stream.truncate(qsizetype(deflater.total_out));
+    deflateEnd(&deflater);
+    return rgb(size, stream, true);
+}
+
+QByteArray PngBytes::icon(const QByteArray& image, int side)
+{
+    QByteArray bytes(6 + 16, 0);
+    auto* data = reinterpret_cast<uchar*>(bytes.data());
+    qToLittleEndian<quint16>(1, data + 2);
+    qToLittleEndian<quint16>(1, data + 4);
+    data[6] = uchar(side);
+    data[7] = uchar(side);
+    qToLittleEndian<quint16>(1, data + 6 + 4);
+    qToLittleEndian<quint16>(32, data + 6 + 6);
+    qToLittleEndian<quint32>(quint32(image.size()), data + 6 + 8);
+    qToLittleEndian<quint32>(6 + 16, data + 6 + 12);
+    return bytes + image;
+}
