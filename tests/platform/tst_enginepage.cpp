@@ -81,6 +81,12 @@ private Q_SLOTS:
     void unreachablePageShowsNoEngineErrorPage();
     void failedLoadHidesTheEarlierPage();
     void engineSpeaksChinese();
+    void onlyWebAddressesLoad_data();
+    void onlyWebAddressesLoad();
+    void scriptRedirectsTellWhoStartedThem_data();
+    void scriptRedirectsTellWhoStartedThem();
+    void newWindowsOpenInThePage_data();
+    void newWindowsOpenInThePage();
 
 private:
     // Makes a page view of the module, shown at 320 x 480, whose handler refuses "/pay.do".
@@ -403,6 +409,166 @@ void TestEnginePage::engineSpeaksChinese()
         [&message](const QVariant& value) { message = value; });
     QTRY_VERIFY(message.isValid());
     QVERIFY2(message.toString().contains(QStringLiteral("请")), qPrintable(message.toString()));
+}
+
+// Addresses that are not web addresses, from whatever gave them: nothing loads (the engine's crash
+// page would end the process, a local file or a page's source would show), the notice shows and
+// one line is logged; the page shown before stays.
+void TestEnginePage::onlyWebAddressesLoad_data()
+{
+    QTest::addColumn<QString>("address"); // "SERVER" stands for the loopback server's base address
+    QTest::newRow("the engine's crash page") << QStringLiteral("chrome://inducebrowsercrashforrealz");
+    QTest::newRow("an engine page") << QStringLiteral("chrome://gpu");
+    QTest::newRow("a local file") << QStringLiteral("file:///etc/passwd");
+    QTest::newRow("a page's source") << QStringLiteral("view-source:SERVERsecret");
+    QTest::newRow("a script") << QStringLiteral("javascript:document.title='script'");
+    QTest::newRow("no host") << QStringLiteral("http:///start");
+}
+
+void TestEnginePage::onlyWebAddressesLoad()
+{
+    QFETCH(QString, address);
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><head><title>shown</title></head></html>";
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    const QUrl shown(server.baseUrl() + QStringLiteral("start"));
+    view->loadUrl(shown);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 60000);
+
+    LogCapture log;
+    finished.clear();
+    view->loadUrl(QUrl(address.replace(QStringLiteral("SERVER"), server.baseUrl())));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+    QCOMPARE(finished.last().first().toBool(), false);
+    auto* notice = view->findChild<QLabel*>(QStringLiteral("webUnavailable"));
+    QVERIFY(notice);
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(log.lines.filter(QStringLiteral("web: not a web address, not opened: ")).size(), 1);
+    // Whatever the engine would have done with it shows up before a page loaded after it.
+    finished.clear();
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("after")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 30000);
+    QCOMPARE(view->title(), QStringLiteral("shown"));
+    const QStringList pages = targetsOf(server).filter(QRegularExpression(QStringLiteral("^/(?!favicon)")));
+    QCOMPARE(pages, (QStringList { QStringLiteral("/start"), QStringLiteral("/after") }));
+}
+
+// A payment may start only from a navigation the business page started. Frames of another origin
+// that replace the page (location.replace, the location set while the frame loads, a sandboxed
+// frame allowed to navigate the page, a replace to an address of the page's server that redirects
+// on) are reported by the engine as redirects of the page's own load: the handler must hear who
+// started them. The page's own replace and link still count as the page's.
+void TestEnginePage::scriptRedirectsTellWhoStartedThem_data()
+{
+    QTest::addColumn<QByteArray>("page"); // the business page's body; FRAME is the other origin's frame
+    QTest::addColumn<QByteArray>("frame"); // the frame's script; PAY is the payment address
+    QTest::addColumn<bool>("byThePage"); // whether the payment request is the business page's own
+    const QByteArray framed = "<iframe src='FRAME'></iframe>";
+    QTest::newRow("frame: top.location.replace")
+        << framed << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false;
+    QTest::newRow("frame: top.location set while it loads") << framed << QByteArray("top.location = 'PAY';") << false;
+    QTest::newRow("sandboxed frame allowed to navigate the page")
+        << QByteArray("<iframe sandbox='allow-scripts allow-top-navigation' src='FRAME'></iframe>")
+        << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false;
+    QTest::newRow("frame: replace to the page's server, redirected on")
+        << framed << QByteArray("setTimeout(function() { top.location.replace('REDIRECT'); }, 300);") << false;
+    QTest::newRow("the page's own replace")
+        << QByteArray("<script>setTimeout(function() { location.replace('PAY'); }, 300);</script>") << QByteArray()
+        << true;
+    QTest::newRow("the page's own link")
+        << QByteArray("<a id='l' href='PAY'>pay</a>"
+                      "<script>setTimeout(function() { document.getElementById('l').click(); }, 300);</script>")
+        << QByteArray() << true;
+}
+
+void TestEnginePage::scriptRedirectsTellWhoStartedThem()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, byThePage);
+    LoopbackHttpServer business;
+    LoopbackHttpServer other;
+    const QByteArray pay = business.baseUrl().toLatin1() + "pay.do?orderId=EVIL&payAmount=999";
+    business.setRedirect("/redirect", pay);
+    business.setReplier([&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><head><title>business</title></head><body>"
+            + QByteArray(page).replace("FRAME", other.baseUrl().toLatin1() + "frame").replace("PAY", pay)
+            + "</body></html>";
+        return reply;
+    });
+    other.setReplier([&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><body>partner<script>"
+            + QByteArray(frame).replace("PAY", pay).replace("REDIRECT", business.baseUrl().toLatin1() + "redirect")
+            + "</script></body></html>";
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(business.baseUrl() + QStringLiteral("start")));
+    const auto isPay = [](const WebNavigationRequest& r) { return r.url.path() == QLatin1String("/pay.do"); };
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(asked.begin(), asked.end(), isPay), 60000);
+    const QUrl businessOrigin = QUrl(business.baseUrl()).adjusted(QUrl::RemovePath);
+    for (const WebNavigationRequest& request : std::as_const(asked)) {
+        if (!isPay(request))
+            continue;
+        // What the payment check relies on: the page's main frame, started by the page (or by the
+        // application, whose own loads have no initiator).
+        const bool passesForThePage
+            = request.isMainFrame && (request.initiator.isEmpty() || request.initiator == businessOrigin);
+        QVERIFY2(passesForThePage == byThePage,
+            qPrintable(QStringLiteral("main frame %1, started by '%2'")
+                           .arg(request.isMainFrame)
+                           .arg(request.initiator.toString())));
+    }
+    QVERIFY2(!targetsOf(business).contains(QString::fromLatin1(pay.mid(business.baseUrl().size() - 1))),
+        qPrintable(targetsOf(business).join(' ')));
+}
+
+// A link to another window and window.open open in the page view, as a navigation whose initiator
+// is not known ("null"): a page loads, a payment address never passes for the page's own.
+void TestEnginePage::newWindowsOpenInThePage_data()
+{
+    QTest::addColumn<QByteArray>("body"); // TARGET is the address opened
+    QTest::newRow("target=_blank link")
+        << QByteArray("<a id='l' target='_blank' href='TARGET'>next</a>"
+                      "<script>setTimeout(function() { document.getElementById('l').click(); }, 300);</script>");
+    QTest::newRow("window.open") << QByteArray("<script>setTimeout(function() { window.open('TARGET'); }, 300);</script>");
+}
+
+void TestEnginePage::newWindowsOpenInThePage()
+{
+    QFETCH(QByteArray, body);
+    LoopbackHttpServer server;
+    server.setReplier([&](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        if (request.target == "/start")
+            reply.body = "<html><head><title>start</title></head><body>"
+                + QByteArray(body).replace("TARGET", server.baseUrl().toLatin1() + "next") + "</body></html>";
+        else
+            reply.body = "<html><head><title>next</title></head></html>";
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("next"), 60000);
+    const auto next = std::find_if(asked.begin(), asked.end(),
+        [](const WebNavigationRequest& r) { return r.url.path() == QLatin1String("/next"); });
+    QVERIFY(next != asked.end());
+    QVERIFY(next->isMainFrame);
+    QCOMPARE(next->initiator, QUrl(QStringLiteral("null")));
 }
 
 QTEST_MAIN(TestEnginePage)

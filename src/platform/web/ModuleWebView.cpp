@@ -1,5 +1,6 @@
 #include "platform/web/ModuleWebView.h"
 
+#include "platform/network/WebAddress.h"
 #include "platform/web/WebEngineLoader.h"
 
 #include <QLabel>
@@ -31,6 +32,15 @@ ModuleWebView::~ModuleWebView()
 
 void ModuleWebView::loadUrl(const QUrl& url)
 {
+    // Only web addresses, whoever gave them: other schemes reach local files or the engine's own
+    // pages (chrome:, view-source:), some of which end the process.
+    if (!WebAddress::isFetchable(url)) {
+        const QUrl shown = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+        qWarning("web: not a web address, not opened: %s", shown.toEncoded().left(200).constData());
+        showUnavailable();
+        Q_EMIT loadFinished(false);
+        return;
+    }
     backend->loadUrl(url);
 }
 
@@ -69,13 +79,17 @@ void ModuleWebView::backendLoadFinished(bool ok)
 void ModuleWebView::backendLoadFailed(const QString& error, bool serverAnswered)
 {
     // A server's error page shows as it came; without an answer there is nothing to show.
-    if (!serverAnswered) {
-        if (!unavailable)
-            unavailable = WebEngineLoader::showUnavailable(this, rect());
-        unavailable->show();
-        unavailable->raise();
-    }
+    if (!serverAnswered)
+        showUnavailable();
     Q_EMIT loadFailed(error);
+}
+
+void ModuleWebView::showUnavailable()
+{
+    if (!unavailable)
+        unavailable = WebEngineLoader::showUnavailable(this, rect());
+    unavailable->show();
+    unavailable->raise();
 }
 
 void ModuleWebView::resizeEvent(QResizeEvent* event)

@@ -12,7 +12,8 @@ class QLabel;
 
 // The page view over a backend of the engine module: forwards the calls to it and turns its
 // reports into WebView's signals and navigation decisions. A page that could not be fetched (no
-// server answered) shows the notice of a missing engine, "网页无法打开", until a page loads.
+// server answered) or that is not a web address (http or https; anything else is not loaded and is
+// logged) shows the notice of a missing engine, "网页无法打开", until a page loads.
 class ModuleWebView : public WebView, private WebEngineBackendClient {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ private:
     void backendUrlChanged(const QUrl& url) override;
 
     void resizeEvent(QResizeEvent* event) override;
+    // The notice "网页无法打开" over the page view, until a page loads.
+    void showUnavailable();
 
     std::unique_ptr<WebEngineBackend> backend;
     QPointer<QLabel> unavailable;

@@ -21,7 +21,11 @@ class WebEngineBackendClient;
 // which stops the navigation without loading anything or replacing the page shown.
 //
 // A server's redirect is decided in the callback, with the initiator and the addresses of the
-// navigation so far: the engine requests the new address before the interceptor sees it.
+// navigation so far: the engine requests the new address before the interceptor sees it. A script's
+// redirect (reported as a redirect too) is decided by the interceptor, like any new navigation.
+//
+// Only http and https addresses are loaded for the application. A new window (a link with
+// target=_blank, window.open) opens in this page as a navigation of an opaque origin.
 // Other addresses (data:, about:, ...) are decided in the callback, without an initiator.
 //
 // A request for a frame's document that no navigation announced is the engine fetching a link
@@ -61,6 +65,9 @@ private:
     QUrl mainFrameAddress;
     QUrl mainFrameInitiator;
     QList<QUrl> mainFrameRedirects;
+    // Whether the main frame's request has been sent and not answered yet (no document committed,
+    // the load not ended): only then is a main-frame redirect a server's.
+    bool mainFrameRequestOut = false;
     // The redirect targets that stand for refused requests.
     QList<QUrl> refused;
 };
