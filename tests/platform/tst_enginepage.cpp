@@ -6,8 +6,13 @@
 #include "LoopbackHttpServer.h"
 #include "platform/web/WebEngineLoader.h"
 #include "platform/web/WebView.h"
+#include "util/RepeatLog.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -87,6 +92,9 @@ private Q_SLOTS:
     void scriptRedirectsTellWhoStartedThem();
     void newWindowsOpenInThePage_data();
     void newWindowsOpenInThePage();
+    void scriptDialogs_data();
+    void scriptDialogs();
+    void consoleFloodIsLoggedOnce();
 
 private:
     // Makes a page view of the module, shown at 320 x 480, whose handler refuses "/pay.do".
@@ -106,6 +114,8 @@ void TestEnginePage::initTestCase()
     // The application installs Qt's Chinese translations at start; the menu must keep them.
     QVERIFY(translator.load(QStringLiteral("qtwebengine_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QCoreApplication::installTranslator(&translator);
+    // A run of the page's console messages ends after this long without one.
+    RepeatLog::setQuietWindowMs(300);
 }
 
 std::unique_ptr<WebView> TestEnginePage::makeView()
@@ -569,6 +579,117 @@ void TestEnginePage::newWindowsOpenInThePage()
     QVERIFY(next != asked.end());
     QVERIFY(next->isMainFrame);
     QCOMPARE(next->initiator, QUrl(QStringLiteral("null")));
+}
+
+// A page's dialogs: in Chinese, the second in a row offers to stop the page's dialogs (taken here),
+// and then no more show; a confirm and a prompt give the rider's answers; a frame of another
+// origin shows none. Dialogs are modal: a timer answers each while it shows.
+void TestEnginePage::scriptDialogs_data()
+{
+    QTest::addColumn<QByteArray>("page"); // the page's script; FRAME is a frame of another origin
+    QTest::addColumn<QByteArray>("frame"); // that frame's script
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("title"); // the page's title at the end
+    QTest::newRow("a page's alerts in a row")
+        << QByteArray("for (var i = 0; i < 6; ++i) alert('第' + i + '条'); document.title = 'done';") << QByteArray() << 2
+        << QStringLiteral("done");
+    QTest::newRow("a page's confirm and prompt")
+        << QByteArray("document.title = confirm('确认？') + ',' + prompt('输入', '默认');") << QByteArray() << 2
+        << QStringLiteral("true,默认");
+    QTest::newRow("a frame of another origin")
+        << QByteArray("window.onmessage = function(e) { document.title = e.data; };"
+                      "document.body.innerHTML = \"<iframe src='FRAME'></iframe>\";")
+        << QByteArray("alert('合作方'); var c = confirm('合作方'); var p = prompt('合作方', 'x');"
+                      "parent.postMessage('frame:' + c + ',' + p, '*');")
+        << 0 << QStringLiteral("frame:false,null");
+}
+
+void TestEnginePage::scriptDialogs()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, shown);
+    QFETCH(QString, title);
+    LoopbackHttpServer server;
+    LoopbackHttpServer other;
+    server.setReplier([&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><head><title>start</title></head><body><script>setTimeout(function() {"
+            + QByteArray(page).replace("FRAME", other.baseUrl().toLatin1() + "frame") + "}, 300);</script></body></html>";
+        return reply;
+    });
+    other.setReplier([&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><body><script>" + frame + "</script></body></html>";
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    // Answers each dialog: 确定, after ticking "stop" where it is offered.
+    QList<bool> offeredStop;
+    QStringList buttons;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&]() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            auto* stop = dialog->findChild<QCheckBox*>(QStringLiteral("stopDialogs"));
+            offeredStop.append(stop != nullptr);
+            if (stop) {
+                QVERIFY(stop->text().contains(QStringLiteral("对话框")));
+                stop->setChecked(true);
+            }
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                buttons << button->text();
+            dialog->accept();
+        }
+    });
+    answer.start();
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 60000);
+    QCOMPARE(offeredStop.size(), shown);
+    if (shown > 0) {
+        QCOMPARE(offeredStop, (QList<bool> { false, true }));
+        QVERIFY2(buttons.contains(QStringLiteral("确定")), qPrintable(buttons.join(' ')));
+    }
+}
+
+// A frame writing 5 KB to the console again and again: logged once, shortened, then with its count.
+void TestEnginePage::consoleFloodIsLoggedOnce()
+{
+    LoopbackHttpServer server;
+    LoopbackHttpServer other;
+    server.setReplier([&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><head><title>start</title></head><body><script>"
+                     "window.onmessage = function(e) { document.title = e.data; };</script><iframe src='"
+            + other.baseUrl().toLatin1() + "frame'></iframe></body></html>";
+        return reply;
+    });
+    other.setReplier([&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><body><script>var text = 'FLOOD' + 'x'.repeat(5000);"
+                     "for (var i = 0; i < 300; ++i) console.error(text + i);"
+                     "parent.postMessage('written', '*');</script></body></html>";
+        return reply;
+    });
+    LogCapture log;
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("written"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.lines.filter(QStringLiteral("FLOOD")).size() >= 2, 30000);
+    const QStringList lines = log.lines.filter(QStringLiteral("FLOOD"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().endsWith(QStringLiteral("(299 more times)")), qPrintable(lines.last().right(100)));
+    for (const QString& line : lines)
+        QVERIFY2(line.size() < 600, qPrintable(line.left(100)));
 }
 
 QTEST_MAIN(TestEnginePage)

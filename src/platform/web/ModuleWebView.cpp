@@ -108,3 +108,23 @@ void ModuleWebView::backendUrlChanged(const QUrl& url)
 {
     Q_EMIT urlChanged(url);
 }
+
+void ModuleWebView::backendConsoleMessage(const QString& message, int line, const QUrl& source)
+{
+    // A page may write without end, and write much: each source's messages are one run, and only
+    // the first part of a message is kept.
+    constexpr qsizetype kShownLength = 200;
+    const QUrl origin = source.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    const QString key = QStringLiteral("console ") + origin.toString();
+    if (consoleLog.repeats(key))
+        return;
+    const QUrl shown = source.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    QString text = message.left(kShownLength);
+    if (message.size() > kShownLength)
+        text += QStringLiteral("...");
+    consoleLog.warn(QStringLiteral("web: page console (%1:%2): %3")
+                        .arg(shown.toString().left(kShownLength))
+                        .arg(line)
+                        .arg(text.replace(QLatin1Char('\n'), QLatin1Char(' '))),
+        key);
+}

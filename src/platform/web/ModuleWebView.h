@@ -3,6 +3,7 @@
 #include "platform/web/WebEngineBackend.h"
 #include "platform/web/WebEngineBackendClient.h"
 #include "platform/web/WebView.h"
+#include "util/RepeatLog.h"
 
 #include <QPointer>
 
@@ -34,6 +35,7 @@ private:
     void backendLoadFailed(const QString& error, bool serverAnswered) override;
     void backendTitleChanged(const QString& title) override;
     void backendUrlChanged(const QUrl& url) override;
+    void backendConsoleMessage(const QString& message, int line, const QUrl& source) override;
 
     void resizeEvent(QResizeEvent* event) override;
     // The notice "网页无法打开" over the page view, until a page loads.
@@ -41,4 +43,6 @@ private:
 
     std::unique_ptr<WebEngineBackend> backend;
     QPointer<QLabel> unavailable;
+    // The page's console messages: a source that keeps writing is logged once, then its count.
+    RepeatLog consoleLog;
 };

@@ -8,6 +8,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
+#include <QWebEngineView>
 
 #include <algorithm>
 
@@ -46,6 +47,9 @@ QUrl originOf(const QUrl& initiator)
     return initiator.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
+// Dialogs closer together than this (from one closing to the next opening) come in a row.
+constexpr qint64 kDialogsInARowMs = 3000;
+
 // Navigations the engine drops by itself never reach the interceptor: past this many waiting, the
 // oldest are forgotten.
 constexpr qsizetype kMaxPending = 64;
@@ -67,7 +71,16 @@ EnginePage::EnginePage(WebEngineBackendClient* client, QObject* parent)
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     // The main frame's request is answered once its document commits or its load ends.
     QWebEnginePage* page = this;
-    QObject::connect(page, &QWebEnginePage::urlChanged, page, [this]() { mainFrameRequestOut = false; });
+    QObject::connect(page, &QWebEnginePage::urlChanged, page, [this](const QUrl& url) {
+        mainFrameRequestOut = false;
+        // Another page: its dialogs may show again.
+        if (withoutFragment(url) != dialogsPage) {
+            dialogsPage = withoutFragment(url);
+            dialogsStopped = false;
+            dialogsInARow = 0;
+            droppedDialogOrigins.clear();
+        }
+    });
     QObject::connect(page, &QWebEnginePage::loadingChanged, page, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             mainFrameRequestOut = false;
@@ -198,4 +211,52 @@ void EnginePage::interceptRequest(QWebEngineUrlRequestInfo& info)
     stop.setFragment(QStringLiteral("velto-refused"));
     refused.append(stop);
     info.redirect(stop);
+}
+
+bool EnginePage::showScriptDialog(ScriptDialog::Kind kind, const QUrl& securityOrigin, const QString& text,
+    const QString& defaultValue, QString* value)
+{
+    const QUrl origin = originOf(securityOrigin);
+    if (origin != originOf(url())) {
+        const QString from = origin.toString();
+        if (!droppedDialogOrigins.contains(from)) {
+            droppedDialogOrigins.append(from);
+            qInfo("web: dialogs of a frame of %s not shown", qPrintable(from));
+        }
+        return false;
+    }
+    if (dialogsStopped)
+        return false;
+    const bool inARow = lastDialogClosed.isValid() && lastDialogClosed.elapsed() < kDialogsInARowMs;
+    dialogsInARow = inARow ? dialogsInARow + 1 : 1;
+    const QString shownOrigin = origin.port() < 0 ? origin.host() : QStringLiteral("%1:%2").arg(origin.host()).arg(origin.port());
+    ScriptDialog dialog(kind, shownOrigin, text, defaultValue, dialogsInARow >= 2, QWebEngineView::forPage(this));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    lastDialogClosed.start();
+    dialogsStopped = dialog.stopAsked();
+    if (value)
+        *value = dialog.value();
+    return accepted;
+}
+
+void EnginePage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
+{
+    showScriptDialog(ScriptDialog::Alert, securityOrigin, msg);
+}
+
+bool EnginePage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
+{
+    return showScriptDialog(ScriptDialog::Confirm, securityOrigin, msg);
+}
+
+bool EnginePage::javaScriptPrompt(
+    const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result)
+{
+    return showScriptDialog(ScriptDialog::Prompt, securityOrigin, msg, defaultValue, result);
+}
+
+void EnginePage::javaScriptConsoleMessage(
+    JavaScriptConsoleMessageLevel, const QString& message, int lineNumber, const QString& sourceID)
+{
+    client->backendConsoleMessage(message, lineNumber, QUrl(sourceID));
 }
