@@ -692,5 +692,12 @@ void TestEnginePage::consoleFloodIsLoggedOnce()
         QVERIFY2(line.size() < 600, qPrintable(line.left(100)));
 }
 
-QTEST_MAIN(TestEnginePage)
+// As the application starts: the engine's flags are set before the application object.
+int main(int argc, char* argv[])
+{
+    WebEngineLoader::setEngineFlagsBeforeApplication();
+    QApplication app(argc, argv);
+    TestEnginePage test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_enginepage.moc"
