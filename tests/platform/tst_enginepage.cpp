@@ -44,6 +44,14 @@ QByteArray linkPage(const QByteArray& href)
           "<p style='height:100px'>text</p></body></html>";
 }
 
+LoopbackHttpServer::Reply html(const QByteArray& body)
+{
+    LoopbackHttpServer::Reply reply;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = body;
+    return reply;
+}
+
 QStringList targetsOf(const LoopbackHttpServer& server)
 {
     QStringList targets;
@@ -149,10 +157,7 @@ void TestEnginePage::menuOffersOnlyWhatWorks()
     QFETCH(Action, expected);
     LoopbackHttpServer server;
     server.setReplier([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = linkPage("/next");
-        return reply;
+        return html(linkPage("/next"));
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -190,11 +195,8 @@ void TestEnginePage::menuActionsWork()
 {
     LoopbackHttpServer server;
     server.setReplier([](const LoopbackHttpServer::Request& request) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = request.target == "/next" ? QByteArray("<html><head><title>next</title></head></html>")
-                                               : linkPage("/next");
-        return reply;
+        return html(request.target == "/next" ? QByteArray("<html><head><title>next</title></head></html>")
+                                              : linkPage("/next"));
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -355,10 +357,7 @@ void TestEnginePage::unreachablePageShowsNoEngineErrorPage()
     // A page that loads afterwards takes its place.
     LoopbackHttpServer server;
     server.setReplier([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><head><title>back</title></head></html>";
-        return reply;
+        return html("<html><head><title>back</title></head></html>");
     });
     finished.clear();
     view->loadUrl(QUrl(server.baseUrl()));
@@ -372,10 +371,7 @@ void TestEnginePage::failedLoadHidesTheEarlierPage()
 {
     auto server = std::make_unique<LoopbackHttpServer>();
     server->setReplier([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><body style='margin:0;background:#ff0000'></body></html>";
-        return reply;
+        return html("<html><body style='margin:0;background:#ff0000'></body></html>");
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -401,10 +397,7 @@ void TestEnginePage::engineSpeaksChinese()
 {
     LoopbackHttpServer server;
     server.setReplier([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><head><title>form</title></head><body><input id='i' required></body></html>";
-        return reply;
+        return html("<html><head><title>form</title></head><body><input id='i' required></body></html>");
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -440,10 +433,7 @@ void TestEnginePage::onlyWebAddressesLoad()
     QFETCH(QString, address);
     LoopbackHttpServer server;
     server.setReplier([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><head><title>shown</title></head></html>";
-        return reply;
+        return html("<html><head><title>shown</title></head></html>");
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -508,20 +498,14 @@ void TestEnginePage::scriptRedirectsTellWhoStartedThem()
     const QByteArray pay = business.baseUrl().toLatin1() + "pay.do?orderId=EVIL&payAmount=999";
     business.setRedirect("/redirect", pay);
     business.setReplier([&](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><head><title>business</title></head><body>"
+        return html("<html><head><title>business</title></head><body>"
             + QByteArray(page).replace("FRAME", other.baseUrl().toLatin1() + "frame").replace("PAY", pay)
-            + "</body></html>";
-        return reply;
+            + "</body></html>");
     });
     other.setReplier([&](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><body>partner<script>"
+        return html("<html><body>partner<script>"
             + QByteArray(frame).replace("PAY", pay).replace("REDIRECT", business.baseUrl().toLatin1() + "redirect")
-            + "</script></body></html>";
-        return reply;
+            + "</script></body></html>");
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -553,7 +537,8 @@ void TestEnginePage::newWindowsOpenInThePage_data()
     QTest::newRow("target=_blank link")
         << QByteArray("<a id='l' target='_blank' href='TARGET'>next</a>"
                       "<script>setTimeout(function() { document.getElementById('l').click(); }, 300);</script>");
-    QTest::newRow("window.open") << QByteArray("<script>setTimeout(function() { window.open('TARGET'); }, 300);</script>");
+    QTest::newRow("window.open")
+        << QByteArray("<script>setTimeout(function() { window.open('TARGET'); }, 300);</script>");
 }
 
 void TestEnginePage::newWindowsOpenInThePage()
@@ -591,8 +576,8 @@ void TestEnginePage::scriptDialogs_data()
     QTest::addColumn<int>("shown");
     QTest::addColumn<QString>("title"); // the page's title at the end
     QTest::newRow("a page's alerts in a row")
-        << QByteArray("for (var i = 0; i < 6; ++i) alert('第' + i + '条'); document.title = 'done';") << QByteArray() << 2
-        << QStringLiteral("done");
+        << QByteArray("for (var i = 0; i < 6; ++i) alert('第' + i + '条'); document.title = 'done';") << QByteArray()
+        << 2 << QStringLiteral("done");
     QTest::newRow("a page's confirm and prompt")
         << QByteArray("document.title = confirm('确认？') + ',' + prompt('输入', '默认');") << QByteArray() << 2
         << QStringLiteral("true,默认");
@@ -613,17 +598,12 @@ void TestEnginePage::scriptDialogs()
     LoopbackHttpServer server;
     LoopbackHttpServer other;
     server.setReplier([&](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><head><title>start</title></head><body><script>setTimeout(function() {"
-            + QByteArray(page).replace("FRAME", other.baseUrl().toLatin1() + "frame") + "}, 300);</script></body></html>";
-        return reply;
+        return html("<html><head><title>start</title></head><body><script>setTimeout(function() {"
+            + QByteArray(page).replace("FRAME", other.baseUrl().toLatin1() + "frame")
+            + "}, 300);</script></body></html>");
     });
     other.setReplier([&](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><body><script>" + frame + "</script></body></html>";
-        return reply;
+        return html("<html><body><script>" + frame + "</script></body></html>");
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -664,20 +644,14 @@ void TestEnginePage::consoleFloodIsLoggedOnce()
     LoopbackHttpServer server;
     LoopbackHttpServer other;
     server.setReplier([&](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><head><title>start</title></head><body><script>"
+        return html("<html><head><title>start</title></head><body><script>"
                      "window.onmessage = function(e) { document.title = e.data; };</script><iframe src='"
-            + other.baseUrl().toLatin1() + "frame'></iframe></body></html>";
-        return reply;
+            + other.baseUrl().toLatin1() + "frame'></iframe></body></html>");
     });
     other.setReplier([&](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><body><script>var text = 'FLOOD' + 'x'.repeat(5000);"
+        return html("<html><body><script>var text = 'FLOOD' + 'x'.repeat(5000);"
                      "for (var i = 0; i < 300; ++i) console.error(text + i);"
-                     "parent.postMessage('written', '*');</script></body></html>";
-        return reply;
+                     "parent.postMessage('written', '*');</script></body></html>");
     });
     LogCapture log;
     std::unique_ptr<WebView> view = makeView();

@@ -43,7 +43,8 @@ private Q_SLOTS:
         repeats->warn(QStringLiteral("alone"));
         repeats.reset();
         QCOMPARE(log.lines,
-            (QStringList { QStringLiteral("message 1"), QStringLiteral("alone"), QStringLiteral("message 1 (1 more times)") }));
+            (QStringList { QStringLiteral("message 1"), QStringLiteral("alone"),
+                QStringLiteral("message 1 (1 more times)") }));
     }
 };
 

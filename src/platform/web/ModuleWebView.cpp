@@ -114,7 +114,8 @@ void ModuleWebView::backendConsoleMessage(const QString& message, int line, cons
     // A page may write without end, and write much: each source's messages are one run, and only
     // the first part of a message is kept.
     constexpr qsizetype kShownLength = 200;
-    const QUrl origin = source.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    const QUrl origin
+        = source.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
     const QString key = QStringLiteral("console ") + origin.toString();
     if (consoleLog.repeats(key))
         return;

@@ -229,7 +229,8 @@ bool EnginePage::showScriptDialog(ScriptDialog::Kind kind, const QUrl& securityO
         return false;
     const bool inARow = lastDialogClosed.isValid() && lastDialogClosed.elapsed() < kDialogsInARowMs;
     dialogsInARow = inARow ? dialogsInARow + 1 : 1;
-    const QString shownOrigin = origin.port() < 0 ? origin.host() : QStringLiteral("%1:%2").arg(origin.host()).arg(origin.port());
+    const QString shownOrigin
+        = origin.port() < 0 ? origin.host() : QStringLiteral("%1:%2").arg(origin.host()).arg(origin.port());
     ScriptDialog dialog(kind, shownOrigin, text, defaultValue, dialogsInARow >= 2, QWebEngineView::forPage(this));
     const bool accepted = dialog.exec() == QDialog::Accepted;
     lastDialogClosed.start();
