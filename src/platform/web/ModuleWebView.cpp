@@ -6,6 +6,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+// What a log line shows of an address: no query, fragment or user name.
+QUrl shown(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+}
+} // namespace
+
 ModuleWebView* ModuleWebView::create(WebEngineBackend::CreateFunction createBackend, QWidget* parent)
 {
     auto view = std::unique_ptr<ModuleWebView>(new ModuleWebView(parent));
@@ -35,8 +43,7 @@ void ModuleWebView::loadUrl(const QUrl& url)
     // Only web addresses, whoever gave them: other schemes reach local files or the engine's own
     // pages (chrome:, view-source:), some of which end the process.
     if (!WebAddress::isFetchable(url)) {
-        const QUrl shown = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-        qWarning("web: not a web address, not opened: %s", shown.toEncoded().left(200).constData());
+        qWarning("web: not a web address, not opened: %s", shown(url).toEncoded().left(200).constData());
         showUnavailable();
         Q_EMIT loadFinished(false);
         return;
@@ -111,20 +118,17 @@ void ModuleWebView::backendUrlChanged(const QUrl& url)
 
 void ModuleWebView::backendConsoleMessage(const QString& message, int line, const QUrl& source)
 {
-    // A page may write without end, and write much: each source's messages are one run, and only
-    // the first part of a message is kept.
+    // A page may write without end, and write much: the messages of one script origin are one run,
+    // and only the first part of a message is kept.
     constexpr qsizetype kShownLength = 200;
-    const QUrl origin
-        = source.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-    const QString key = QStringLiteral("console ") + origin.toString();
+    const QString key = QStringLiteral("console ") + shown(source).adjusted(QUrl::RemovePath).toString();
     if (consoleLog.repeats(key))
         return;
-    const QUrl shown = source.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
     QString text = message.left(kShownLength);
     if (message.size() > kShownLength)
         text += QStringLiteral("...");
     consoleLog.warn(QStringLiteral("web: page console (%1:%2): %3")
-                        .arg(shown.toString().left(kShownLength))
+                        .arg(shown(source).toString().left(kShownLength))
                         .arg(line)
                         .arg(text.replace(QLatin1Char('\n'), QLatin1Char(' '))),
         key);
