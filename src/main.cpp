@@ -7,6 +7,7 @@
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/TerminationSignals.h"
 #include "platform/kit/URLOpener.h"
+#include "platform/web/WebEngineLoader.h"
 
 #include <QApplication>
 #include <QFile>
@@ -121,6 +122,7 @@ int main(int argc, char* argv[])
         return *status;
 
     DisplayScale::applyBeforeApplication(argc, argv);
+    WebEngineLoader::setEngineFlagsBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velto"));
     // The name desktop notifications and window lists show.

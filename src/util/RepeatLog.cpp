@@ -5,11 +5,17 @@
 namespace {
 // Lines watched at once; past this many the oldest run ends.
 constexpr qsizetype kMaxRuns = 16;
+int quietWindowMs = 2000;
 } // namespace
 
-RepeatLog::RepeatLog(int quietMs, QObject* parent)
+void RepeatLog::setQuietWindowMs(int ms)
+{
+    quietWindowMs = ms;
+}
+
+RepeatLog::RepeatLog(QObject* parent)
     : QObject(parent)
-    , quietMs(quietMs)
+    , quietMs(quietWindowMs)
 {
     check.setInterval(quietMs);
     connect(&check, &QTimer::timeout, this, [this]() { endRuns(false); });
@@ -20,10 +26,10 @@ RepeatLog::~RepeatLog()
     endRuns(true);
 }
 
-bool RepeatLog::repeats(const QString& line)
+bool RepeatLog::repeats(const QString& key)
 {
     for (Run& run : runs) {
-        if (run.line == line && run.last.elapsed() < quietMs) {
+        if (run.key == key && run.last.elapsed() < quietMs) {
             ++run.repeats;
             run.last.start();
             return true;
@@ -32,10 +38,11 @@ bool RepeatLog::repeats(const QString& line)
     return false;
 }
 
-void RepeatLog::warn(const QString& line)
+void RepeatLog::warn(const QString& line, const QString& key)
 {
+    const QString runKey = key.isEmpty() ? line : key;
     for (qsizetype i = 0; i < runs.size(); ++i) {
-        if (runs[i].line == line) {
+        if (runs[i].key == runKey) {
             finish(runs.takeAt(i));
             break;
         }
@@ -44,6 +51,7 @@ void RepeatLog::warn(const QString& line)
         finish(runs.takeFirst());
     qWarning().noquote() << line;
     Run run;
+    run.key = runKey;
     run.line = line;
     run.last.start();
     runs.append(run);

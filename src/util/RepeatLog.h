@@ -7,22 +7,28 @@
 #include <QTimer>
 
 // Warnings that something hostile may repeat without end (a page's frame following a refused
-// link many times a second): a line is logged the first time; while it keeps coming back, at
-// most quietMs apart, its repeats are only counted, and once it has stayed away that long (or when
-// the log goes) one more line gives the count: "LINE (N more times)". A line that comes back
-// later is logged again.
+// link many times a second, a page flooding its console): a line is logged the first time; while
+// it keeps coming back, at most the quiet window apart, its repeats are only counted, and once it
+// has stayed away that long (or when the log goes) one more line gives the count:
+// "LINE (N more times)". A line that comes back later is logged again. A repeat is known by the
+// line itself, or by a key given with it (then lines of the same key count as its repeats).
 class RepeatLog : public QObject {
 public:
-    explicit RepeatLog(int quietMs = 2000, QObject* parent = nullptr);
+    // The quiet window of logs made from now on (2 s unless a test sets a shorter one).
+    static void setQuietWindowMs(int ms);
+
+    explicit RepeatLog(QObject* parent = nullptr);
     ~RepeatLog() override;
 
-    // Whether line is being repeated now: then it is counted, and the caller logs nothing.
-    [[nodiscard]] bool repeats(const QString& line);
-    // Logs line as a warning and watches for its repeats.
-    void warn(const QString& line);
+    // Whether the line (or key) is being repeated now: then it is counted, and the caller logs
+    // nothing.
+    [[nodiscard]] bool repeats(const QString& key);
+    // Logs line as a warning and watches for its repeats, known by key (the line when empty).
+    void warn(const QString& line, const QString& key = QString());
 
 private:
     struct Run {
+        QString key;
         QString line;
         int repeats = 0;
         QElapsedTimer last;

@@ -6,8 +6,13 @@
 #include "LoopbackHttpServer.h"
 #include "platform/web/WebEngineLoader.h"
 #include "platform/web/WebView.h"
+#include "util/RepeatLog.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -37,6 +42,14 @@ QByteArray linkPage(const QByteArray& href)
         + href
         + "' style='display:block;width:300px;height:200px;background:#8cf'>link</a>"
           "<p style='height:100px'>text</p></body></html>";
+}
+
+LoopbackHttpServer::Reply html(const QByteArray& body)
+{
+    LoopbackHttpServer::Reply reply;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = body;
+    return reply;
 }
 
 QStringList targetsOf(const LoopbackHttpServer& server)
@@ -81,6 +94,15 @@ private Q_SLOTS:
     void unreachablePageShowsNoEngineErrorPage();
     void failedLoadHidesTheEarlierPage();
     void engineSpeaksChinese();
+    void onlyWebAddressesLoad_data();
+    void onlyWebAddressesLoad();
+    void scriptRedirectsTellWhoStartedThem_data();
+    void scriptRedirectsTellWhoStartedThem();
+    void newWindowsOpenInThePage_data();
+    void newWindowsOpenInThePage();
+    void scriptDialogs_data();
+    void scriptDialogs();
+    void consoleFloodIsLoggedOnce();
 
 private:
     // Makes a page view of the module, shown at 320 x 480, whose handler refuses "/pay.do".
@@ -100,6 +122,8 @@ void TestEnginePage::initTestCase()
     // The application installs Qt's Chinese translations at start; the menu must keep them.
     QVERIFY(translator.load(QStringLiteral("qtwebengine_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QCoreApplication::installTranslator(&translator);
+    // A run of the page's console messages ends after this long without one.
+    RepeatLog::setQuietWindowMs(300);
 }
 
 std::unique_ptr<WebView> TestEnginePage::makeView()
@@ -133,10 +157,7 @@ void TestEnginePage::menuOffersOnlyWhatWorks()
     QFETCH(Action, expected);
     LoopbackHttpServer server;
     server.setReplier([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = linkPage("/next");
-        return reply;
+        return html(linkPage("/next"));
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -174,11 +195,8 @@ void TestEnginePage::menuActionsWork()
 {
     LoopbackHttpServer server;
     server.setReplier([](const LoopbackHttpServer::Request& request) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = request.target == "/next" ? QByteArray("<html><head><title>next</title></head></html>")
-                                               : linkPage("/next");
-        return reply;
+        return html(request.target == "/next" ? QByteArray("<html><head><title>next</title></head></html>")
+                                              : linkPage("/next"));
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -339,10 +357,7 @@ void TestEnginePage::unreachablePageShowsNoEngineErrorPage()
     // A page that loads afterwards takes its place.
     LoopbackHttpServer server;
     server.setReplier([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><head><title>back</title></head></html>";
-        return reply;
+        return html("<html><head><title>back</title></head></html>");
     });
     finished.clear();
     view->loadUrl(QUrl(server.baseUrl()));
@@ -356,10 +371,7 @@ void TestEnginePage::failedLoadHidesTheEarlierPage()
 {
     auto server = std::make_unique<LoopbackHttpServer>();
     server->setReplier([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><body style='margin:0;background:#ff0000'></body></html>";
-        return reply;
+        return html("<html><body style='margin:0;background:#ff0000'></body></html>");
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -385,10 +397,7 @@ void TestEnginePage::engineSpeaksChinese()
 {
     LoopbackHttpServer server;
     server.setReplier([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<html><head><title>form</title></head><body><input id='i' required></body></html>";
-        return reply;
+        return html("<html><head><title>form</title></head><body><input id='i' required></body></html>");
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
@@ -405,5 +414,264 @@ void TestEnginePage::engineSpeaksChinese()
     QVERIFY2(message.toString().contains(QStringLiteral("请")), qPrintable(message.toString()));
 }
 
-QTEST_MAIN(TestEnginePage)
+// Addresses that are not web addresses, from whatever gave them: nothing loads (the engine's crash
+// page would end the process, a local file or a page's source would show), the notice shows and
+// one line is logged; the page shown before stays.
+void TestEnginePage::onlyWebAddressesLoad_data()
+{
+    QTest::addColumn<QString>("address"); // "SERVER" stands for the loopback server's base address
+    QTest::newRow("the engine's crash page") << QStringLiteral("chrome://inducebrowsercrashforrealz");
+    QTest::newRow("an engine page") << QStringLiteral("chrome://gpu");
+    QTest::newRow("a local file") << QStringLiteral("file:///etc/passwd");
+    QTest::newRow("a page's source") << QStringLiteral("view-source:SERVERsecret");
+    QTest::newRow("a script") << QStringLiteral("javascript:document.title='script'");
+    QTest::newRow("no host") << QStringLiteral("http:///start");
+}
+
+void TestEnginePage::onlyWebAddressesLoad()
+{
+    QFETCH(QString, address);
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request&) {
+        return html("<html><head><title>shown</title></head></html>");
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    const QUrl shown(server.baseUrl() + QStringLiteral("start"));
+    view->loadUrl(shown);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 60000);
+
+    LogCapture log;
+    finished.clear();
+    view->loadUrl(QUrl(address.replace(QStringLiteral("SERVER"), server.baseUrl())));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+    QCOMPARE(finished.last().first().toBool(), false);
+    auto* notice = view->findChild<QLabel*>(QStringLiteral("webUnavailable"));
+    QVERIFY(notice);
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(log.lines.filter(QStringLiteral("web: not a web address, not opened: ")).size(), 1);
+    // Whatever the engine would have done with it shows up before a page loaded after it.
+    finished.clear();
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("after")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 30000);
+    QCOMPARE(view->title(), QStringLiteral("shown"));
+    const QStringList pages = targetsOf(server).filter(QRegularExpression(QStringLiteral("^/(?!favicon)")));
+    QCOMPARE(pages, (QStringList { QStringLiteral("/start"), QStringLiteral("/after") }));
+}
+
+// A payment may start only from a navigation the business page started. Frames of another origin
+// that replace the page (location.replace, the location set while the frame loads, a sandboxed
+// frame allowed to navigate the page, a replace to an address of the page's server that redirects
+// on) are reported by the engine as redirects of the page's own load: the handler must hear who
+// started them. The page's own replace and link still count as the page's.
+void TestEnginePage::scriptRedirectsTellWhoStartedThem_data()
+{
+    QTest::addColumn<QByteArray>("page"); // the business page's body; FRAME is the other origin's frame
+    QTest::addColumn<QByteArray>("frame"); // the frame's script; PAY is the payment address
+    QTest::addColumn<bool>("byThePage"); // whether the payment request is the business page's own
+    const QByteArray framed = "<iframe src='FRAME'></iframe>";
+    QTest::newRow("frame: top.location.replace")
+        << framed << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false;
+    QTest::newRow("frame: top.location set while it loads") << framed << QByteArray("top.location = 'PAY';") << false;
+    QTest::newRow("sandboxed frame allowed to navigate the page")
+        << QByteArray("<iframe sandbox='allow-scripts allow-top-navigation' src='FRAME'></iframe>")
+        << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false;
+    QTest::newRow("frame: replace to the page's server, redirected on")
+        << framed << QByteArray("setTimeout(function() { top.location.replace('REDIRECT'); }, 300);") << false;
+    QTest::newRow("the page's own replace")
+        << QByteArray("<script>setTimeout(function() { location.replace('PAY'); }, 300);</script>") << QByteArray()
+        << true;
+    QTest::newRow("the page's own link")
+        << QByteArray("<a id='l' href='PAY'>pay</a>"
+                      "<script>setTimeout(function() { document.getElementById('l').click(); }, 300);</script>")
+        << QByteArray() << true;
+}
+
+void TestEnginePage::scriptRedirectsTellWhoStartedThem()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, byThePage);
+    LoopbackHttpServer business;
+    LoopbackHttpServer other;
+    const QByteArray pay = business.baseUrl().toLatin1() + "pay.do?orderId=EVIL&payAmount=999";
+    business.setRedirect("/redirect", pay);
+    business.setReplier([&](const LoopbackHttpServer::Request&) {
+        return html("<html><head><title>business</title></head><body>"
+            + QByteArray(page).replace("FRAME", other.baseUrl().toLatin1() + "frame").replace("PAY", pay)
+            + "</body></html>");
+    });
+    other.setReplier([&](const LoopbackHttpServer::Request&) {
+        return html("<html><body>partner<script>"
+            + QByteArray(frame).replace("PAY", pay).replace("REDIRECT", business.baseUrl().toLatin1() + "redirect")
+            + "</script></body></html>");
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(business.baseUrl() + QStringLiteral("start")));
+    const auto isPay = [](const WebNavigationRequest& r) { return r.url.path() == QLatin1String("/pay.do"); };
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(asked.begin(), asked.end(), isPay), 60000);
+    const QUrl businessOrigin = QUrl(business.baseUrl()).adjusted(QUrl::RemovePath);
+    for (const WebNavigationRequest& request : std::as_const(asked)) {
+        if (!isPay(request))
+            continue;
+        // What the payment check relies on: the page's main frame, started by the page (or by the
+        // application, whose own loads have no initiator).
+        const bool passesForThePage
+            = request.isMainFrame && (request.initiator.isEmpty() || request.initiator == businessOrigin);
+        QVERIFY2(passesForThePage == byThePage,
+            qPrintable(QStringLiteral("main frame %1, started by '%2'")
+                           .arg(request.isMainFrame)
+                           .arg(request.initiator.toString())));
+    }
+    QVERIFY2(!targetsOf(business).contains(QString::fromLatin1(pay.mid(business.baseUrl().size() - 1))),
+        qPrintable(targetsOf(business).join(' ')));
+}
+
+// A link to another window and window.open open in the page view, as a navigation whose initiator
+// is not known ("null"): a page loads, a payment address never passes for the page's own.
+void TestEnginePage::newWindowsOpenInThePage_data()
+{
+    QTest::addColumn<QByteArray>("body"); // TARGET is the address opened
+    QTest::newRow("target=_blank link")
+        << QByteArray("<a id='l' target='_blank' href='TARGET'>next</a>"
+                      "<script>setTimeout(function() { document.getElementById('l').click(); }, 300);</script>");
+    QTest::newRow("window.open")
+        << QByteArray("<script>setTimeout(function() { window.open('TARGET'); }, 300);</script>");
+}
+
+void TestEnginePage::newWindowsOpenInThePage()
+{
+    QFETCH(QByteArray, body);
+    LoopbackHttpServer server;
+    server.setReplier([&](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        if (request.target == "/start")
+            reply.body = "<html><head><title>start</title></head><body>"
+                + QByteArray(body).replace("TARGET", server.baseUrl().toLatin1() + "next") + "</body></html>";
+        else
+            reply.body = "<html><head><title>next</title></head></html>";
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("next"), 60000);
+    const auto next = std::find_if(asked.begin(), asked.end(),
+        [](const WebNavigationRequest& r) { return r.url.path() == QLatin1String("/next"); });
+    QVERIFY(next != asked.end());
+    QVERIFY(next->isMainFrame);
+    QCOMPARE(next->initiator, QUrl(QStringLiteral("null")));
+}
+
+// A page's dialogs: in Chinese, the second in a row offers to stop the page's dialogs (taken here),
+// and then no more show; a confirm and a prompt give the rider's answers; a frame of another
+// origin shows none. Dialogs are modal: a timer answers each while it shows.
+void TestEnginePage::scriptDialogs_data()
+{
+    QTest::addColumn<QByteArray>("page"); // the page's script; FRAME is a frame of another origin
+    QTest::addColumn<QByteArray>("frame"); // that frame's script
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("title"); // the page's title at the end
+    QTest::newRow("a page's alerts in a row")
+        << QByteArray("for (var i = 0; i < 6; ++i) alert('第' + i + '条'); document.title = 'done';") << QByteArray()
+        << 2 << QStringLiteral("done");
+    QTest::newRow("a page's confirm and prompt")
+        << QByteArray("document.title = confirm('确认？') + ',' + prompt('输入', '默认');") << QByteArray() << 2
+        << QStringLiteral("true,默认");
+    QTest::newRow("a frame of another origin")
+        << QByteArray("window.onmessage = function(e) { document.title = e.data; };"
+                      "document.body.innerHTML = \"<iframe src='FRAME'></iframe>\";")
+        << QByteArray("alert('合作方'); var c = confirm('合作方'); var p = prompt('合作方', 'x');"
+                      "parent.postMessage('frame:' + c + ',' + p, '*');")
+        << 0 << QStringLiteral("frame:false,null");
+}
+
+void TestEnginePage::scriptDialogs()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, shown);
+    QFETCH(QString, title);
+    LoopbackHttpServer server;
+    LoopbackHttpServer other;
+    server.setReplier([&](const LoopbackHttpServer::Request&) {
+        return html("<html><head><title>start</title></head><body><script>setTimeout(function() {"
+            + QByteArray(page).replace("FRAME", other.baseUrl().toLatin1() + "frame")
+            + "}, 300);</script></body></html>");
+    });
+    other.setReplier([&](const LoopbackHttpServer::Request&) {
+        return html("<html><body><script>" + frame + "</script></body></html>");
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    // Answers each dialog: 确定, after ticking "stop" where it is offered.
+    QList<bool> offeredStop;
+    QStringList buttons;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&]() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            auto* stop = dialog->findChild<QCheckBox*>(QStringLiteral("stopDialogs"));
+            offeredStop.append(stop != nullptr);
+            if (stop) {
+                QVERIFY(stop->text().contains(QStringLiteral("对话框")));
+                stop->setChecked(true);
+            }
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                buttons << button->text();
+            dialog->accept();
+        }
+    });
+    answer.start();
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 60000);
+    QCOMPARE(offeredStop.size(), shown);
+    if (shown > 0) {
+        QCOMPARE(offeredStop, (QList<bool> { false, true }));
+        QVERIFY2(buttons.contains(QStringLiteral("确定")), qPrintable(buttons.join(' ')));
+    }
+}
+
+// A frame writing 5 KB to the console again and again: logged once, shortened, then with its count.
+void TestEnginePage::consoleFloodIsLoggedOnce()
+{
+    LoopbackHttpServer server;
+    LoopbackHttpServer other;
+    server.setReplier([&](const LoopbackHttpServer::Request&) {
+        return html("<html><head><title>start</title></head><body><script>"
+                     "window.onmessage = function(e) { document.title = e.data; };</script><iframe src='"
+            + other.baseUrl().toLatin1() + "frame'></iframe></body></html>");
+    });
+    other.setReplier([&](const LoopbackHttpServer::Request&) {
+        return html("<html><body><script>var text = 'FLOOD' + 'x'.repeat(5000);"
+                     "for (var i = 0; i < 300; ++i) console.error(text + i);"
+                     "parent.postMessage('written', '*');</script></body></html>");
+    });
+    LogCapture log;
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("written"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.lines.filter(QStringLiteral("FLOOD")).size() >= 2, 30000);
+    const QStringList lines = log.lines.filter(QStringLiteral("FLOOD"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().endsWith(QStringLiteral("(299 more times)")), qPrintable(lines.last().right(100)));
+    for (const QString& line : lines)
+        QVERIFY2(line.size() < 600, qPrintable(line.left(100)));
+}
+
+// As the application starts: the engine's flags are set before the application object.
+int main(int argc, char* argv[])
+{
+    WebEngineLoader::setEngineFlagsBeforeApplication();
+    QApplication app(argc, argv);
+    TestEnginePage test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_enginepage.moc"

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <optional>
+
 namespace {
 // Pages of the little site the tests browse. The first page follows its payment link by itself
 // once loaded, then (later) its plain link.
@@ -42,9 +45,14 @@ LoopbackHttpServer::Reply page(const LoopbackHttpServer::Request& request)
 
 class TestWebView : public QObject {
     Q_OBJECT
+    // The engine's flags as the test started.
+    const std::optional<QByteArray> flagsAtStart = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")
+        ? std::optional<QByteArray>(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))
+        : std::nullopt;
 private Q_SLOTS:
     void executablesLinkNoWebEngine();
     void pageLoadsAndNavigationsAreDecided();
+    void engineLeavesTheEnvironmentAlone();
     void failedLoadSaysWhy_data();
     void failedLoadSaysWhy();
     void htmlIsShown();
@@ -125,6 +133,15 @@ void TestWebView::pageLoadsAndNavigationsAreDecided()
 }
 
 // A load that fails says why: the server's status or the engine's network error.
+// The engine's flags are the application's to set at the start of main, before any thread: the
+// page views made so far (which started the engine and its threads) changed no environment variable.
+void TestWebView::engineLeavesTheEnvironmentAlone()
+{
+    QVERIFY(WebEngineLoader::shared().isLoaded());
+    QCOMPARE(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"), flagsAtStart.has_value());
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), flagsAtStart.value_or(QByteArray()));
+}
+
 void TestWebView::failedLoadSaysWhy_data()
 {
     QTest::addColumn<bool>("serverAnswers");

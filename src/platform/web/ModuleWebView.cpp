@@ -1,9 +1,18 @@
 #include "platform/web/ModuleWebView.h"
 
+#include "platform/network/WebAddress.h"
 #include "platform/web/WebEngineLoader.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
+
+namespace {
+// What a log line shows of an address: no query, fragment or user name.
+QUrl shown(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+}
+} // namespace
 
 ModuleWebView* ModuleWebView::create(WebEngineBackend::CreateFunction createBackend, QWidget* parent)
 {
@@ -31,6 +40,14 @@ ModuleWebView::~ModuleWebView()
 
 void ModuleWebView::loadUrl(const QUrl& url)
 {
+    // Only web addresses, whoever gave them: other schemes reach local files or the engine's own
+    // pages (chrome:, view-source:), some of which end the process.
+    if (!WebAddress::isFetchable(url)) {
+        qWarning("web: not a web address, not opened: %s", shown(url).toEncoded().left(200).constData());
+        showUnavailable();
+        Q_EMIT loadFinished(false);
+        return;
+    }
     backend->loadUrl(url);
 }
 
@@ -69,13 +86,17 @@ void ModuleWebView::backendLoadFinished(bool ok)
 void ModuleWebView::backendLoadFailed(const QString& error, bool serverAnswered)
 {
     // A server's error page shows as it came; without an answer there is nothing to show.
-    if (!serverAnswered) {
-        if (!unavailable)
-            unavailable = WebEngineLoader::showUnavailable(this, rect());
-        unavailable->show();
-        unavailable->raise();
-    }
+    if (!serverAnswered)
+        showUnavailable();
     Q_EMIT loadFailed(error);
+}
+
+void ModuleWebView::showUnavailable()
+{
+    if (!unavailable)
+        unavailable = WebEngineLoader::showUnavailable(this, rect());
+    unavailable->show();
+    unavailable->raise();
 }
 
 void ModuleWebView::resizeEvent(QResizeEvent* event)
@@ -93,4 +114,22 @@ void ModuleWebView::backendTitleChanged(const QString& title)
 void ModuleWebView::backendUrlChanged(const QUrl& url)
 {
     Q_EMIT urlChanged(url);
+}
+
+void ModuleWebView::backendConsoleMessage(const QString& message, int line, const QUrl& source)
+{
+    // A page may write without end, and write much: the messages of one script origin are one run,
+    // and only the first part of a message is kept.
+    constexpr qsizetype kShownLength = 200;
+    const QString key = QStringLiteral("console ") + shown(source).adjusted(QUrl::RemovePath).toString();
+    if (consoleLog.repeats(key))
+        return;
+    QString text = message.left(kShownLength);
+    if (message.size() > kShownLength)
+        text += QStringLiteral("...");
+    consoleLog.warn(QStringLiteral("web: page console (%1:%2): %3")
+                        .arg(shown(source).toString().left(kShownLength))
+                        .arg(line)
+                        .arg(text.replace(QLatin1Char('\n'), QLatin1Char(' '))),
+        key);
 }

@@ -3,6 +3,7 @@
 #include "platform/web/WebEngineBackend.h"
 #include "platform/web/WebEngineBackendClient.h"
 #include "platform/web/WebView.h"
+#include "util/RepeatLog.h"
 
 #include <QPointer>
 
@@ -12,7 +13,8 @@ class QLabel;
 
 // The page view over a backend of the engine module: forwards the calls to it and turns its
 // reports into WebView's signals and navigation decisions. A page that could not be fetched (no
-// server answered) shows the notice of a missing engine, "网页无法打开", until a page loads.
+// server answered) or that is not a web address (http or https; anything else is not loaded and is
+// logged) shows the notice of a missing engine, "网页无法打开", until a page loads.
 class ModuleWebView : public WebView, private WebEngineBackendClient {
     Q_OBJECT
 public:
@@ -33,9 +35,14 @@ private:
     void backendLoadFailed(const QString& error, bool serverAnswered) override;
     void backendTitleChanged(const QString& title) override;
     void backendUrlChanged(const QUrl& url) override;
+    void backendConsoleMessage(const QString& message, int line, const QUrl& source) override;
 
     void resizeEvent(QResizeEvent* event) override;
+    // The notice "网页无法打开" over the page view, until a page loads.
+    void showUnavailable();
 
     std::unique_ptr<WebEngineBackend> backend;
     QPointer<QLabel> unavailable;
+    // The page's console messages: a source that keeps writing is logged once, then its count.
+    RepeatLog consoleLog;
 };

@@ -18,4 +18,6 @@ public:
     virtual void backendLoadFailed(const QString& error, bool serverAnswered) = 0;
     virtual void backendTitleChanged(const QString& title) = 0;
     virtual void backendUrlChanged(const QUrl& url) = 0;
+    // A message the page's scripts wrote to the console, from the given script address and line.
+    virtual void backendConsoleMessage(const QString& message, int line, const QUrl& source) = 0;
 };

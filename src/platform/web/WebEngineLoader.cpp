@@ -10,6 +10,15 @@ WebEngineLoader::WebEngineLoader(QString modulePath)
 {
 }
 
+void WebEngineLoader::setEngineFlagsBeforeApplication()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--lang="))
+        return;
+    flags += flags.isEmpty() ? "--lang=zh-CN" : " --lang=zh-CN";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 WebEngineLoader& WebEngineLoader::shared()
 {
     static WebEngineLoader loader(defaultModulePath());

@@ -17,6 +17,12 @@ class WebEngineLoader {
 public:
     explicit WebEngineLoader(QString modulePath);
 
+    // The engine's interface language is Chinese: it reads its command line once, when it starts,
+    // from QTWEBENGINE_CHROMIUM_FLAGS when that is set, so "--lang=zh-CN" is added there (a language
+    // given there on purpose stays). Called at the start of main, before the application object
+    // and any thread: the environment is not changed while other threads may read it.
+    static void setEngineFlagsBeforeApplication();
+
     // The loader of the default module path.
     static WebEngineLoader& shared();
     static QString defaultModulePath();

@@ -22,6 +22,8 @@ public:
     explicit WebView(QWidget* parent = nullptr);
     ~WebView() override;
 
+    // Loads a web address (http or https); any other is not loaded: the view shows "网页无法打开",
+    // logs one line and reports loadFinished(false).
     virtual void loadUrl(const QUrl& url) = 0;
     // Shows the given HTML; relative addresses in it resolve against baseUrl.
     virtual void loadHtml(const QString& html, const QUrl& baseUrl = QUrl()) = 0;

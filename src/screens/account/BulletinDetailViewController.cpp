@@ -1,13 +1,10 @@
 #include "screens/account/BulletinDetailViewController.h"
 
+#include "platform/kit/AppState.h"
 #include "platform/web/WebEngineLoader.h"
 #include "platform/web/WebView.h"
 
 #include <QUrl>
-
-namespace {
-const QString loadingText = QStringLiteral("努力加载中...");
-}
 
 BulletinDetailViewController::BulletinDetailViewController(QWidget* parent)
     : BaseViewController(parent)
@@ -45,14 +42,29 @@ void BulletinDetailViewController::viewDidLoad()
 void BulletinDetailViewController::viewWillDisappear(bool animated)
 {
     BaseViewController::viewWillDisappear(animated);
-    // Leaving while the page loads takes the busy indicator along, so the list takes touches again.
+    // Leaving while the page loads stops the busy indicator and the network activity mark.
     webViewDidFinishLoad();
 }
 
+// The busy indicator of the page only shows: a page may never finish loading (a server that
+// answers a byte at a time, a picture that hangs), and the rider can always go back (the title
+// bar's back, Escape, the back keys) or use what has loaded. The application's busy indicator
+// would hold every input until the load ends.
 void BulletinDetailViewController::webViewDidStartLoad()
 {
     loading = true;
-    showProgress(loadingText);
+    AppState::shared().setNetworkActivityIndicatorVisible(true);
+    if (!pageIndicator) {
+        pageIndicator = new ActivityIndicatorView(this);
+        pageIndicator->setObjectName(QStringLiteral("pageIndicator"));
+        pageIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+        pageIndicator->resize(80, 80);
+        pageIndicator->setBackgroundColor(QColor(0, 0, 0, 128));
+        pageIndicator->setCornerRadius(6);
+    }
+    pageIndicator->move((width() - 80) / 2, (height() - 80) / 2);
+    pageIndicator->raise();
+    pageIndicator->startAnimating();
 }
 
 void BulletinDetailViewController::webViewDidFinishLoad()
@@ -60,5 +72,7 @@ void BulletinDetailViewController::webViewDidFinishLoad()
     if (!loading)
         return;
     loading = false;
-    hideProgress();
+    AppState::shared().setNetworkActivityIndicatorVisible(false);
+    if (pageIndicator)
+        pageIndicator->stopAnimating();
 }

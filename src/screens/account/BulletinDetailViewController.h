@@ -2,14 +2,14 @@
 
 #include "app/BaseViewController.h"
 
+#include "platform/kit/ActivityIndicatorView.h"
 #include "platform/web/WebView.h"
 
 #include <QPointer>
 
-
 // Screen 18: one bulletin's page, its title in the title bar. The page is loaded once, when the
-// screen is built, and every navigation inside it is allowed; the busy indicator shows while a
-// load runs.
+// screen is built, and every navigation inside it is allowed; the busy indicator shows over the
+// page while a load runs, without holding any input.
 class BulletinDetailViewController : public BaseViewController {
     Q_OBJECT
 public:
@@ -24,6 +24,8 @@ public:
 
     void webViewDidStartLoad();
     void webViewDidFinishLoad();
+    // The page's busy indicator, made at the first load.
+    [[nodiscard]] ActivityIndicatorView* busyIndicator() const { return pageIndicator; }
 
     [[nodiscard]] QString bulletinUrl() const { return _bulletinUrl; }
     // The page view, or nullptr when the web engine could not be loaded.
@@ -34,4 +36,5 @@ private:
     QString _bulletinTitle;
     QPointer<WebView> _webView;
     bool loading = false;
+    QPointer<ActivityIndicatorView> pageIndicator;
 };

@@ -3,6 +3,10 @@
 #include "ScreenProbe.h"
 
 #include "app/ViewController.h"
+#include "platform/kit/ActivityIndicatorView.h"
+#include "platform/kit/KitButton.h"
+#include "platform/kit/KitWindow.h"
+#include "platform/kit/NavigationItem.h"
 #include "platform/kit/ImageView.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/Reachability.h"
@@ -71,9 +75,14 @@ private Q_SLOTS:
         server = std::make_unique<LoopbackHttpServer>();
         server->setReplier([this](const LoopbackHttpServer::Request& request) {
             LoopbackHttpServer::Reply reply;
-            if (request.target.startsWith("/bus/notice?"))
+            if (request.target.startsWith("/bus/notice?")) {
                 reply.body = bulletins(server->baseUrl());
-            else
+            } else if (request.target.startsWith("/page/")) {
+                // A page whose answer never comes: its load never ends.
+                reply.contentType = "text/html; charset=utf-8";
+                reply.body = "<html><head><title>bulletin</title></head></html>";
+                reply.delayMs = 600000;
+            } else
                 reply.status = 404;
             return reply;
         });
@@ -130,6 +139,45 @@ private Q_SLOTS:
         app->settle();
         open();
         QTRY_COMPARE(noticeRequests(), 2);
+    }
+
+    // A bulletin page that never finishes loading: its busy indicator shows, and the title bar's
+    // back, Escape and Alt+Left still go back to the list.
+    void backWhileThePageLoads_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("title bar back") << QStringLiteral("back button");
+        QTest::newRow("Escape") << QStringLiteral("Escape");
+        QTest::newRow("Alt+Left") << QStringLiteral("Alt+Left");
+    }
+    void backWhileThePageLoads()
+    {
+        QFETCH(QString, input);
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+        QTRY_VERIFY(screen->notices().has_value());
+        ScreenProbe::tapRow(screen->tableView(), { 1, 0 });
+        app->settle();
+        auto* page = qobject_cast<BulletinDetailViewController*>(app->top());
+        QVERIFY(page);
+        QVERIFY(page->webView());
+        QTRY_VERIFY_WITH_TIMEOUT(page->busyIndicator() && page->busyIndicator()->isAnimating(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(server->requests.begin(), server->requests.end(),
+                                     [](const auto& request) { return request.target == "/page/1"; }),
+            60000);
+        if (input == QLatin1String("back button")) {
+            auto* back = qobject_cast<KitButton*>(page->navigationItem()->leftBarButtonView());
+            QVERIFY(back);
+            // Where the rider taps: whatever lies over the button there takes the tap.
+            QTest::mouseClick(app->window()->windowHandle(), Qt::LeftButton, {},
+                back->mapTo(app->window(), back->rect().center()));
+        } else {
+            const bool escape = input == QLatin1String("Escape");
+            QTest::keyClick(app->window()->windowHandle(), escape ? Qt::Key_Escape : Qt::Key_Left,
+                escape ? Qt::NoModifier : Qt::AltModifier);
+        }
+        app->settle();
+        QCOMPARE(app->top(), screen);
     }
 
     void offlineAsksLater()

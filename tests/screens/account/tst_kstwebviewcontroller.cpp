@@ -16,6 +16,7 @@
 #include "platform/web/WebView.h"
 #include "platform/wechat/WXApi.h"
 #include "screens/account/KSTWebViewController.h"
+#include "util/RepeatLog.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -77,6 +78,9 @@ KSTWebViewController* openPage(RootHarness& app, const QString& address)
 class TestKSTWebViewController : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A run of refusals ends after half a second without one, not two.
+    void initTestCase() { RepeatLog::setQuietWindowMs(500); }
+
     // Which addresses become payments, which load (with the overlay or without), which are
     // refused; the business server is http://127.0.0.1:8080/. A payment starts only from the
     // business page's own main frame, not redirected from another host.

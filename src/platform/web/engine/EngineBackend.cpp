@@ -24,10 +24,8 @@ namespace {
 // Qt would have. Where the platform has no OpenGL (offscreen, no display) the context stays
 // invalid and the scene graph draws in software.
 //
-// The engine speaks the application's language: its own texts (form checks, pickers) and the
-// language pages are asked for in are Chinese. Its interface language is read once, when it
-// starts, from its command line, which it takes from QTWEBENGINE_CHROMIUM_FLAGS when that is set;
-// a language given there on purpose stays.
+// The engine's interface language (Chinese) is set by the application before it starts
+// (WebEngineLoader::setEngineFlagsBeforeApplication); the language pages are asked for is set here.
 //
 // Downloads are not offered (the pages hold nothing to keep, and the engine would write into the
 // user's Downloads folder, outside the data root): every one the engine asks for is cancelled.
@@ -37,11 +35,6 @@ void prepareEngine()
     if (prepared)
         return;
     prepared = true;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--lang=")) {
-        flags += flags.isEmpty() ? "--lang=zh-CN" : " --lang=zh-CN";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
     QOpenGLContext* shared = qt_gl_global_share_context();
     if (!shared) {
         shared = new QOpenGLContext(qApp);

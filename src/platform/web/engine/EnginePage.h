@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include "ScriptDialog.h"
 #include "platform/web/WebNavigationRequest.h"
 
 class WebEngineBackendClient;
@@ -21,8 +24,17 @@ class WebEngineBackendClient;
 // which stops the navigation without loading anything or replacing the page shown.
 //
 // A server's redirect is decided in the callback, with the initiator and the addresses of the
-// navigation so far: the engine requests the new address before the interceptor sees it.
+// navigation so far: the engine requests the new address before the interceptor sees it. A script's
+// redirect (reported as a redirect too) is decided by the interceptor, like any new navigation.
+//
+// Only http and https addresses are loaded for the application. A new window (a link with
+// target=_blank, window.open) opens in this page as a navigation of an opaque origin.
 // Other addresses (data:, about:, ...) are decided in the callback, without an initiator.
+//
+// A script's dialogs (alert, confirm, prompt) show only for the page's own origin: a frame of
+// another origin gets none (its text would read as the page's). From the second dialog in a row
+// on, the rider may stop the page's dialogs until another page loads. The page's console messages
+// go to the client, which logs them within a bound.
 //
 // A request for a frame's document that no navigation announced is the engine fetching a link
 // for a download ("Save link", QWebEnginePage::download): it is blocked, never redirected (the
@@ -36,6 +48,12 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(
+        const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result) override;
+    void javaScriptConsoleMessage(
+        JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber, const QString& sourceID) override;
 
 private:
     // A navigation let through by the callback and waiting for its request, by address without
@@ -48,6 +66,10 @@ private:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
     void remember(const QUrl& url, const WebNavigationRequest& request, bool decided);
+    // Shows a script's dialog if it may show; whether the rider accepted it (its field's text in
+    // *value for a prompt).
+    bool showScriptDialog(ScriptDialog::Kind kind, const QUrl& securityOrigin, const QString& text,
+        const QString& defaultValue = QString(), QString* value = nullptr);
 
     WebEngineBackendClient* client;
     // Oldest first.
@@ -61,6 +83,16 @@ private:
     QUrl mainFrameAddress;
     QUrl mainFrameInitiator;
     QList<QUrl> mainFrameRedirects;
+    // Whether the main frame's request has been sent and not answered yet (no document committed,
+    // the load not ended): only then is a main-frame redirect a server's.
+    bool mainFrameRequestOut = false;
+    // The script dialogs of the page shown: stopped by the rider, when the last one closed, how many
+    // came in a row, and the other origins whose dialogs were dropped (logged once each).
+    QUrl dialogsPage;
+    bool dialogsStopped = false;
+    QElapsedTimer lastDialogClosed;
+    int dialogsInARow = 0;
+    QStringList droppedDialogOrigins;
     // The redirect targets that stand for refused requests.
     QList<QUrl> refused;
 };
