@@ -403,6 +403,25 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(int(flood.closedByClient), 1, 5000);
     }
 
+    // Chunk framing counts as received: one-byte chunks with long extensions end at the cap, not
+    // after the server has sent thousands of times the cap.
+    void chunkFramingCountsTowardsTheCap()
+    {
+        FloodServer flood(FloodServer::ChunkExtensions);
+        NetworkBackend* network = Network::backend();
+        QVERIFY(network);
+        NetworkBackend::Request request;
+        request.url = QUrl(flood.baseUrl() + QStringLiteral("bus/summary"));
+        request.maxBytes = kSmallCap;
+        QObject context;
+        std::optional<NetworkBackend::Response> hostile;
+        network->start(request, &context, [&hostile](const NetworkBackend::Response& response) { hostile = response; });
+        QTRY_VERIFY_WITH_TIMEOUT(hostile.has_value(), 20000);
+        QVERIFY(hostile->limitPassed);
+        QTRY_COMPARE_WITH_TIMEOUT(int(flood.closedByClient), 1, 5000);
+        QVERIFY2(flood.bytesSent < 16 * 1024 * 1024, qPrintable(QString::number(flood.bytesSent)));
+    }
+
     // The blocking exchange (the payment component's) has the same bounds.
     void blockingExchangeIsBounded_data()
     {
