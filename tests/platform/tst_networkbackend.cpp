@@ -4,6 +4,9 @@
 #include "platform/network/NetworkBackend.h"
 
 #include <QNetworkReply>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -36,17 +39,25 @@ public:
         bool reset = false; // reset the connection a moment after the bytes are written
     };
 
-    ScriptedServer()
+    // Over TLS with the configuration's certificate when one is given.
+    explicit ScriptedServer(const QSslConfiguration& tls = QSslConfiguration())
+        : server(tls.isNull() ? new QTcpServer : new QSslServer)
+        , scheme(tls.isNull() ? "http" : "https")
     {
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection())
+        if (auto* secure = qobject_cast<QSslServer*>(server.get()))
+            secure->setSslConfiguration(tls);
+        QVERIFY(server->listen(QHostAddress::LocalHost, 0));
+        connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = server->nextPendingConnection())
                 serve(socket, ++connections);
         });
     }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()); }
+    QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2/").arg(scheme).arg(server->serverPort()); }
     // The same server under another name: another origin, and another host for cookies.
-    QString otherOriginUrl() const { return QStringLiteral("http://localhost:%1/").arg(server.serverPort()); }
+    QString otherOriginUrl() const
+    {
+        return QStringLiteral("%1://localhost:%2/").arg(scheme).arg(server->serverPort());
+    }
     int count(const QByteArray& method) const
     {
         return int(std::count_if(asked.begin(), asked.end(), [&](const Asked& one) { return one.method == method; }));
@@ -106,7 +117,55 @@ private:
         });
     }
 
-    QTcpServer server;
+    std::unique_ptr<QTcpServer> server;
+    QString scheme;
+};
+
+// A certificate authority made for the test, and server certificates it signed.
+class TestAuthority {
+public:
+    TestAuthority()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(openssl({ "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Velto Test Authority" }));
+    }
+    QString file() const { return dir.filePath(QStringLiteral("ca.pem")); }
+
+    // A server's TLS configuration with a certificate for the subject alternative name given
+    // ("IP:127.0.0.1", "DNS:other.test").
+    QSslConfiguration server(const QString& name)
+    {
+        const QString base = QStringLiteral("server%1").arg(++made);
+        QFile extensions(dir.filePath(base + QStringLiteral(".ext")));
+        if (!extensions.open(QIODevice::WriteOnly) || extensions.write("subjectAltName=" + name.toUtf8() + "\n") <= 0)
+            return {};
+        extensions.close();
+        if (!openssl({ "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                base + ".key", "-out", base + ".csr", "-subj", "/CN=Velto Test Server" })
+            || !openssl({ "x509", "-req", "-in", base + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                "-out", base + ".pem", "-days", "2", "-extfile", base + ".ext" }))
+            return {};
+        QFile key(dir.filePath(base + QStringLiteral(".key")));
+        if (!key.open(QIODevice::ReadOnly))
+            return {};
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificateChain(QSslCertificate::fromPath(dir.filePath(base + QStringLiteral(".pem"))));
+        tls.setPrivateKey(QSslKey(&key, QSsl::Ec));
+        return tls;
+    }
+
+private:
+    bool openssl(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral("openssl"), arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QTemporaryDir dir;
+    int made = 0;
 };
 
 QByteArray compressed(const QByteArray& data, int windowBits)
@@ -434,6 +493,49 @@ private Q_SLOTS:
 
         QCOMPARE(exchange(get(direct.baseUrl() + QStringLiteral("bus/summary"))).body, QByteArray("direct"));
         QCOMPARE(proxy.asked.size(), 2);
+    }
+
+    // https is verified against the system's authorities (or those of SSL_CERT_FILE), for the name
+    // asked; a kept TLS connection is used again, and a redirect from https to http is refused.
+    void tls()
+    {
+        TestAuthority authority;
+        const QSslConfiguration good = authority.server(QStringLiteral("IP:127.0.0.1"));
+        const QSslConfiguration misnamed = authority.server(QStringLiteral("DNS:other.test"));
+        QVERIFY(!good.isNull() && !misnamed.isNull());
+        ScriptedServer plain;
+        plain.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "plain") };
+        };
+        ScriptedServer server(good);
+        server.answer = [&plain](const ScriptedServer::Asked& asked) {
+            if (asked.target == "/down")
+                return ScriptedServer::Answer { withBody(
+                    "HTTP/1.1 302 Found\r\nLocation: " + plain.baseUrl().toUtf8() + "\r\n", "") };
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "secure") };
+        };
+        ScriptedServer wrongName(misnamed);
+        wrongName.answer = server.answer;
+
+        // Not trusted: the test's authority is none of the system's.
+        const NetworkBackend::Response untrusted = exchange(get(server.baseUrl() + QStringLiteral("a")));
+        QCOMPARE(untrusted.networkError, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(server.asked.isEmpty());
+
+        qputenv("SSL_CERT_FILE", authority.file().toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("SSL_CERT_FILE"); });
+        const NetworkBackend::Response misnamedAnswer = exchange(get(wrongName.baseUrl() + QStringLiteral("a")));
+        QCOMPARE(misnamedAnswer.networkError, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(wrongName.asked.isEmpty());
+
+        QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("a"))).body, QByteArray("secure"));
+        QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("b"))).body, QByteArray("secure"));
+        QCOMPARE(server.asked.size(), 2);
+        QCOMPARE(server.connections, 1);
+
+        const NetworkBackend::Response down = exchange(get(server.baseUrl() + QStringLiteral("down")));
+        QCOMPARE(down.networkError, int(QNetworkReply::InsecureRedirectError));
+        QVERIFY(plain.asked.isEmpty());
     }
 
     // Answers with a length or in chunks leave the connection for the next request; one the server
