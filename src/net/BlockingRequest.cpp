@@ -17,11 +17,10 @@ QByteArray BlockingRequest::httpSend(const QString& url, const QString& method, 
     request.url = QUrl(url);
     request.headers = { { "Content-Type", "text/xml" }, { "charset", "UTF-8" } };
     request.body = data.toUtf8();
-    request.fromServerOnly = true;
     request.transferTimeoutMs = sendTimeoutMs;
     request.deadlineMs = sendTimeoutMs;
     // On a thread of its own, so the caller's thread blocks without running its own events. An
-    // HTTP answer counts whatever its status; only a failed exchange gives no body.
+    // HTTP answer that came whole counts whatever its status; only a failed exchange gives no body.
     const NetworkBackend::Response response = network->exchangeBlocking(request);
-    return response.hasHttpStatus && !response.limitPassed ? response.body : QByteArray();
+    return response.complete ? response.body : QByteArray();
 }

@@ -41,8 +41,7 @@ void GetUrlHelper::giveMeDict(const QVariant& params, const QString& functionNam
     request.deadlineMs = deadlineMs;
     // The request carries the block: the helper may be gone by the time the answer is in.
     network->start(request, QCoreApplication::instance(), [block, key](const NetworkBackend::Response& response) {
-        const bool completed = !response.limitPassed && response.hasHttpStatus;
-        if (!completed || !block)
+        if (!response.complete || !block)
             return;
         const std::optional<QVariantMap> readable = BusinessEnvelope::readReply(response.body, key);
         block(readable ? readable->value(QStringLiteral("retData")) : QVariant());

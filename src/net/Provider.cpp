@@ -8,23 +8,6 @@
 #include <QDebug>
 #include <QUrl>
 
-namespace {
-
-// Errors below the HTTP layer (refused, reset, time-out, TLS, proxy, protocol) end an exchange as
-// failed; an answer with an error status is a completed exchange. The codes are Qt Network's: 1 to
-// 199 are connection, proxy and TLS errors, 300 to 399 protocol errors.
-bool isTransportFailure(const NetworkBackend::Response& response)
-{
-    const int code = response.networkError;
-    if (code == 0)
-        return false;
-    if (!response.hasHttpStatus)
-        return true;
-    return (code > 0 && code < 200) || (code >= 300 && code < 400);
-}
-
-} // namespace
-
 Provider::Provider(QObject* parent)
     : QObject(parent)
     , maxBytes(NetworkBackend::dataAnswerMaxBytes)
@@ -101,7 +84,6 @@ void Provider::getDataFromNet(const NetRequestPtr& task, const QString& postData
     }
     NetworkBackend::Request request;
     request.url = url;
-    request.fromServerOnly = true;
     request.transferTimeoutMs = timeoutMs;
     request.maxBytes = maxBytes;
     request.deadlineMs = deadlineMs;
@@ -127,7 +109,9 @@ void Provider::getDataFromNet(const NetRequestPtr& task, const QString& postData
         const NetRequestPtr finished = taskArray.take(*id);
         if (!finished)
             return;
-        if (response.limitPassed || isTransportFailure(response)) {
+        // An answer that came whole is a completed exchange, whatever its status (the delegate
+        // reads the body); only a failure below HTTP, or a bound passed, is code 1.
+        if (!response.complete) {
             qWarning().noquote() << "-----------------didFailWithError------------------";
             qWarning().noquote() << QStringLiteral("-----------%1").arg(response.errorString);
             answer(finished, 1, {});

@@ -408,10 +408,11 @@ private Q_SLOTS:
         QCOMPARE(int(flood.connections), 1);
     }
 
-    // A reply header that never ends (one endless line, or endless short lines) and a compressed
-    // body that expands past the cap, sent as fast as the server can: the exchange ends by its
-    // header limit or its cap long before its deadline, closes its connection, and an exchange with
-    // a healthy server started meanwhile completes. A header sent slowly ends at the deadline.
+    // A reply header that never ends (one endless line, or endless short lines), a compressed body
+    // that expands past the cap, and chunk framing without end, sent as fast as the server can: the
+    // exchange ends by its header limit or its cap long before its deadline, closes its connection,
+    // and an exchange with a healthy server started meanwhile completes. A header sent slowly ends
+    // at the deadline.
     void headerAndCompressedBombsEndTheExchange_data()
     {
         QTest::addColumn<FloodServer::Kind>("kind");
@@ -421,6 +422,8 @@ private Q_SLOTS:
         QTest::newRow("endless interim answers") << FloodServer::InterimAnswers << kLongDeadlineMs;
         QTest::newRow("gzip bomb") << FloodServer::GzipBomb << kLongDeadlineMs;
         QTest::newRow("deflate bomb") << FloodServer::DeflateBomb << kLongDeadlineMs;
+        // Chunk framing counts as received: one-byte chunks with long extensions end at the cap.
+        QTest::newRow("chunk extensions") << FloodServer::ChunkExtensions << kLongDeadlineMs;
         QTest::newRow("slow header lines past the deadline") << FloodServer::SlowHeaderLines << kShortDeadlineMs;
     }
     void headerAndCompressedBombsEndTheExchange()
@@ -453,6 +456,8 @@ private Q_SLOTS:
         QVERIFY(hostile->limitPassed);
         QVERIFY(hostile->body.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(int(flood.closedByClient), 1, 5000);
+        // The bound, plus what the socket buffers of both ends hold: never the unbounded stream.
+        QVERIFY2(flood.bytesSent < 64 * 1024 * 1024, qPrintable(QString::number(flood.bytesSent)));
     }
 
     // The blocking exchange (the payment component's) has the same bounds.

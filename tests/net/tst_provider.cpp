@@ -100,6 +100,9 @@ private Q_SLOTS:
         QTest::newRow("500 with an HTML page") << 500 << QByteArray("<html><body>Internal Server Error</body></html>");
         QTest::newRow("200 with an empty body") << 200 << QByteArray();
         QTest::newRow("404") << 404 << QByteArray("not here");
+        QTest::newRow("400") << 400 << QByteArray("{\"status\":400}");
+        QTest::newRow("407") << 407 << QByteArray("proxy says no");
+        QTest::newRow("418") << 418 << QByteArray("teapot");
     }
     void completedExchangesAnswerZero()
     {

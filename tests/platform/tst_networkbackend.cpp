@@ -4,12 +4,17 @@
 #include "platform/network/NetworkBackend.h"
 
 #include <QNetworkReply>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <sys/socket.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -31,17 +36,32 @@ public:
     struct Answer {
         QByteArray bytes;
         bool close = false; // close the connection once the bytes are written
+        bool reset = false; // reset the connection a moment after the bytes are written
     };
 
-    ScriptedServer()
+    // Over TLS with the configuration's certificate when one is given.
+    explicit ScriptedServer(const QSslConfiguration& tls = QSslConfiguration())
+        : server(tls.isNull() ? new QTcpServer : new QSslServer)
+        , scheme(tls.isNull() ? "http" : "https")
     {
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection())
+        if (auto* secure = qobject_cast<QSslServer*>(server.get()))
+            secure->setSslConfiguration(tls);
+        QVERIFY(server->listen(QHostAddress::LocalHost, 0));
+        connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = server->nextPendingConnection())
                 serve(socket, ++connections);
         });
     }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()); }
+    QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2/").arg(scheme).arg(server->serverPort()); }
+    // The same server under another name: another origin, and another host for cookies.
+    QString otherOriginUrl() const
+    {
+        return QStringLiteral("%1://localhost:%2/").arg(scheme).arg(server->serverPort());
+    }
+    int count(const QByteArray& method) const
+    {
+        return int(std::count_if(asked.begin(), asked.end(), [&](const Asked& one) { return one.method == method; }));
+    }
 
     std::function<Answer(const Asked&)> answer;
     QList<Asked> asked;
@@ -79,6 +99,15 @@ private:
                 asked.append(request);
                 const Answer reply = answer(request);
                 socket->write(reply.bytes);
+                if (reply.reset) {
+                    // A reset (no orderly close) once the bytes are out.
+                    QTimer::singleShot(100, socket, [socket] {
+                        const linger now { 1, 0 };
+                        setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+                        socket->abort();
+                    });
+                    return;
+                }
                 if (reply.close) {
                     socket->disconnectFromHost();
                     return;
@@ -88,7 +117,55 @@ private:
         });
     }
 
-    QTcpServer server;
+    std::unique_ptr<QTcpServer> server;
+    QString scheme;
+};
+
+// A certificate authority made for the test, and server certificates it signed.
+class TestAuthority {
+public:
+    TestAuthority()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(openssl({ "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Velto Test Authority" }));
+    }
+    QString file() const { return dir.filePath(QStringLiteral("ca.pem")); }
+
+    // A server's TLS configuration with a certificate for the subject alternative name given
+    // ("IP:127.0.0.1", "DNS:other.test").
+    QSslConfiguration server(const QString& name)
+    {
+        const QString base = QStringLiteral("server%1").arg(++made);
+        QFile extensions(dir.filePath(base + QStringLiteral(".ext")));
+        if (!extensions.open(QIODevice::WriteOnly) || extensions.write("subjectAltName=" + name.toUtf8() + "\n") <= 0)
+            return {};
+        extensions.close();
+        if (!openssl({ "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                base + ".key", "-out", base + ".csr", "-subj", "/CN=Velto Test Server" })
+            || !openssl({ "x509", "-req", "-in", base + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                "-out", base + ".pem", "-days", "2", "-extfile", base + ".ext" }))
+            return {};
+        QFile key(dir.filePath(base + QStringLiteral(".key")));
+        if (!key.open(QIODevice::ReadOnly))
+            return {};
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificateChain(QSslCertificate::fromPath(dir.filePath(base + QStringLiteral(".pem"))));
+        tls.setPrivateKey(QSslKey(&key, QSsl::Ec));
+        return tls;
+    }
+
+private:
+    bool openssl(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral("openssl"), arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QTemporaryDir dir;
+    int made = 0;
 };
 
 QByteArray compressed(const QByteArray& data, int windowBits)
@@ -153,41 +230,59 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("error");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("reset");
         const QByteArray ok = "HTTP/1.1 200 OK\r\n";
-        QTest::newRow("length") << withBody(ok, "hello") << false << true << 200 << 0 << QByteArray("hello");
+        QTest::newRow("length") << withBody(ok, "hello") << false << true << 200 << 0 << QByteArray("hello") << false;
         QTest::newRow("chunked, with an extension and a trailer")
             << ok + "Transfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n"
-            << false << true << 200 << 0 << QByteArray("hello world");
+            << false << true << 200 << 0 << QByteArray("hello world") << false;
         QTest::newRow("until the connection closes")
-            << ok + "Connection: close\r\n\r\nhello" << true << true << 200 << 0 << QByteArray("hello");
+            << ok + "Connection: close\r\n\r\nhello" << true << true << 200 << 0 << QByteArray("hello") << false;
         QTest::newRow("gzip") << withBody(ok + "Content-Encoding: gzip\r\n", compressed("hello gzip", 31)) << false
-                              << true << 200 << 0 << QByteArray("hello gzip");
+                              << true << 200 << 0 << QByteArray("hello gzip") << false;
         QTest::newRow("deflate") << withBody(ok + "Content-Encoding: deflate\r\n", compressed("hello zlib", 15))
-                                 << false << true << 200 << 0 << QByteArray("hello zlib");
+                                 << false << true << 200 << 0 << QByteArray("hello zlib") << false;
         QTest::newRow("deflate without zlib's wrapper")
             << withBody(ok + "Content-Encoding: deflate\r\n", compressed("raw deflate", -15)) << false << true << 200
-            << 0 << QByteArray("raw deflate");
+            << 0 << QByteArray("raw deflate") << false;
         QTest::newRow("HTTP/1.0 until the connection closes")
-            << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << true << true << 200 << 0 << QByteArray("old");
+            << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << true << true << 200 << 0 << QByteArray("old") << false;
         QTest::newRow("chunked gzip") << ok + "Transfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n"
                 + QByteArray::number(compressed("in chunks", 31).size(), 16) + "\r\n" + compressed("in chunks", 31)
                 + "\r\n0\r\n\r\n" << false
-                                      << true << 200 << 0 << QByteArray("in chunks");
+                                      << true << 200 << 0 << QByteArray("in chunks") << false;
         QTest::newRow("100 Continue first")
-            << "HTTP/1.1 100 Continue\r\n\r\n" + withBody(ok, "ok") << false << true << 200 << 0 << QByteArray("ok");
+            << "HTTP/1.1 100 Continue\r\n\r\n" + withBody(ok, "ok") << false << true << 200 << 0 << QByteArray("ok") << false;
         QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << false << true
-                                         << 200 << 0 << QByteArray("ok");
+                                         << 200 << 0 << QByteArray("ok") << false;
         QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << true << 204 << 0
-                                    << QByteArray();
+                                    << QByteArray() << false;
         QTest::newRow("404 keeps its body")
             << withBody("HTTP/1.1 404 Not Found\r\n", "not here") << false << true << 404
-            << int(QNetworkReply::ContentNotFoundError) << QByteArray("not here");
+            << int(QNetworkReply::ContentNotFoundError) << QByteArray("not here") << false;
         QTest::newRow("500") << withBody("HTTP/1.1 500 Internal Server Error\r\n", "oops") << false << true << 500
-                             << int(QNetworkReply::InternalServerError) << QByteArray("oops");
+                             << int(QNetworkReply::InternalServerError) << QByteArray("oops") << false;
         QTest::newRow("closed before answering")
-            << QByteArray() << true << false << 0 << int(QNetworkReply::RemoteHostClosedError) << QByteArray();
+            << QByteArray() << true << false << 0 << int(QNetworkReply::RemoteHostClosedError) << QByteArray() << false;
         QTest::newRow("closed inside a declared body") << ok + "Content-Length: 10\r\n\r\nabc" << true << true << 200
-                                                       << int(QNetworkReply::RemoteHostClosedError) << QByteArray();
+                                                       << int(QNetworkReply::RemoteHostClosedError) << QByteArray() << false;
+        // A body counts only when it is whole, and only in a coding the request offered.
+        const QByteArray gzip = compressed("hello gzip", 31);
+        const QByteArray zlib = compressed("hello zlib", 15);
+        QTest::newRow("gzip cut before its end") << withBody(ok + "Content-Encoding: gzip\r\n", gzip.chopped(8)) << false
+                                                 << true << 200 << int(QNetworkReply::ProtocolFailure) << QByteArray()
+                                                 << false;
+        QTest::newRow("deflate cut before its end")
+            << withBody(ok + "Content-Encoding: deflate\r\n", zlib.chopped(4)) << false << true << 200
+            << int(QNetworkReply::ProtocolFailure) << QByteArray() << false;
+        QTest::newRow("unknown coding") << withBody(ok + "Content-Encoding: br\r\n", "brotli?") << false << true << 200
+                                        << int(QNetworkReply::ProtocolFailure) << QByteArray() << false;
+        QTest::newRow("two codings") << withBody(ok + "Content-Encoding: gzip\r\nContent-Encoding: gzip\r\n", gzip)
+                                     << false << true << 200 << int(QNetworkReply::ProtocolFailure) << QByteArray()
+                                     << false;
+        QTest::newRow("until the connection closes, ended by a reset")
+            << ok + "Connection: close\r\n\r\nhel" << false << true << 200
+            << int(QNetworkReply::RemoteHostClosedError) << QByteArray() << true;
     }
     void answers()
     {
@@ -197,14 +292,16 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(int, error);
         QFETCH(QByteArray, body);
+        QFETCH(bool, reset);
         ScriptedServer server;
-        server.answer = [&](const ScriptedServer::Asked&) { return ScriptedServer::Answer { answer, close }; };
+        server.answer = [&](const ScriptedServer::Asked&) { return ScriptedServer::Answer { answer, close, reset }; };
         const NetworkBackend::Response response = exchange(get(server.baseUrl() + QStringLiteral("bus/summary")));
         QCOMPARE(response.hasHttpStatus, hasStatus);
         if (hasStatus)
             QCOMPARE(response.httpStatus, status);
         QCOMPARE(response.networkError, error);
         QVERIFY(!response.limitPassed);
+        QCOMPARE(response.complete, error == 0 || status >= 400);
         // What a broken answer left (a part of its body) is not asked for.
         if (error == 0 || status >= 400)
             QCOMPARE(response.body, body);
@@ -297,6 +394,148 @@ private Q_SLOTS:
         const NetworkBackend::Response response = exchange(get(server.baseUrl() + QStringLiteral("again")));
         QCOMPARE(response.networkError, int(QNetworkReply::TooManyRedirectsError));
         QVERIFY(server.asked.size() > 1 && server.asked.size() < 100);
+    }
+
+    // Headers the caller set for one server do not follow a redirect to another.
+    void callerHeadersStayWithTheirOrigin()
+    {
+        ScriptedServer other;
+        other.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "there") };
+        };
+        ScriptedServer first;
+        first.answer = [&other](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody(
+                "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + other.otherOriginUrl().toUtf8() + "landed\r\n", "") };
+        };
+        NetworkBackend::Request request = get(first.baseUrl() + QStringLiteral("start"));
+        request.headers = { { "Authorization", "Bearer secret" }, { "X-Session", "s1" } };
+        QCOMPARE(exchange(request).body, QByteArray("there"));
+        QCOMPARE(first.asked.size(), 1);
+        QVERIFY(first.asked.first().head.contains("\r\nAuthorization: Bearer secret\r\n"));
+        QCOMPARE(other.asked.size(), 1);
+        QCOMPARE(other.asked.first().target, QByteArray("/landed"));
+        QVERIFY2(!other.asked.first().head.contains("secret") && !other.asked.first().head.contains("X-Session"),
+            other.asked.first().head.constData());
+    }
+
+    // Cookies are kept for the program's life and sent back only to the server that set them.
+    void cookiesGoBackToTheirServer()
+    {
+        ScriptedServer server;
+        server.answer = [](const ScriptedServer::Asked& asked) {
+            if (asked.target == "/cookie/login")
+                return ScriptedServer::Answer { withBody(
+                    "HTTP/1.1 200 OK\r\nSet-Cookie: session=abc; Path=/cookie\r\n", "in") };
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "ok") };
+        };
+        QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("cookie/login"))).body, QByteArray("in"));
+        QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("cookie/next"))).body, QByteArray("ok"));
+        QCOMPARE(exchange(get(server.otherOriginUrl() + QStringLiteral("cookie/next"))).body, QByteArray("ok"));
+        QCOMPARE(server.asked.size(), 3);
+        QVERIFY2(server.asked.at(1).head.contains("\r\nCookie: session=abc\r\n"), server.asked.at(1).head.constData());
+        QVERIFY2(!server.asked.at(2).head.contains("session=abc"), server.asked.at(2).head.constData());
+    }
+
+    // A request with a body whose connection dies after the server read it reaches the server once,
+    // also when a kept connection to the server was there: the caller gets the failure.
+    void postIsSentOnce()
+    {
+        ScriptedServer server;
+        server.answer = [](const ScriptedServer::Asked& asked) {
+            if (asked.method == "POST")
+                return ScriptedServer::Answer { QByteArray(), true };
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "warm") };
+        };
+        QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("warm"))).body, QByteArray("warm"));
+        NetworkBackend::Request post = get(server.baseUrl() + QStringLiteral("register"));
+        post.method = "POST";
+        post.body = "phone=13800000000";
+        const NetworkBackend::Response response = exchange(post);
+        QVERIFY(!response.complete);
+        QVERIFY(response.networkError != 0);
+        QCOMPARE(server.count("POST"), 1);
+    }
+
+    // Proxies named in the environment: plain http goes to the proxy as an absolute-form request
+    // with the proxy address's credentials, https through CONNECT, and no_proxy goes direct.
+    void proxiesFromTheEnvironment()
+    {
+        ScriptedServer proxy;
+        proxy.answer = [](const ScriptedServer::Asked& asked) {
+            if (asked.method == "CONNECT")
+                return ScriptedServer::Answer { withBody("HTTP/1.1 403 Forbidden\r\n", ""), true };
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "via proxy") };
+        };
+        ScriptedServer direct;
+        direct.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "direct") };
+        };
+        const QByteArray address = proxy.baseUrl().toUtf8().replace("http://", "http://rider:pass@");
+        qputenv("http_proxy", address);
+        qputenv("https_proxy", address);
+        qputenv("no_proxy", "127.0.0.1");
+        const auto unset = qScopeGuard([] {
+            for (const char* name : { "http_proxy", "https_proxy", "no_proxy" })
+                qunsetenv(name);
+        });
+
+        QCOMPARE(exchange(get(QStringLiteral("http://velto.test:8080/bus/summary?x=1"))).body, QByteArray("via proxy"));
+        QCOMPARE(proxy.asked.size(), 1);
+        QCOMPARE(proxy.asked.at(0).method, QByteArray("GET"));
+        QCOMPARE(proxy.asked.at(0).target, QByteArray("http://velto.test:8080/bus/summary?x=1"));
+        QVERIFY(proxy.asked.at(0).head.contains("\r\nProxy-Authorization: Basic cmlkZXI6cGFzcw==\r\n"));
+
+        QVERIFY(exchange(get(QStringLiteral("https://velto.test/pay"))).networkError != 0);
+        QCOMPARE(proxy.asked.size(), 2);
+        QCOMPARE(proxy.asked.at(1).method, QByteArray("CONNECT"));
+        QCOMPARE(proxy.asked.at(1).target, QByteArray("velto.test:443"));
+
+        QCOMPARE(exchange(get(direct.baseUrl() + QStringLiteral("bus/summary"))).body, QByteArray("direct"));
+        QCOMPARE(proxy.asked.size(), 2);
+    }
+
+    // https is verified against the system's authorities (or those of SSL_CERT_FILE), for the name
+    // asked; a kept TLS connection is used again, and a redirect from https to http is refused.
+    void tls()
+    {
+        TestAuthority authority;
+        const QSslConfiguration good = authority.server(QStringLiteral("IP:127.0.0.1"));
+        const QSslConfiguration misnamed = authority.server(QStringLiteral("DNS:other.test"));
+        QVERIFY(!good.isNull() && !misnamed.isNull());
+        ScriptedServer plain;
+        plain.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "plain") };
+        };
+        ScriptedServer server(good);
+        server.answer = [&plain](const ScriptedServer::Asked& asked) {
+            if (asked.target == "/down")
+                return ScriptedServer::Answer { withBody(
+                    "HTTP/1.1 302 Found\r\nLocation: " + plain.baseUrl().toUtf8() + "\r\n", "") };
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "secure") };
+        };
+        ScriptedServer wrongName(misnamed);
+        wrongName.answer = server.answer;
+
+        // Not trusted: the test's authority is none of the system's.
+        const NetworkBackend::Response untrusted = exchange(get(server.baseUrl() + QStringLiteral("a")));
+        QCOMPARE(untrusted.networkError, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(server.asked.isEmpty());
+
+        qputenv("SSL_CERT_FILE", authority.file().toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("SSL_CERT_FILE"); });
+        const NetworkBackend::Response misnamedAnswer = exchange(get(wrongName.baseUrl() + QStringLiteral("a")));
+        QCOMPARE(misnamedAnswer.networkError, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(wrongName.asked.isEmpty());
+
+        QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("a"))).body, QByteArray("secure"));
+        QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("b"))).body, QByteArray("secure"));
+        QCOMPARE(server.asked.size(), 2);
+        QCOMPARE(server.connections, 1);
+
+        const NetworkBackend::Response down = exchange(get(server.baseUrl() + QStringLiteral("down")));
+        QCOMPARE(down.networkError, int(QNetworkReply::InsecureRedirectError));
+        QVERIFY(plain.asked.isEmpty());
     }
 
     // Answers with a length or in chunks leave the connection for the next request; one the server

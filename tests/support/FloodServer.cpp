@@ -40,6 +40,9 @@ std::pair<QByteArray, QByteArray> answerOf(FloodServer::Kind kind, const QByteAr
         return { status, QByteArray("X-N: a\r\n") };
     case FloodServer::InterimAnswers:
         return { QByteArray(), QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(2048) };
+    case FloodServer::ChunkExtensions:
+        return { status + "Transfer-Encoding: chunked\r\n\r\n",
+            ("1;" + QByteArray(4000, 'x') + "\r\n[\r\n").repeated(16) };
     case FloodServer::GzipBomb:
     case FloodServer::DeflateBomb:
         break;

@@ -22,6 +22,7 @@ public:
         InterimAnswers, // "100 Continue" answers without end
         GzipBomb, // about 1 MB of gzip that expands to 1 GiB, with its length
         DeflateBomb, // the same as "deflate" (zlib format)
+        ChunkExtensions, // chunks of one byte, each with a 4000-byte extension, without end
     };
 
     explicit FloodServer(Kind kind = Body);

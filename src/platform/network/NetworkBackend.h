@@ -17,7 +17,7 @@ class QObject;
 // nullptr when the versions differ. The backend lives as long as the process.
 class NetworkBackend {
 public:
-    static constexpr int interfaceVersion = 1;
+    static constexpr int interfaceVersion = 2;
     static constexpr const char* entryPoint = "velto_network_create";
     using CreateFunction = NetworkBackend* (*)(int version);
 
@@ -34,7 +34,6 @@ public:
         QUrl url;
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body; // sent when the method is not GET (a null body sends nothing)
-        bool fromServerOnly = false; // no cache read or written
         int transferTimeoutMs = NetworkBackend::deadlineMs; // a connection idle this long fails
         // Bounds: a body larger than maxBytes, or an exchange still open after deadlineMs, is
         // aborted and ends with limitPassed.
@@ -47,6 +46,7 @@ public:
         bool hasHttpStatus = false; // an HTTP answer came (whatever its status)
         int httpStatus = 0;
         bool limitPassed = false; // ended by its size cap or deadline
+        bool complete = false; // the final answer came whole, whatever its status
         QString errorString;
         QByteArray body; // the whole body of the final answer
     };
@@ -55,7 +55,7 @@ public:
     virtual ~NetworkBackend() = default;
 
     // Starts an exchange on the main thread's shared connections (keep-alive connections to a
-    // server are reused). The handler runs once on the main thread when it ends, unless context is
+    // server are reused; a request with a body goes on a new one and is never sent twice). The handler runs once on the main thread when it ends, unless context is
     // gone or abort() came first. Returns the exchange's id for abort().
     virtual quint64 start(const Request& request, QObject* context, Handler handler) = 0;
     // Ends an open exchange at once; its handler is not called. Unknown ids are ignored.

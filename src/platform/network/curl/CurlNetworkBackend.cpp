@@ -1,7 +1,7 @@
-#include "QtNetworkBackend.h"
+#include "CurlNetworkBackend.h"
 
-#include "HttpConnections.h"
-#include "HttpExchange.h"
+#include "CurlExchange.h"
+#include "CurlMulti.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -12,7 +12,7 @@
 
 namespace {
 
-QtNetworkBackend* theBackend = nullptr;
+CurlNetworkBackend* theBackend = nullptr;
 
 void closeTheBackend()
 {
@@ -22,40 +22,44 @@ void closeTheBackend()
 
 } // namespace
 
-HttpConnections* QtNetworkBackend::connections()
+CurlNetworkBackend::CurlNetworkBackend()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+CurlMulti* CurlNetworkBackend::connections()
 {
     if (!shared) {
         // Closed among the application's post routines, while the application object and its
-        // event dispatcher still stand, so every socket closes cleanly at exit.
-        shared = new HttpConnections;
+        // event dispatcher still stand, so every connection closes cleanly at exit.
+        shared = new CurlMulti;
         theBackend = this;
         qAddPostRoutine(closeTheBackend);
     }
     return shared;
 }
 
-void QtNetworkBackend::closeAll()
+void CurlNetworkBackend::closeAll()
 {
     const auto exchanges = std::exchange(open, {});
-    for (const QPointer<HttpExchange>& exchange : exchanges)
+    for (const QPointer<CurlExchange>& exchange : exchanges)
         delete exchange.data();
     delete shared.data();
 }
 
-quint64 QtNetworkBackend::start(const Request& request, QObject* context, Handler handler)
+quint64 CurlNetworkBackend::start(const Request& request, QObject* context, Handler handler)
 {
     const quint64 id = ++lastId;
     QPointer<QObject> alive(context);
-    HttpConnections* pool = connections();
-    auto* exchange
-        = new HttpExchange(request, pool, [this, id, alive, handler = std::move(handler)](const Response& response) {
-              HttpExchange* finished = open.take(id);
-              if (!finished)
-                  return;
-              finished->deleteLater();
-              if (alive && handler)
-                  handler(response);
-          });
+    auto* exchange = new CurlExchange(
+        request, connections(), [this, id, alive, handler = std::move(handler)](const Response& response) {
+            CurlExchange* finished = open.take(id);
+            if (!finished)
+                return;
+            finished->deleteLater();
+            if (alive && handler)
+                handler(response);
+        });
     open.insert(id, exchange);
     // A context that goes away takes its unfinished exchange with it.
     QObject::connect(context, &QObject::destroyed, exchange, [this, id] { abort(id); });
@@ -63,19 +67,19 @@ quint64 QtNetworkBackend::start(const Request& request, QObject* context, Handle
     return id;
 }
 
-void QtNetworkBackend::abort(quint64 id)
+void CurlNetworkBackend::abort(quint64 id)
 {
     // Deleted now: its connection closes at once and its handler is never called.
     delete open.take(id).data();
 }
 
-NetworkBackend::Response QtNetworkBackend::exchangeBlocking(const Request& request)
+NetworkBackend::Response CurlNetworkBackend::exchangeBlocking(const Request& request)
 {
     Response response;
     std::thread worker([&] {
-        HttpConnections own;
+        CurlMulti own;
         QEventLoop loop;
-        HttpExchange exchange(request, &own, [&](const Response& answer) {
+        CurlExchange exchange(request, &own, [&](const Response& answer) {
             response = answer;
             loop.quit();
         });
@@ -86,7 +90,7 @@ NetworkBackend::Response QtNetworkBackend::exchangeBlocking(const Request& reque
     return response;
 }
 
-bool QtNetworkBackend::reachable()
+bool CurlNetworkBackend::reachable()
 {
     // Loading looks through the plugins: try once, not on every request.
     static const bool loaded = QNetworkInformation::instance()
@@ -100,6 +104,6 @@ extern "C" Q_DECL_EXPORT NetworkBackend* velto_network_create(int version)
 {
     if (version != NetworkBackend::interfaceVersion)
         return nullptr;
-    static QtNetworkBackend backend;
+    static CurlNetworkBackend backend;
     return &backend;
 }

@@ -1,4 +1,4 @@
-#include "HttpBodyDecoder.h"
+#include "BodyDecoder.h"
 
 #include <utility>
 
@@ -11,18 +11,22 @@ constexpr int outputPiece = 32 * 1024;
 
 } // namespace
 
-HttpBodyDecoder::HttpBodyDecoder(const QByteArray& contentEncoding)
+BodyDecoder::BodyDecoder(const QByteArray& contentEncoding)
 {
     const QByteArray name = contentEncoding.trimmed().toLower();
-    if (name == "gzip" || name == "x-gzip") {
+    if (name.isEmpty() || name == "identity") {
+        coding = Identity;
+    } else if (name == "gzip" || name == "x-gzip") {
         coding = Gzip;
         started = inflateInit2(&stream, gzipWindowBits) == Z_OK;
     } else if (name == "deflate") {
         coding = Deflate;
+    } else {
+        coding = Unknown;
     }
 }
 
-HttpBodyDecoder::~HttpBodyDecoder()
+BodyDecoder::~BodyDecoder()
 {
     if (started)
         inflateEnd(&stream);
@@ -30,7 +34,7 @@ HttpBodyDecoder::~HttpBodyDecoder()
 
 // "deflate" is meant to be zlib's format, yet some servers send raw deflate data: a valid zlib
 // header in the first two bytes tells which.
-bool HttpBodyDecoder::startDeflate()
+bool BodyDecoder::startDeflate()
 {
     const auto first = uchar(heldBack.at(0));
     const auto second = uchar(heldBack.at(1));
@@ -39,13 +43,18 @@ bool HttpBodyDecoder::startDeflate()
     return started;
 }
 
-bool HttpBodyDecoder::decode(const char* data, qsizetype size, QByteArray& out, qint64 limit)
+bool BodyDecoder::decode(const char* data, qsizetype size, QByteArray& out, qint64 limit)
 {
+    if (size == 0)
+        return true;
+    empty = false;
     if (coding == Identity) {
         out.append(data, qMax<qint64>(0, qMin<qint64>(size, limit + 1 - out.size())));
         return true;
     }
-    if (ended || size == 0)
+    if (coding == Unknown)
+        return false;
+    if (ended)
         return true;
     if (!started) {
         if (coding != Deflate)
@@ -61,8 +70,12 @@ bool HttpBodyDecoder::decode(const char* data, qsizetype size, QByteArray& out, 
     return inflateInto(data, size, out, limit);
 }
 
-bool HttpBodyDecoder::inflateInto(const char* data, qsizetype size, QByteArray& out, qint64 limit)
+bool BodyDecoder::inflateInto(const char* data, qsizetype size, QByteArray& out, qint64 limit)
 {
+    // gzip allows members one after another, however the pieces fall.
+    if (atEnd && coding == Gzip && inflateReset(&stream) != Z_OK)
+        return false;
+    atEnd = false;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     stream.avail_in = uInt(size);
     char piece[outputPiece];
@@ -74,11 +87,17 @@ bool HttpBodyDecoder::inflateInto(const char* data, qsizetype size, QByteArray& 
         if (out.size() > limit)
             return true;
         if (result == Z_STREAM_END) {
-            // gzip allows members one after another; anything after a deflate stream is ignored.
-            if (coding != Gzip || stream.avail_in == 0 || inflateReset(&stream) != Z_OK) {
+            atEnd = true;
+            // Anything after a deflate stream is ignored.
+            if (coding != Gzip) {
                 ended = true;
                 return true;
             }
+            if (stream.avail_in == 0)
+                return true;
+            if (inflateReset(&stream) != Z_OK)
+                return false;
+            atEnd = false;
             continue;
         }
         if (result == Z_BUF_ERROR && stream.avail_in == 0)
@@ -88,4 +107,9 @@ bool HttpBodyDecoder::inflateInto(const char* data, qsizetype size, QByteArray& 
         if (stream.avail_in == 0 && stream.avail_out != 0)
             return true;
     }
+}
+
+bool BodyDecoder::complete() const
+{
+    return coding == Identity || empty || atEnd;
 }

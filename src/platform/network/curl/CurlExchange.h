@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/network/NetworkBackend.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <memory>
+
+class BodyDecoder;
+class CurlMulti;
+
+// One exchange of the network module: a request, its answer, and the redirects it is sent on,
+// each hop a libcurl transfer on the thread's multi handle, all bounded as the request says:
+// - the reply head (status line and header lines, interim "1xx" answers and a chunked body's
+//   trailer included): headerMaxBytes;
+// - the body: the bytes received (chunk framing included) and what they decode to, each at the
+//   request's maxBytes; a declared length over it ends the hop before the body;
+// - the whole exchange, redirects included: the request's deadline, counted from start();
+// - a transfer that stays idle: the request's transfer time-out.
+// A bound passed ends the exchange at once (limitPassed) and closes its connection. Redirects are
+// followed here, hop by hop: http and https only, never from https to http, at most
+// maxRedirects; 303 (and 301, 302 after a POST) asks again with GET; the caller's headers go only
+// to the origin of the request. A request with a body always goes on a new connection, so no
+// connection failure can make libcurl send it a second time.
+class CurlExchange : public QObject {
+public:
+    using Done = std::function<void(const NetworkBackend::Response&)>;
+    // Well-kept HTTP clients stop at some tens of KiB of reply header; answers of the application's
+    // servers carry a few hundred bytes.
+    static constexpr qsizetype headerMaxBytes = 64 * 1024;
+    static constexpr int maxRedirects = 50;
+
+    // done runs once, from the event loop (never inside start()), unless the exchange is deleted
+    // first; it may delete the exchange.
+    CurlExchange(const NetworkBackend::Request& request, CurlMulti* multi, Done done);
+    ~CurlExchange() override;
+
+    void start();
+    [[nodiscard]] CURL* handle() const { return easy; }
+    // The hop's transfer ended (from the multi handle, outside libcurl).
+    void transferDone(CURLcode result);
+
+private:
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
+    bool takeHeaderLine(const QByteArray& line);
+    bool takeBody(const char* data, size_t size);
+    void sendHop();
+    void configureHop();
+    void redirect();
+    void endByLimit(const char* why);
+    void fail(int error, const QString& text);
+    void finish();
+    void detach();
+
+    NetworkBackend::Request request; // of the current hop
+    QByteArray origin; // scheme, host and port of the first hop: the caller's headers go there only
+    CurlMulti* multi;
+    Done done;
+    CURL* easy;
+    curl_slist* headers = nullptr;
+    char errorText[CURL_ERROR_SIZE] {};
+    QTimer deadline;
+    QTimer idle;
+    int redirects = 0;
+    bool attached = false;
+    bool finished = false;
+
+    // The hop's answer.
+    qint64 headBytes = 0; // of every head line, interim answers and trailer included
+    qint64 received = 0; // bytes of the body as they came, framing included
+    bool headComplete = false;
+    QByteArray location;
+    QByteArray coding;
+    const char* passed = nullptr; // the bound a callback found passed; ends the hop
+    bool undecodable = false;
+    std::unique_ptr<BodyDecoder> decoder;
+    NetworkBackend::Response response;
+};

@@ -1,0 +1,131 @@
+#include "CurlMulti.h"
+
+#include "CurlExchange.h"
+
+#include <QSocketNotifier>
+
+#include <mutex>
+
+namespace {
+
+std::mutex shareLocks[CURL_LOCK_DATA_LAST];
+
+void lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { shareLocks[data].lock(); }
+void unlockShare(CURL*, curl_lock_data data, void*) { shareLocks[data].unlock(); }
+
+} // namespace
+
+// The notifiers of one socket; a direction libcurl does not wait for is disabled.
+struct CurlMulti::Watch {
+    QSocketNotifier* read = nullptr;
+    QSocketNotifier* write = nullptr;
+};
+
+CurlMulti::CurlMulti()
+    : multi(curl_multi_init())
+{
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, connectionsPerServer);
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+}
+
+CurlMulti::~CurlMulti()
+{
+    // Every exchange is gone by now; this closes the kept connections.
+    curl_multi_cleanup(multi);
+}
+
+CURLSH* CurlMulti::cookies()
+{
+    static CURLSH* const share = [] {
+        CURLSH* handle = curl_share_init();
+        curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &lockShare);
+        curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &unlockShare);
+        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        return handle;
+    }();
+    return share;
+}
+
+void CurlMulti::add(CurlExchange* exchange)
+{
+    transfers.insert(exchange->handle(), exchange);
+    curl_multi_add_handle(multi, exchange->handle());
+}
+
+void CurlMulti::remove(CurlExchange* exchange)
+{
+    if (transfers.remove(exchange->handle()))
+        curl_multi_remove_handle(multi, exchange->handle());
+}
+
+int CurlMulti::onSocket(CURL*, curl_socket_t socket, int what, void* self, void* watch)
+{
+    static_cast<CurlMulti*>(self)->watch(socket, what, static_cast<Watch*>(watch));
+    return 0;
+}
+
+int CurlMulti::onTimer(CURLM*, long timeoutMs, void* self)
+{
+    QTimer& timer = static_cast<CurlMulti*>(self)->timer;
+    if (timeoutMs < 0)
+        timer.stop();
+    else
+        timer.start(int(qMin<long>(timeoutMs, 24L * 3600 * 1000)));
+    return 0;
+}
+
+void CurlMulti::watch(curl_socket_t socket, int what, Watch* watch)
+{
+    // Called from inside libcurl, maybe from a notifier's own signal: notifiers are disabled at
+    // once and deleted from the event loop.
+    if (what == CURL_POLL_REMOVE) {
+        if (watch) {
+            for (QSocketNotifier* notifier : { watch->read, watch->write }) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+            delete watch;
+        }
+        curl_multi_assign(multi, socket, nullptr);
+        return;
+    }
+    if (!watch) {
+        watch = new Watch;
+        watch->read = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, this);
+        watch->write = new QSocketNotifier(qintptr(socket), QSocketNotifier::Write, this);
+        connect(watch->read, &QSocketNotifier::activated, this,
+            [this, socket] { act(socket, CURL_CSELECT_IN); });
+        connect(watch->write, &QSocketNotifier::activated, this,
+            [this, socket] { act(socket, CURL_CSELECT_OUT); });
+        curl_multi_assign(multi, socket, watch);
+    }
+    watch->read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    watch->write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+}
+
+void CurlMulti::act(curl_socket_t socket, int events)
+{
+    int running = 0;
+    curl_multi_socket_action(multi, socket, events, &running);
+    takeFinished();
+}
+
+void CurlMulti::takeFinished()
+{
+    // One message at a time: an exchange's handler may end other exchanges, whose messages
+    // libcurl then drops.
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL* easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        if (CurlExchange* exchange = transfers.value(easy))
+            exchange->transferDone(result);
+    }
+}
