@@ -73,6 +73,18 @@ public:
     static int top(int r) { return r / 3 * 190 + (r % 3) * 55; }
 };
 
+// A table 320 wide in window (rows of 55 where the delegate gives no height), loaded from rows.
+template <typename Source>
+TableView* loadedTable(QWidget* window, Source& rows, int height)
+{
+    auto* table = new TableView(QRect(0, 0, 320, height), window);
+    table->setRowHeight(55);
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->reloadData();
+    return table;
+}
+
 // The row a cell shows, by its label.
 int rowShown(TableViewCell* cell)
 {
@@ -145,11 +157,7 @@ private Q_SLOTS:
         Rows rows;
         QWidget window;
         window.resize(320, 200);
-        auto* table = new TableView(QRect(0, 0, 320, 200), &window);
-        table->setRowHeight(55);
-        table->setDataSource(&rows);
-        table->setDelegate(&rows);
-        table->reloadData();
+        auto* table = loadedTable(&window, rows, 200);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -175,11 +183,7 @@ private Q_SLOTS:
         Rows rows;
         QWidget window;
         window.resize(320, 200);
-        auto* table = new TableView(QRect(0, 0, 320, 200), &window);
-        table->setRowHeight(55);
-        table->setDataSource(&rows);
-        table->setDelegate(&rows);
-        table->reloadData();
+        auto* table = loadedTable(&window, rows, 200);
         auto* button = new QPushButton(QStringLiteral("删除"), table->cellForRowAtIndexPath({ 1, 1 }));
         button->setGeometry(200, 10, 80, 30);
         window.show();
@@ -209,25 +213,22 @@ private Q_SLOTS:
     void manyRowsGetCellsInViewOnly()
     {
         ManyRows rows;
-        TableView table(QRect(0, 0, 320, 504));
-        table.setRowHeight(55);
-        table.setDataSource(&rows);
-        table.setDelegate(&rows);
-        table.reloadData();
-        QCOMPARE(table.numberOfRowsInSection(0), 12000);
-        QCOMPARE(table.contentHeight(), 4000 * 190.0);
-        QCOMPARE(table.rectForRowAtIndexPath({ 0, 11999 }), QRect(0, ManyRows::top(11999), 320, 80));
-        QCOMPARE(table.rectForRowAtIndexPath({ 0, 7000 }), QRect(0, ManyRows::top(7000), 320, 55));
+        QWidget window;
+        TableView* table = loadedTable(&window, rows, 504);
+        QCOMPARE(table->numberOfRowsInSection(0), 12000);
+        QCOMPARE(table->contentHeight(), 4000 * 190.0);
+        QCOMPARE(table->rectForRowAtIndexPath({ 0, 11999 }), QRect(0, ManyRows::top(11999), 320, 80));
+        QCOMPARE(table->rectForRowAtIndexPath({ 0, 7000 }), QRect(0, ManyRows::top(7000), 320, 55));
         QVERIFY2(rows.made <= 2 * 504 / 55 + 2, qPrintable(QString::number(rows.made)));
-        QCOMPARE(table.visibleCells().size(), rows.made);
-        QVERIFY(!table.cellForRowAtIndexPath({ 0, 11999 }));
-        checkCells(table);
+        QCOMPARE(table->visibleCells().size(), rows.made);
+        QVERIFY(!table->cellForRowAtIndexPath({ 0, 11999 }));
+        checkCells(*table);
 
         // A second reload takes the same cells again.
         const int made = rows.made;
-        table.reloadData();
+        table->reloadData();
         QCOMPARE(rows.made, made);
-        checkCells(table);
+        checkCells(*table);
     }
 
     // Scrolling, by the program, by dragging or with the wheel, gives the rows coming into view the
@@ -237,11 +238,7 @@ private Q_SLOTS:
         ManyRows rows;
         QWidget window;
         window.resize(320, 504);
-        auto* table = new TableView(QRect(0, 0, 320, 504), &window);
-        table->setRowHeight(55);
-        table->setDataSource(&rows);
-        table->setDelegate(&rows);
-        table->reloadData();
+        auto* table = loadedTable(&window, rows, 504);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The band (two views high) never holds more than this many rows.
@@ -286,11 +283,7 @@ private Q_SLOTS:
         ManyRows rows;
         QWidget window;
         window.resize(320, 900);
-        auto* table = new TableView(QRect(0, 0, 320, 300), &window);
-        table->setRowHeight(55);
-        table->setDataSource(&rows);
-        table->setDelegate(&rows);
-        table->reloadData();
+        auto* table = loadedTable(&window, rows, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         table->setContentOffset(QPointF(0, 190 * 3000));
