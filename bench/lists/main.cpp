@@ -6,8 +6,9 @@
 //   bulletins_back_ms: from "back" on the list to the home screen on top, the list gone;
 //   realtime_open_ms: from opening the real-time screen to the first answer's 14,580 buses drawn;
 //   realtime_poll_main_ms: the main thread's CPU time per poll, from the server's receiving the
-//     question to the answer's buses drawn (reading, parsing, drawing), over three polls;
-//   realtime_interval_main_ms: the same over the whole 5 seconds from one question to the next;
+//     question to the answer's first buses drawn (reading, parsing, drawing), over three polls;
+//   realtime_interval_main_ms: the same over the whole 5 seconds from one question to the next
+//     (what also counts views still being made after the first ones show);
 //   realtime_back_ms: from "back" on the real-time screen to the home screen on top.
 #include "LoopbackHttpServer.h"
 #include "RootHarness.h"
@@ -34,8 +35,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <ctime>
+#include <functional>
 
 #include <pthread.h>
 
