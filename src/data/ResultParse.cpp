@@ -1,6 +1,7 @@
 #include "data/ResultParse.h"
 
 #include "platform/kit/UserDefaults.h"
+#include "util/Tools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,6 +123,12 @@ QString toText(const QJsonValue& value)
     return QString();
 }
 
+// A text the screens show (a name, a title): without direction controls, so it reads as it is.
+QString toShownText(const QJsonValue& value)
+{
+    return Tools::withoutDirectionControls(toText(value));
+}
+
 bool statusOk(const QJsonObject& object, const char* key = "status")
 {
     const QString name = QString::fromLatin1(key);
@@ -148,6 +155,7 @@ std::optional<QList<Record>> recordsOfRows(const QJsonObject& root, ReadRow read
     if (!rows)
         return std::nullopt;
     QList<Record> records;
+    records.reserve(rows->size());
     for (const QJsonValue& item : *rows) {
         if (item.isObject())
             records.append(readRow(item.toObject()));
@@ -203,7 +211,9 @@ std::optional<RealbusResult> ResultParse::parseBusTrack(const QByteArray& body)
     RealbusResult result;
     result.uid = toText(line.value(QStringLiteral("uid")));
     result.rid = toText(line.value(QStringLiteral("rid")));
-    for (const QJsonValue& item : list.toArray()) {
+    const QJsonArray buses = list.toArray();
+    result.buss.reserve(buses.size());
+    for (const QJsonValue& item : buses) {
         if (!item.isObject())
             continue;
         const QJsonObject bus = item.toObject();
@@ -228,9 +238,9 @@ std::optional<QList<MapPoiInfo>> ResultParse::parsePois(const QByteArray& body)
         return std::nullopt;
     return recordsOfRows<MapPoiInfo>(root, [](const QJsonObject& row) {
         MapPoiInfo poi;
-        poi.name = toText(row.value(QStringLiteral("name")));
+        poi.name = toShownText(row.value(QStringLiteral("name")));
         poi.uid = toText(row.value(QStringLiteral("uid")));
-        poi.address = toText(row.value(QStringLiteral("lineNames")));
+        poi.address = toShownText(row.value(QStringLiteral("lineNames")));
         poi.epoitype = toInt32(row.value(QStringLiteral("distance")));
         poi.postcode = toText(row.value(QStringLiteral("rid")));
         return poi;
@@ -244,7 +254,7 @@ std::optional<QList<BusInfo>> ResultParse::parseStationBus(const QByteArray& bod
         return std::nullopt;
     return recordsOfRows<BusInfo>(root, [](const QJsonObject& row) {
         BusInfo info;
-        info.name = toText(row.value(QStringLiteral("name")));
+        info.name = toShownText(row.value(QStringLiteral("name")));
         info.uid = toText(row.value(QStringLiteral("uid")));
         info.rid = toText(row.value(QStringLiteral("rid")));
         const QJsonObject bus = row.value(QStringLiteral("bus")).toObject();
@@ -253,9 +263,9 @@ std::optional<QList<BusInfo>> ResultParse::parseStationBus(const QByteArray& bod
         info.distance = toInt32(bus.value(QStringLiteral("distance")));
         info.num = toInt32(bus.value(QStringLiteral("num")));
         const QJsonObject detail = row.value(QStringLiteral("busDetail")).toObject();
-        info.costStr = toText(detail.value(QStringLiteral("costStr")));
-        info.distanceStr = toText(detail.value(QStringLiteral("distanceStr")));
-        info.numStr = toText(detail.value(QStringLiteral("numStr")));
+        info.costStr = toShownText(detail.value(QStringLiteral("costStr")));
+        info.distanceStr = toShownText(detail.value(QStringLiteral("distanceStr")));
+        info.numStr = toShownText(detail.value(QStringLiteral("numStr")));
         return info;
     });
 }
@@ -278,13 +288,13 @@ std::optional<QList<NoticeInfo>> ResultParse::parseNotices(const QByteArray& bod
     return recordsOfRows<NoticeInfo>(root, [](const QJsonObject& row) {
         NoticeInfo notice;
         notice.uid = toText(row.value(QStringLiteral("id")));
-        notice.title = toText(row.value(QStringLiteral("title")));
+        notice.title = toShownText(row.value(QStringLiteral("title")));
         notice.url = toText(row.value(QStringLiteral("url")));
         notice.isHead = toInt64(row.value(QStringLiteral("head"))) == 1;
         notice.isHot = toInt64(row.value(QStringLiteral("hot"))) == 1;
         notice.image = toText(row.value(QStringLiteral("image")));
         notice.pubTime = toInt64(row.value(QStringLiteral("pubTime")));
-        notice.summary = toText(row.value(QStringLiteral("summary")));
+        notice.summary = toShownText(row.value(QStringLiteral("summary")));
         return notice;
     });
 }
@@ -297,7 +307,7 @@ BaseResult ResultParse::parseStatus(const QByteArray& body)
         return result;
     result.isOk = statusOk(root);
     if (!result.isOk && root.contains(QStringLiteral("reason")))
-        result.reason = toText(root.value(QStringLiteral("reason")));
+        result.reason = toShownText(root.value(QStringLiteral("reason")));
     return result;
 }
 

@@ -16,7 +16,9 @@
 
 // Parsers of the bus-data server's answers: bytes in, records out, no state. "status" 200 (a number
 // or a numeric text) means success; an empty list counts as no result. A body that is not a JSON
-// object, or values of unexpected types, give the failure result, never a crash.
+// object, or values of unexpected types, give the failure result, never a crash. The texts the
+// screens show (names, titles, addresses, the bus texts, a refusal's reason) come without
+// direction controls (Tools::withoutDirectionControls); ids and addresses of pages stay as sent.
 class ResultParse {
 public:
     // Real-time buses of a line at a station; the first line of the answer only.

@@ -42,6 +42,11 @@ void GonggaoHelper::creatGonggaoTable()
 
 void GonggaoHelper::insertGonggaoId(const QString& gonggaoId)
 {
+    if (gonggaoId.size() > maxIdLength) {
+        qWarning("bulletin id of %lld characters (at most %lld are kept): the bulletin is not marked read",
+            static_cast<long long>(gonggaoId.size()), static_cast<long long>(maxIdLength));
+        return;
+    }
     SqliteDatabase* handle = db();
     if (!handle)
         return;

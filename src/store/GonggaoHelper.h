@@ -17,8 +17,10 @@ public:
     ~GonggaoHelper();
 
     void creatGonggaoTable();
-    // Marks the bulletin read; marking it again changes nothing.
+    // Marks the bulletin read; marking it again changes nothing. An id longer than maxIdLength is
+    // not stored (a server's 2 MB id would go into the file at each tap): that bulletin stays unread.
     void insertGonggaoId(const QString& gonggaoId);
+    static constexpr qsizetype maxIdLength = 64;
     // The uids of the read bulletins, in the order the query gives them.
     [[nodiscard]] QStringList selectGonggaoId();
 

@@ -202,6 +202,19 @@ void Tools::fitWithTextField(QWidget* view, double maxWidth, double padding)
         old.height());
 }
 
+QString Tools::withoutDirectionControls(const QString& text)
+{
+    const auto isControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString shown = text;
+    shown.removeIf(isControl);
+    return shown;
+}
+
 QString Tools::flattenHTML(const QString& html, const QString& replace)
 {
     // Every "<...>" met while walking the original text is removed everywhere from the result.
@@ -268,6 +281,9 @@ QString Tools::formatTime(qint64 millis)
 
 QString Tools::formatTime(qint64 millis, const QDateTime& now)
 {
+    constexpr qint64 lastMillisOf9999 = 253402300799999;
+    if (millis <= 0 || millis > lastMillisOf9999)
+        return QString();
     const QDate date = QDateTime::fromSecsSinceEpoch(millis / 1000).toLocalTime().date();
     const QDate today = now.toLocalTime().date();
 

@@ -46,12 +46,18 @@ public:
     static QString flattenHTML(const QString& html, const QString& replace = QString());
     // The text between the (one-character) start marker and the end marker, or a null text.
     static QString cutString(const QString& text, const QString& start, const QString& end);
+    // A server's text as the screens show it: without the characters that override, embed or
+    // isolate a direction (U+202A-U+202E, U+2066-U+2069), with which a name reads other than it is
+    // ("gnp.exe" shown as "exe.png"). The marks U+200E, U+200F and U+061C stay: they only settle
+    // the side of neutral characters next to them, as right-to-left texts need.
+    static QString withoutDirectionControls(const QString& text);
 
     // Display texts.
     static QString formatSecondStr(int seconds);
     // "%d米" up to 1000 metres, "%.1f公里" above; with a colour, the number wrapped in a font tag.
     static QString formatKmStr(int metres, const QString& color = QString());
-    // "今天", "昨天", a weekday name or a date, relative to now (or to the given now).
+    // "今天", "昨天", a weekday name or a date, relative to now (or to the given now). A time before
+    // 1970-01-01 00:00:00.001 UTC or after the year 9999 is no time: an empty text.
     static QString formatTime(qint64 millis);
     static QString formatTime(qint64 millis, const QDateTime& now);
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -164,6 +165,23 @@ private Q_SLOTS:
         QVERIFY(rows);
         for (const QVariantMap& row : *rows)
             QCOMPARE(row.value(QStringLiteral("kanguo")).toString(), QStringLiteral("yes"));
+    }
+
+    // A server's id decides what goes into the file: one of 1.8 MB (or just over the bound) is
+    // not stored, one at the bound is.
+    void overlongBulletinIdIsNotStored()
+    {
+        GonggaoHelper store;
+        store.creatGonggaoTable();
+        const QString atBound(GonggaoHelper::maxIdLength, QLatin1Char('7'));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bulletin id of 65 characters")));
+        store.insertGonggaoId(atBound + QLatin1Char('7'));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bulletin id of 1800000 characters")));
+        store.insertGonggaoId(QString(1800000, QLatin1Char('x')));
+        store.insertGonggaoId(atBound);
+        QCOMPARE(store.selectGonggaoId(), QStringList { atBound });
+        QVERIFY2(QFileInfo(GonggaoHelper::databasePath()).size() < 64 * 1024,
+            qPrintable(QString::number(QFileInfo(GonggaoHelper::databasePath()).size())));
     }
 
     // The screens that only read (login, home) never create the table: the first operation on a

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <limits>
+
 #include <sys/utsname.h>
 
 class TestTools : public QObject {
@@ -124,6 +126,23 @@ private Q_SLOTS:
         QFETCH(QDateTime, when);
         QFETCH(QString, text);
         QCOMPARE(Tools::formatTime(when.toMSecsSinceEpoch(), now), text);
+    }
+
+    // A time that is no sane number (a server's 1e308 or "x", read as the largest number and as 0)
+    // shows no date.
+    void noTime_data()
+    {
+        QTest::addColumn<qint64>("millis");
+        QTest::newRow("zero") << qint64(0);
+        QTest::newRow("negative") << qint64(-86400000);
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min();
+        QTest::newRow("after the year 9999") << qint64(253402300800000);
+    }
+    void noTime()
+    {
+        QFETCH(qint64, millis);
+        QCOMPARE(Tools::formatTime(millis, QDateTime(QDate(2026, 12, 17), QTime(15, 0))), QString());
     }
 
     void millisecondsAreDropped()

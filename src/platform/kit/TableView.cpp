@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace {
 // How far a press may move before it counts as a drag instead of a tap.
 constexpr int dragThreshold = 8;
@@ -24,6 +26,7 @@ TableView::TableView(const QRect& frame, QWidget* parent)
     content->resize(contentsRect().width(), 0);
     new DragHandoff(content, this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        layoutCells();
         if (delegate)
             delegate->scrollViewDidScroll(this);
     });
@@ -34,25 +37,17 @@ TableView::~TableView() = default;
 void TableView::reloadData()
 {
     pressedCell = nullptr;
-    for (Section& section : sections) {
+    selectedRow.reset();
+    for (const auto& [indexPath, cell] : cells)
+        recycle(cell);
+    cells.clear();
+    for (const Section& section : std::as_const(sections))
         delete section.header;
-        for (const QPointer<TableViewCell>& cell : std::as_const(section.cells)) {
-            if (!cell)
-                continue;
-            cell->hide();
-            cell->setHighlighted(false);
-            cell->setSelected(false);
-            reusable.insert(cell->reuseIdentifier(), cell);
-        }
-    }
     sections.clear();
-    if (!dataSource) {
-        content->resize(contentsRect().width(), 0);
-        return;
-    }
     const int width = contentsRect().width();
     int y = 0;
-    const int sectionCount = dataSource->numberOfSectionsInTableView(this);
+    const int sectionCount = dataSource ? dataSource->numberOfSectionsInTableView(this) : 0;
+    QList<Section> laidOut;
     for (int s = 0; s < sectionCount; ++s) {
         Section section;
         const int headerHeight = delegate ? qRound(delegate->heightForHeaderInSection(this, s)) : 0;
@@ -65,29 +60,79 @@ void TableView::reloadData()
             }
         }
         y += headerHeight;
-        const int rows = dataSource->numberOfRowsInSection(this, s);
+        const int rows = qMax(0, dataSource->numberOfRowsInSection(this, s));
+        section.rowTops.reserve(rows + 1);
         for (int r = 0; r < rows; ++r) {
-            const IndexPath indexPath { s, r };
-            double height = delegate ? delegate->heightForRowAtIndexPath(this, indexPath) : -1;
-            if (height < 0)
-                height = rowHeight;
-            const QRect rowRect(0, y, width, qRound(height));
-            TableViewCell* cell = dataSource->cellForRowAtIndexPath(this, indexPath);
-            if (cell) {
-                // A cell the data source kept and hands back again is no longer free.
-                reusable.remove(cell->reuseIdentifier(), cell);
-                cell->setParent(content);
-                cell->setGeometry(rowRect);
-                cell->show();
-            }
-            section.cells.append(cell);
-            section.rowRects.append(rowRect);
-            y += rowRect.height();
+            section.rowTops.append(y);
+            const double height = delegate ? delegate->heightForRowAtIndexPath(this, { s, r }) : -1;
+            y += qRound(height < 0 ? rowHeight : height);
         }
+        section.rowTops.append(y);
         y += delegate ? qRound(delegate->heightForFooterInSection(this, s)) : 0;
-        sections.append(section);
+        laidOut.append(section);
     }
+    sections = laidOut;
     content->resize(width, y);
+    layoutCells();
+}
+
+void TableView::recycle(TableViewCell* cell)
+{
+    if (!cell)
+        return;
+    if (cell == pressedCell)
+        pressedCell = nullptr;
+    cell->hide();
+    cell->setHighlighted(false);
+    cell->setSelected(false);
+    reusable.insert(cell->reuseIdentifier(), cell);
+}
+
+void TableView::layoutCells()
+{
+    // The band: the view's part of the content (with the offset it will settle at), and half a
+    // view above and below it.
+    const int viewHeight = contentsRect().height();
+    const int offset = qBound(0, verticalScrollBar()->value(), qMax(0, content->height() - viewHeight));
+    const int bandTop = offset - viewHeight / 2;
+    const int bandBottom = offset + viewHeight + viewHeight / 2;
+    const auto inBand = [&](const IndexPath& indexPath) {
+        if (indexPath.section >= sections.size() || indexPath.row >= numberOfRowsInSection(indexPath.section))
+            return false;
+        const QList<int>& tops = sections.at(indexPath.section).rowTops;
+        return tops.at(indexPath.row + 1) > bandTop && tops.at(indexPath.row) < bandBottom;
+    };
+    for (auto it = cells.begin(); it != cells.end();) {
+        if (inBand(it->first)) {
+            ++it;
+            continue;
+        }
+        recycle(it->second);
+        it = cells.erase(it);
+    }
+    if (!dataSource)
+        return;
+    const int width = content->width();
+    for (int s = 0; s < sections.size(); ++s) {
+        const QList<int>& tops = sections.at(s).rowTops;
+        // The first row whose bottom is below the band's top.
+        int r = int(std::upper_bound(tops.begin() + 1, tops.end(), bandTop) - tops.begin()) - 1;
+        for (; r < tops.size() - 1 && tops.at(r) < bandBottom; ++r) {
+            const IndexPath indexPath { s, r };
+            if (cells.contains(indexPath))
+                continue;
+            TableViewCell* cell = dataSource->cellForRowAtIndexPath(this, indexPath);
+            if (!cell)
+                continue;
+            // A cell the data source kept and hands back again is no longer free.
+            reusable.remove(cell->reuseIdentifier(), cell);
+            cell->setParent(content);
+            cell->setGeometry(0, tops.at(r), width, tops.at(r + 1) - tops.at(r));
+            cell->setSelected(indexPath == selectedRow);
+            cell->show();
+            cells[indexPath] = cell;
+        }
+    }
 }
 
 TableViewCell* TableView::dequeueReusableCellWithIdentifier(const QString& identifier)
@@ -104,45 +149,46 @@ TableViewCell* TableView::dequeueReusableCellWithIdentifier(const QString& ident
 
 int TableView::numberOfRowsInSection(int section) const
 {
-    return section >= 0 && section < sections.size() ? int(sections.at(section).cells.size()) : 0;
+    return section >= 0 && section < sections.size() ? int(sections.at(section).rowTops.size()) - 1 : 0;
 }
 
 TableViewCell* TableView::cellForRowAtIndexPath(const IndexPath& indexPath) const
 {
-    if (indexPath.row < 0 || indexPath.row >= numberOfRowsInSection(indexPath.section))
-        return nullptr;
-    return sections.at(indexPath.section).cells.at(indexPath.row);
+    const auto it = cells.find(indexPath);
+    return it == cells.end() ? nullptr : it->second.data();
 }
 
 QRect TableView::rectForRowAtIndexPath(const IndexPath& indexPath) const
 {
     if (indexPath.row < 0 || indexPath.row >= numberOfRowsInSection(indexPath.section))
         return {};
-    return sections.at(indexPath.section).rowRects.at(indexPath.row);
+    const QList<int>& tops = sections.at(indexPath.section).rowTops;
+    return QRect(0, tops.at(indexPath.row), content->width(), tops.at(indexPath.row + 1) - tops.at(indexPath.row));
 }
 
 QList<TableViewCell*> TableView::visibleCells() const
 {
-    QList<TableViewCell*> cells;
-    for (const Section& section : sections) {
-        for (const QPointer<TableViewCell>& cell : section.cells) {
-            if (cell)
-                cells.append(cell);
-        }
+    QList<TableViewCell*> shown;
+    for (const auto& [indexPath, cell] : cells) {
+        if (cell)
+            shown.append(cell);
     }
-    return cells;
+    return shown;
 }
 
 void TableView::selectRowAtIndexPath(const IndexPath& indexPath)
 {
-    for (TableViewCell* cell : visibleCells())
-        cell->setSelected(false);
-    if (TableViewCell* cell = cellForRowAtIndexPath(indexPath))
-        cell->setSelected(true);
+    selectedRow = indexPath;
+    for (const auto& [path, cell] : cells) {
+        if (cell)
+            cell->setSelected(path == indexPath);
+    }
 }
 
 void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated)
 {
+    if (selectedRow == indexPath)
+        selectedRow.reset();
     if (TableViewCell* cell = cellForRowAtIndexPath(indexPath)) {
         cell->setHighlighted(false);
         cell->setSelected(false, animated);
@@ -170,35 +216,36 @@ void TableView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     layoutWidths();
+    layoutCells();
 }
 
 void TableView::layoutWidths()
 {
     const int width = contentsRect().width();
     content->resize(width, content->height());
-    for (Section& section : sections) {
+    for (const Section& section : std::as_const(sections)) {
         if (section.header)
             section.header->resize(width, section.header->height());
-        for (int r = 0; r < section.cells.size(); ++r) {
-            section.rowRects[r].setWidth(width);
-            if (section.cells.at(r))
-                section.cells.at(r)->resize(width, section.rowRects.at(r).height());
-        }
+    }
+    for (const auto& [indexPath, cell] : cells) {
+        if (cell)
+            cell->resize(width, cell->height());
     }
 }
 
 IndexPath TableView::indexPathAt(const QPoint& viewportPoint, bool* found) const
 {
     const QPoint point = content->mapFrom(viewport(), viewportPoint);
-    for (int s = 0; s < sections.size(); ++s) {
-        for (int r = 0; r < sections.at(s).rowRects.size(); ++r) {
-            if (sections.at(s).rowRects.at(r).contains(point)) {
-                *found = true;
-                return { s, r };
-            }
-        }
-    }
     *found = false;
+    if (point.x() < 0 || point.x() >= content->width())
+        return {};
+    for (int s = 0; s < sections.size(); ++s) {
+        const QList<int>& tops = sections.at(s).rowTops;
+        if (point.y() < tops.first() || point.y() >= tops.last())
+            continue;
+        *found = true;
+        return { s, int(std::upper_bound(tops.begin(), tops.end(), point.y()) - tops.begin()) - 1 };
+    }
     return {};
 }
 

@@ -9,13 +9,16 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include <map>
+#include <optional>
+
 class TableView;
 
 // A row address: section and row within it.
 struct IndexPath {
     int section = 0;
     int row = 0;
-    bool operator==(const IndexPath&) const = default;
+    auto operator<=>(const IndexPath&) const = default;
 };
 
 // Where a table gets its rows.
@@ -74,8 +77,13 @@ public:
 // and footer. Rows are cells from the data source, placed at full width; a tap (press and release
 // on one row without dragging) selects the row and tells the delegate. The content scrolls with
 // the wheel and by dragging (also a drag that begins on a button inside a cell, DragHandoff); no
-// scroll bars and no separators are drawn, and the background is clear. Cells handed back at a
-// reload are kept for reuse under their identifier.
+// scroll bars and no separators are drawn, and the background is clear.
+//
+// Only the rows in view, and half a view above and below it, have cells: a reload asks the
+// delegate for every row's height (a table of row offsets) but the data source for the cells of
+// those rows only, and scrolling asks for the rows coming into that band. Cells of rows leaving
+// it, and all cells at a reload, are kept for reuse under their identifier, so a data source
+// hands out each cell for one row at a time.
 class TableView : public QScrollArea, private DragHandoff::Target {
     Q_OBJECT
 public:
@@ -91,7 +99,7 @@ public:
 
     [[nodiscard]] int numberOfSections() const { return int(sections.size()); }
     [[nodiscard]] int numberOfRowsInSection(int section) const;
-    // The cell shown for the row, or nullptr.
+    // The cell of the row, or nullptr when the row is out of the band that has cells.
     [[nodiscard]] TableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const;
     // In the content's coordinates.
     [[nodiscard]] QRect rectForRowAtIndexPath(const IndexPath& indexPath) const;
@@ -119,17 +127,22 @@ private:
 
     struct Section {
         QPointer<QWidget> header;
-        QList<QPointer<TableViewCell>> cells;
-        QList<QRect> rowRects;
+        // The content's y of each row's top, and of the last row's bottom at the end.
+        QList<int> rowTops;
     };
     [[nodiscard]] IndexPath indexPathAt(const QPoint& viewportPoint, bool* found) const;
     void layoutWidths();
+    // Gives cells to the rows in the band and takes them from the rows that left it.
+    void layoutCells();
+    void recycle(TableViewCell* cell);
 
     TableViewDataSource* dataSource = nullptr;
     TableViewDelegate* delegate = nullptr;
     double rowHeight = 44;
     QWidget* content;
     QList<Section> sections;
+    std::map<IndexPath, QPointer<TableViewCell>> cells; // the rows that have cells
+    std::optional<IndexPath> selectedRow;
     QMultiHash<QString, QPointer<TableViewCell>> reusable;
     // Pointer tracking of a tap or a drag.
     bool pressing = false;

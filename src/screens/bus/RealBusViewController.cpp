@@ -39,6 +39,8 @@ namespace {
 constexpr int kStationViewTag = 10000;
 constexpr int kStationBgTag = 20000;
 constexpr int kBusTag = 100;
+// The bus column holds three buses side by side, each a third of its width.
+constexpr int busPlaces = 3;
 constexpr int kDestDirectionTag = 1000;
 constexpr int kDestTimesTag = 2000;
 constexpr int kAlarmAnimationMs = 300;
@@ -484,7 +486,7 @@ void RealBusViewController::onRealBusTrackResult(const RealbusResult& result)
     removeRealbusView();
     const QList<BusInfo> buss = result.buss;
     const qsizetype count = buss.size();
-    const double itemWidth = realBusContainerView->frame().width() / 3.0;
+    const double itemWidth = realBusContainerView->frame().width() / busPlaces;
     const quint64 generation = busViewsGeneration;
 
     queue->async([this, buss, count, itemWidth, generation] {
@@ -495,14 +497,18 @@ void RealBusViewController::onRealBusTrackResult(const RealbusResult& result)
         for (qsizetype i = 0; i < count; ++i) {
             const BusInfo& bus = buss.at(i);
             const QString distance = Tools::formatKmStr(bus.distance);
+            busInfoStrings.append(QStringLiteral("距 %1 站\n还有%2\n预计%3分钟到达")
+                                      .arg(station, distance, QString::number(bus.cost)));
+            // A bus beyond the column's places would stand right of its edge, where nothing of it
+            // shows: it keeps its pop-up text but gets no views (an answer may list thousands).
+            if (i >= busPlaces)
+                continue;
             const QString dest = bus.cost != 0
                 ? QStringLiteral("距%1\n约%2分钟").arg(distance, QString::number(bus.cost))
                 : QStringLiteral("距%1\n马上到达").arg(distance);
             const QString busIcon = i == 0 ? QStringLiteral("first_bus")
                 : i == 1                   ? QStringLiteral("second_bus")
                                            : QStringLiteral("third_bus");
-            busInfoStrings.append(QStringLiteral("距 %1 站\n还有%2\n预计%3分钟到达")
-                                      .arg(station, distance, QString::number(bus.cost)));
             const double ratio = bus.scale;
             const int index = int(i);
             DispatchQueue::asyncMain(this, [this, itemWidth, ratio, index, busIcon, dest, generation] {

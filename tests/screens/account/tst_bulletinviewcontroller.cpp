@@ -16,6 +16,7 @@
 #include "screens/account/BulletinViewController.h"
 #include "store/GonggaoHelper.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QtTest>
 
@@ -30,6 +31,15 @@ QByteArray bulletins(const QString& base)
         .arg(base)
         .toUtf8();
 }
+
+// A list of n bulletins "公告 0" ... whose rows follow the given ones.
+QByteArray bulletinList(const QStringList& firstRows, int n)
+{
+    QStringList rows = firstRows;
+    for (int i = 0; i < n; ++i)
+        rows << QStringLiteral("{\"id\":\"b%1\",\"title\":\"公告 %1\",\"summary\":\"摘要\",\"pubTime\":1700000000000}").arg(i);
+    return QStringLiteral("{\"status\":200,\"rows\":[%1]}").arg(rows.join(QLatin1Char(','))).toUtf8();
+}
 } // namespace
 
 class TestBulletinViewController : public QObject {
@@ -39,6 +49,7 @@ private:
     std::unique_ptr<LoopbackHttpServer> server;
     FixedReachability online { 1 };
     BulletinViewController* screen = nullptr;
+    QByteArray answer; // the bulletin list served, when set
 
     void open()
     {
@@ -76,7 +87,7 @@ private Q_SLOTS:
         server->setReplier([this](const LoopbackHttpServer::Request& request) {
             LoopbackHttpServer::Reply reply;
             if (request.target.startsWith("/bus/notice?")) {
-                reply.body = bulletins(server->baseUrl());
+                reply.body = answer.isEmpty() ? bulletins(server->baseUrl()) : answer;
             } else if (request.target.startsWith("/page/")) {
                 // A page whose answer never comes: its load never ends.
                 reply.contentType = "text/html; charset=utf-8";
@@ -92,6 +103,7 @@ private Q_SLOTS:
     {
         app.reset();
         server.reset();
+        answer.clear();
         Reachability::setShared(nullptr);
     }
 
@@ -178,6 +190,49 @@ private Q_SLOTS:
         }
         app->settle();
         QCOMPARE(app->top(), screen);
+    }
+
+    // A server's texts show without direction overrides, its times that are no sane number show no
+    // date, and an id of 1.8 MB is not stored when its bulletin is opened.
+    void hostileBulletins()
+    {
+        answer = bulletinList({ QStringLiteral("{\"id\":\"n1\",\"title\":\"\u202Egnp.exe\",\"pubTime\":1e308}"),
+                                  QStringLiteral("{\"id\":\"n2\",\"title\":\"\u2067春节\u2069\",\"pubTime\":\"x\"}"),
+                                  QStringLiteral("{\"id\":\"%1\",\"title\":\"长\",\"url\":\"http://127.0.0.1:9/\",\"pubTime\":1700000000000}")
+                                      .arg(QString(1800000, QLatin1Char('7'))) },
+            0);
+        open();
+        QTRY_VERIFY(screen->notices().has_value());
+        QCOMPARE(titleOf(0)->text(), QStringLiteral("gnp.exe"));
+        QCOMPARE(titleOf(1)->text(), QStringLiteral("春节"));
+        for (int row : { 0, 1 })
+            QCOMPARE(ScreenProbe::rowLabelText(screen->tableView(), row, 3000), QString());
+        QVERIFY(!ScreenProbe::rowLabelText(screen->tableView(), 2, 3000).isEmpty());
+
+        ScreenProbe::tapRow(screen->tableView(), { 1, 2 });
+        app->settle();
+        QVERIFY(qobject_cast<BulletinDetailViewController*>(app->top()));
+        QCOMPARE(GonggaoHelper().selectGonggaoId(), QStringList());
+        QVERIFY(QFileInfo(GonggaoHelper::databasePath()).size() < 64 * 1024);
+    }
+
+    // 12,000 bulletins: cells for the rows in view only, and scrolling to the end shows the last.
+    void longListBuildsTheRowsInView()
+    {
+        answer = bulletinList({}, 12000);
+        open();
+        QTRY_VERIFY(screen->notices().has_value());
+        TableView* table = screen->tableView();
+        QCOMPARE(table->numberOfRowsInSection(1), 12000);
+        QVERIFY2(table->visibleCells().size() <= 2 * table->height() / 55 + 2,
+            qPrintable(QString::number(table->visibleCells().size())));
+        table->setContentOffset(QPointF(0, table->contentHeight() - table->height()));
+        QCOMPARE(titleOf(11999)->text(), QStringLiteral("公告 11999"));
+        QVERIFY(!table->cellForRowAtIndexPath({ 1, 0 }));
+        ScreenProbe::tapRow(table, { 1, 11998 });
+        app->settle();
+        QVERIFY(qobject_cast<BulletinDetailViewController*>(app->top()));
+        QCOMPARE(GonggaoHelper().selectGonggaoId(), QStringList { QStringLiteral("b11998") });
     }
 
     void offlineAsksLater()

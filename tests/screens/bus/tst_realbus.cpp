@@ -216,8 +216,9 @@ private Q_SLOTS:
         screen->onRealBusTrackResult(result);
         drain(screen);
 
+        // Bus 3 would stand beyond the column's right edge: it gets no views, only its pop-up text.
         const QList<QLabel*> labels = busLabels(screen);
-        QCOMPARE(labels.size(), 4);
+        QCOMPARE(labels.size(), 3);
         QCOMPARE(labels.at(0)->text(), QStringLiteral("距1000米\n约5分钟"));
         QCOMPARE(labels.at(1)->text(), QStringLiteral("距1.0公里\n马上到达"));
         QCOMPARE(labels.at(2)->text(), QStringLiteral("距2.6公里\n约9分钟"));
@@ -235,22 +236,23 @@ private Q_SLOTS:
             ++arrows;
             QCOMPARE(column->frameOf(image).top(), 0.0);
         }
-        QCOMPARE(arrows, 3); // bus 1 stands at the station: no arrow
-        // Bus 1's icon has its bottom at the column's top; bus 3 starts beyond the column's right edge.
+        QCOMPARE(arrows, 2); // bus 1 stands at the station: no arrow
+        // Bus 1's icon has its bottom at the column's top; bus 2's lies in the column's last third.
         QWidget* icon1 = nullptr;
-        QWidget* icon3 = nullptr;
+        QWidget* icon2 = nullptr;
         for (QWidget* view : column->subviews()) {
             if (qobject_cast<ImageView*>(view) && ViewTag::tag(view) == 101)
                 icon1 = view;
-            if (qobject_cast<ImageView*>(view) && ViewTag::tag(view) == 103)
-                icon3 = view;
+            if (qobject_cast<ImageView*>(view) && ViewTag::tag(view) == 102)
+                icon2 = view;
+            QVERIFY(column->frameOf(view).right() <= 3 * w + 1);
         }
-        QVERIFY(icon1 && icon3);
+        QVERIFY(icon1 && icon2);
         QCOMPARE(column->frameOf(icon1).bottom(), 0.0);
         QVERIFY(icon1->isVisible());
-        QVERIFY(column->frameOf(icon3).left() >= 3 * w - 1);
-        QCOMPARE(column->frameOf(icon3).bottom(), hv);
-        QCOMPARE(qobject_cast<ImageView*>(icon3)->image().size(), KitImage::named("third_bus").size());
+        QVERIFY(column->frameOf(icon2).left() >= 2 * w - 1);
+        QVERIFY(qAbs(column->frameOf(icon2).bottom() - hv * 0.9) <= 1);
+        QCOMPARE(qobject_cast<ImageView*>(icon2)->image().size(), KitImage::named("third_bus").size());
 
         const QStringList popups = screen->mBusInfoStringArrarys();
         QCOMPARE(popups.size(), 4);
