@@ -258,17 +258,24 @@ private Q_SLOTS:
         QVERIFY(view);
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("我的4G+"), 60000);
 
-        // The product's order page loads behind the overlay, which goes once it has loaded.
+        // The product's order page loads behind the overlay, which goes once a page has loaded. The
+        // end of the 4G+ page's load may be reported after the order page was asked for: the payment
+        // link is followed once the order page's own load has ended, which would hide its overlay.
         const QByteArray intro = server.get(QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000000"));
         const QString orderLink = QRegularExpression(QStringLiteral("href=\"([^\"]*orderPayment[^\"]*)\""))
                                       .match(QString::fromUtf8(intro)).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         QVERIFY(!orderLink.isEmpty());
         QVERIFY(screen->backView());
         ShowCounter overlay(screen->backView());
+        bool orderLoaded = false;
+        connect(view, &WebView::loadFinished, screen, [view, &orderLoaded](bool ok) {
+            orderLoaded = orderLoaded || (ok && view->url().path().endsWith(QLatin1String("/orderPayment.do")));
+        });
         view->loadUrl(QUrl(orderLink));
-        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("订单支付"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(orderLoaded, 30000);
+        QCOMPARE(view->title(), QStringLiteral("订单支付"));
         QCOMPARE(overlay.shown, 1);
-        QTRY_VERIFY(!screen->isOverlayShown());
+        QVERIFY(!screen->isOverlayShown());
 
         // The payment link of the page is caught: the payment app opens, nothing loads.
         const QByteArray orderPage = server.get(view->url().toString(QUrl::FullyEncoded).mid(server.baseUrl().size()));
