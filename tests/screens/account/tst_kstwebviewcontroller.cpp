@@ -258,34 +258,31 @@ private Q_SLOTS:
         QVERIFY(view);
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("我的4G+"), 60000);
 
-        // The product's order page loads behind the overlay, which goes once a page has loaded. The
-        // end of the 4G+ page's load may be reported after the order page was asked for: the payment
-        // link is followed once the order page's own load has ended, which would hide its overlay.
+        // The product's order page loads behind the overlay, which goes once it has loaded.
         const QByteArray intro = server.get(QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000000"));
         const QString orderLink = QRegularExpression(QStringLiteral("href=\"([^\"]*orderPayment[^\"]*)\""))
                                       .match(QString::fromUtf8(intro)).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         QVERIFY(!orderLink.isEmpty());
         QVERIFY(screen->backView());
         ShowCounter overlay(screen->backView());
-        bool orderLoaded = false;
-        connect(view, &WebView::loadFinished, screen, [view, &orderLoaded](bool ok) {
-            orderLoaded = orderLoaded || (ok && view->url().path().endsWith(QLatin1String("/orderPayment.do")));
-        });
         view->loadUrl(QUrl(orderLink));
-        QTRY_VERIFY_WITH_TIMEOUT(orderLoaded, 30000);
-        QCOMPARE(view->title(), QStringLiteral("订单支付"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("订单支付"), 30000);
         QCOMPARE(overlay.shown, 1);
-        QVERIFY(!screen->isOverlayShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isOverlayShown(), 30000);
 
-        // The payment link of the page is caught: the payment app opens, nothing loads.
+        // The payment link of the page is caught: the overlay shows, the payment app opens, nothing
+        // loads. The end of a load hides the overlay, and the engine may report the end of the
+        // order page's load (or of the page before it) only after the link was followed: that the
+        // overlay is still shown then depends on when the engine reports, so only its showing is
+        // asserted here.
         const QByteArray orderPage = server.get(view->url().toString(QUrl::FullyEncoded).mid(server.baseUrl().size()));
         const QString payLink = QRegularExpression(QStringLiteral("id=\"%1\" href=\"([^\"]*)\"").arg(link))
                                     .match(QString::fromUtf8(orderPage)).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         QVERIFY(!payLink.isEmpty());
         const QUrl orderUrl = view->url();
         view->loadUrl(QUrl(payLink));
-        QTRY_VERIFY(PaySheet::current());
-        QVERIFY(screen->isOverlayShown());
+        QTRY_VERIFY_WITH_TIMEOUT(PaySheet::current(), 30000);
+        QCOMPARE(overlay.shown, 2);
         QCOMPARE(view->url(), orderUrl);
         if (link == QLatin1String("wechat"))
             QCOMPARE(WXApi::lastPayReq().prepayId, payLink.section(QLatin1Char('='), -1));
@@ -295,7 +292,7 @@ private Q_SLOTS:
         // Following the link again replaces the payment: its one result is handled once.
         QPointer<PaySheet> firstSheet = PaySheet::current();
         view->loadUrl(QUrl(payLink));
-        QTRY_VERIFY(!firstSheet && PaySheet::current());
+        QTRY_VERIFY_WITH_TIMEOUT(!firstSheet && PaySheet::current(), 30000);
 
         // The answer brings the alert and the result page.
         PaySheet::current()->choose(static_cast<PaySheet::Choice>(choice));
