@@ -66,8 +66,9 @@ QWebEnginePage* pageOf(WebView* view)
     return engineView ? engineView->page() : nullptr;
 }
 
-// Whether the link page is drawn in the view: the engine takes the mouse once the page's first
-// frame has reached the view (a click before it is lost on a busy machine).
+// Waits until the link page is drawn in the view, and tells whether it was: the engine takes the
+// mouse once the page's first frame has reached the view (a click before it is lost on a busy
+// machine).
 bool waitForLinkPage(WebView* view)
 {
     return QTest::qWaitFor(
