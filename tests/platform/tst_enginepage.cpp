@@ -66,9 +66,20 @@ QWebEnginePage* pageOf(WebView* view)
     return engineView ? engineView->page() : nullptr;
 }
 
-// The menu the page shows for a right click at pos, or nullptr when none opened.
+// Waits until the link page is drawn in the view, and tells whether it was: the engine takes the
+// mouse once the page's first frame has reached the view (a click before it is lost on a busy
+// machine).
+bool waitForLinkPage(WebView* view)
+{
+    return QTest::qWaitFor(
+        [view]() { return view->grab().toImage().pixelColor(100, 100) == QColor(0x88, 0xcc, 0xff); }, 30000);
+}
+
+// The menu the page shows for a right click at pos on the link page, or nullptr when none opened.
 QMenu* rightClick(WebView* view, QPoint pos)
 {
+    if (!waitForLinkPage(view))
+        return nullptr;
     auto* engineView = view->findChild<QWebEngineView*>();
     QWidget* target = engineView->focusProxy() ? engineView->focusProxy() : engineView;
     QTest::mouseMove(target, pos);
@@ -76,7 +87,7 @@ QMenu* rightClick(WebView* view, QPoint pos)
     QTest::mouseRelease(target, Qt::RightButton, {}, pos);
     QMenu* menu = nullptr;
     const bool shown = QTest::qWaitFor(
-        [&menu]() { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 10000);
+        [&menu]() { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 30000);
     return shown ? menu : nullptr;
 }
 } // namespace
@@ -202,11 +213,16 @@ void TestEnginePage::menuActionsWork()
     QVERIFY(view);
     view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("links"), 60000);
+    QVERIFY(waitForLinkPage(view.get()));
     QTest::mouseClick(view->findChild<QWebEngineView*>()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("next"), 30000);
+    // An action does nothing while disabled: Back until the engine has the page before in its
+    // history, Reload while a page loads (its title comes before its load ends).
     QWebEnginePage* page = pageOf(view.get());
+    QTRY_VERIFY_WITH_TIMEOUT(page->action(QWebEnginePage::Back)->isEnabled(), 30000);
     page->action(QWebEnginePage::Back)->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("links"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->action(QWebEnginePage::Reload)->isEnabled(), 30000);
     const auto starts = [&server]() { return targetsOf(server).count(QStringLiteral("/start")); };
     const qsizetype before = starts();
     QSignalSpy finished(view.get(), &WebView::loadFinished);

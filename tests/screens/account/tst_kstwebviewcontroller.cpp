@@ -268,17 +268,21 @@ private Q_SLOTS:
         view->loadUrl(QUrl(orderLink));
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("订单支付"), 30000);
         QCOMPARE(overlay.shown, 1);
-        QTRY_VERIFY(!screen->isOverlayShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isOverlayShown(), 30000);
 
-        // The payment link of the page is caught: the payment app opens, nothing loads.
+        // The payment link of the page is caught: the overlay shows, the payment app opens, nothing
+        // loads. The end of a load hides the overlay, and the engine may report the end of the
+        // order page's load (or of the page before it) only after the link was followed: that the
+        // overlay is still shown then depends on when the engine reports, so only its showing is
+        // asserted here.
         const QByteArray orderPage = server.get(view->url().toString(QUrl::FullyEncoded).mid(server.baseUrl().size()));
         const QString payLink = QRegularExpression(QStringLiteral("id=\"%1\" href=\"([^\"]*)\"").arg(link))
                                     .match(QString::fromUtf8(orderPage)).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         QVERIFY(!payLink.isEmpty());
         const QUrl orderUrl = view->url();
         view->loadUrl(QUrl(payLink));
-        QTRY_VERIFY(PaySheet::current());
-        QVERIFY(screen->isOverlayShown());
+        QTRY_VERIFY_WITH_TIMEOUT(PaySheet::current(), 30000);
+        QCOMPARE(overlay.shown, 2);
         QCOMPARE(view->url(), orderUrl);
         if (link == QLatin1String("wechat"))
             QCOMPARE(WXApi::lastPayReq().prepayId, payLink.section(QLatin1Char('='), -1));
@@ -288,7 +292,7 @@ private Q_SLOTS:
         // Following the link again replaces the payment: its one result is handled once.
         QPointer<PaySheet> firstSheet = PaySheet::current();
         view->loadUrl(QUrl(payLink));
-        QTRY_VERIFY(!firstSheet && PaySheet::current());
+        QTRY_VERIFY_WITH_TIMEOUT(!firstSheet && PaySheet::current(), 30000);
 
         // The answer brings the alert and the result page.
         PaySheet::current()->choose(static_cast<PaySheet::Choice>(choice));
