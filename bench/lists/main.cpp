@@ -11,6 +11,7 @@
 //     (what also counts views still being made after the first ones show);
 //   realtime_back_ms: from "back" on the real-time screen to the home screen on top.
 #include "LoopbackHttpServer.h"
+#include "PeakMemory.h"
 #include "RootHarness.h"
 
 #include "app/BaseViewController.h"
@@ -28,7 +29,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -62,18 +62,6 @@ double mainThreadCpuMs()
     timespec now {};
     clock_gettime(mainThreadClock, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-double peakRssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
 }
 
 // A list answer of count rows of row(i, padding), each row padded so that the answer is about

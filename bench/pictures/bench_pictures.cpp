@@ -10,6 +10,7 @@
 // child's peak covers the bodies fetched and waiting to be decoded. The headline stays the worst
 // screen of eleven.
 #include "LoopbackHttpServer.h"
+#include "PeakMemory.h"
 #include "PngBytes.h"
 
 #include "net/ImageLoader.h"
@@ -34,18 +35,6 @@
 namespace {
 constexpr int picturesOnScreen = 11;
 constexpr int runs = 3;
-
-double vmHwmMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
 
 double median(std::vector<double> values)
 {
@@ -156,7 +145,7 @@ QByteArray picture(const QString& kind)
 // and prints "peak_mb ms shown": the peak above what the process held before asking.
 int measure(int count, const std::function<void(int i, QObject* context, const ImageLoader::Done& done)>& ask)
 {
-    const double before = vmHwmMb();
+    const double before = peakRssMb();
     QElapsedTimer timer;
     timer.start();
     int done = 0;
@@ -171,7 +160,7 @@ int measure(int count, const std::function<void(int i, QObject* context, const I
         });
     }
     QCoreApplication::exec();
-    std::printf("%.1f %.1f %d\n", vmHwmMb() - before, double(timer.nsecsElapsed()) / 1e6, shown);
+    std::printf("%.1f %.1f %d\n", peakRssMb() - before, double(timer.nsecsElapsed()) / 1e6, shown);
     return 0;
 }
 
