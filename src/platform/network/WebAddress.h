@@ -14,4 +14,19 @@ namespace WebAddress {
         && !url.host().isEmpty();
 }
 
+// What a log line shows of an address: no query, fragment or user name.
+[[nodiscard]] inline QUrl shown(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+}
+
+// The origin of a document that started something ("scheme://host:port"); "null" for an opaque
+// one (no host), as browsers write it.
+[[nodiscard]] inline QUrl originOf(const QUrl& document)
+{
+    if (document.isEmpty() || document.host().isEmpty())
+        return QUrl(QStringLiteral("null"));
+    return document.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+}
+
 } // namespace WebAddress
