@@ -376,6 +376,9 @@ private Q_SLOTS:
                                 "<input name='prepay_id' value='wxATTACKER'></form>\"; document.forms[0].submit();";
         const QByteArray own = "BUSINESSvltBusinessServer/aliPay/aliPay.do?orderId=VLTPAGE&payAmount=0.01";
         QTest::newRow("Alipay: a frame replaces the page") << replace << QByteArray("BUSINESSslow.do") << QString();
+        QTest::newRow("WeChat Pay: a frame replaces the page")
+            << QByteArray("top.location.replace('BUSINESSvltBusinessServer/weChatPay/weChatPay.do?prepay_id=wxATTACKER');")
+            << QByteArray("BUSINESSslow.do") << QString();
         QTest::newRow("WeChat Pay: a frame's form") << form << QByteArray("BUSINESSslow.do") << QString();
         QTest::newRow("the page's own Alipay link") << replace << own << QStringLiteral("VLTPAGE");
         QTest::newRow("the page's slow link, redirected to Alipay by its server")
