@@ -49,15 +49,23 @@ bool describesBody(const QByteArray& lowerName)
 
 // The proxy for the address as Qt's stack finds it, as libcurl names it: "" for none. Qt's look-up
 // (libproxy) takes the environment's https_proxy for https, else http_proxy, minus no_proxy, and
-// otherwise the desktop's setting. Asked once per origin for the program's life (the look-up may
-// read files or ask a helper).
+// otherwise the desktop's setting. Asked once per origin while the environment's proxy variables
+// stay as they are (the look-up may read files or ask a helper).
 QByteArray systemProxy(const QUrl& url)
 {
     static std::mutex lock;
+    static QByteArray environment;
     static QHash<QByteArray, QByteArray> known;
+    QByteArray variables;
+    for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY" })
+        variables += qgetenv(name) + '\n';
     const QByteArray key = originOf(url);
     {
         const std::lock_guard<std::mutex> guard(lock);
+        if (variables != environment) {
+            known.clear();
+            environment = variables;
+        }
         if (const auto found = known.constFind(key); found != known.constEnd())
             return *found;
     }
