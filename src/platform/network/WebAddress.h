@@ -3,8 +3,9 @@
 #include <QUrl>
 
 // The addresses the application asks a server for: http or https with a host. Anything else (a
-// local file, data:, qrc:, a payment scheme, an address with no host) is never requested. Header
-// only, so that the modules loaded on first use share it without linking the application.
+// local file, data:, qrc:, a payment scheme, an address with no host) is never requested; and how
+// an address shows in the log and whose origin it is. Header only, so that the modules loaded on
+// first use share it without linking the application.
 namespace WebAddress {
 
 [[nodiscard]] inline bool isFetchable(const QUrl& url)
