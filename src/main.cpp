@@ -33,10 +33,12 @@ void reportFirstPaint()
 }
 
 // Status 1 with the reason when the program may not keep its data where it is set to (a data
-// root just made is looked at again).
+// root just made is looked at again), or a server address it is given is no web address.
 std::optional<int> refused()
 {
-    const QString refusal = AppConfig::storageRefusal();
+    QString refusal = AppConfig::storageRefusal();
+    if (refusal.isEmpty())
+        refusal = AppConfig::serverAddressRefusal();
     if (refusal.isEmpty())
         return std::nullopt;
     std::fprintf(stderr, "velto: %s\n", refusal.toLocal8Bit().constData());
