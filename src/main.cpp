@@ -2,6 +2,7 @@
 #include "app/ViewController.h"
 #include "config/AppConfig.h"
 #include "platform/kit/AppState.h"
+#include "platform/kit/DisplayCheck.h"
 #include "platform/kit/DisplayScale.h"
 #include "platform/kit/InstanceLink.h"
 #include "platform/kit/KitWindow.h"
@@ -123,9 +124,16 @@ int main(int argc, char* argv[])
     if (const auto status = claimOrHandOver(link, urls))
         return *status;
 
+    // Without a display the application object would abort the process.
+    if (const QString missing = DisplayCheck::missingDisplay(given); !missing.isEmpty()) {
+        DisplayCheck::report(missing, urls);
+        return 1;
+    }
+    DisplayCheck::guard(urls);
     DisplayScale::applyBeforeApplication(argc, argv);
     WebEngineLoader::setEngineFlagsBeforeApplication();
     QApplication app(argc, argv);
+    DisplayCheck::release();
     QApplication::setApplicationName(QStringLiteral("velto"));
     // The name desktop notifications and window lists show.
     QApplication::setApplicationDisplayName(QStringLiteral("Velto"));
