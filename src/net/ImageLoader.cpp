@@ -198,7 +198,7 @@ void ImageLoader::fetch(const Queued& picture)
     const quint64 exchange = Network::backend()->start(
         request, this, [this, key, drawn = picture.drawn, release](const NetworkBackend::Response& response) {
             exchanges.remove(key);
-            if (response.networkError != 0 || response.limitPassed)
+            if (!response.complete || response.httpStatus >= 400)
                 release(QImage());
             else
                 decode(response.body, drawn, this, release);

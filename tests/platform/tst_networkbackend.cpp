@@ -3,7 +3,6 @@
 #include "platform/network/Network.h"
 #include "platform/network/NetworkBackend.h"
 
-#include <QNetworkReply>
 #include <QProcess>
 #include <QSslKey>
 #include <QSslServer>
@@ -196,7 +195,6 @@ NetworkBackend::Response exchange(const NetworkBackend::Request& request)
     if (!QTest::qWaitFor([&done] { return done.has_value(); }, 10000)) {
         NetworkBackend::Response none;
         none.errorString = QStringLiteral("no answer in 10 s");
-        none.networkError = -1;
         return none;
     }
     return *done;
@@ -226,87 +224,74 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("close");
-        QTest::addColumn<bool>("hasStatus");
+        QTest::addColumn<bool>("complete"); // else a failure: no status, no body
         QTest::addColumn<int>("status");
-        QTest::addColumn<int>("error");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("reset");
         const QByteArray ok = "HTTP/1.1 200 OK\r\n";
-        QTest::newRow("length") << withBody(ok, "hello") << false << true << 200 << 0 << QByteArray("hello") << false;
+        QTest::newRow("length") << withBody(ok, "hello") << false << true << 200 << QByteArray("hello") << false;
         QTest::newRow("chunked, with an extension and a trailer")
             << ok + "Transfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n"
-            << false << true << 200 << 0 << QByteArray("hello world") << false;
+            << false << true << 200 << QByteArray("hello world") << false;
         QTest::newRow("until the connection closes")
-            << ok + "Connection: close\r\n\r\nhello" << true << true << 200 << 0 << QByteArray("hello") << false;
+            << ok + "Connection: close\r\n\r\nhello" << true << true << 200 << QByteArray("hello") << false;
         QTest::newRow("gzip") << withBody(ok + "Content-Encoding: gzip\r\n", compressed("hello gzip", 31)) << false
-                              << true << 200 << 0 << QByteArray("hello gzip") << false;
+                              << true << 200 << QByteArray("hello gzip") << false;
         QTest::newRow("deflate") << withBody(ok + "Content-Encoding: deflate\r\n", compressed("hello zlib", 15))
-                                 << false << true << 200 << 0 << QByteArray("hello zlib") << false;
+                                 << false << true << 200 << QByteArray("hello zlib") << false;
         QTest::newRow("deflate without zlib's wrapper")
             << withBody(ok + "Content-Encoding: deflate\r\n", compressed("raw deflate", -15)) << false << true << 200
-            << 0 << QByteArray("raw deflate") << false;
+            << QByteArray("raw deflate") << false;
         QTest::newRow("HTTP/1.0 until the connection closes")
-            << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << true << true << 200 << 0 << QByteArray("old") << false;
+            << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << true << true << 200 << QByteArray("old") << false;
         QTest::newRow("chunked gzip") << ok + "Transfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n"
                 + QByteArray::number(compressed("in chunks", 31).size(), 16) + "\r\n" + compressed("in chunks", 31)
                 + "\r\n0\r\n\r\n" << false
-                                      << true << 200 << 0 << QByteArray("in chunks") << false;
-        QTest::newRow("100 Continue first")
-            << "HTTP/1.1 100 Continue\r\n\r\n" + withBody(ok, "ok") << false << true << 200 << 0 << QByteArray("ok") << false;
+                                      << true << 200 << QByteArray("in chunks") << false;
+        QTest::newRow("100 Continue first") << "HTTP/1.1 100 Continue\r\n\r\n" + withBody(ok, "ok") << false << true
+                                            << 200 << QByteArray("ok") << false;
         QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << false << true
-                                         << 200 << 0 << QByteArray("ok") << false;
-        QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << true << 204 << 0
+                                         << 200 << QByteArray("ok") << false;
+        QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << true << 204
                                     << QByteArray() << false;
-        QTest::newRow("404 keeps its body")
-            << withBody("HTTP/1.1 404 Not Found\r\n", "not here") << false << true << 404
-            << int(QNetworkReply::ContentNotFoundError) << QByteArray("not here") << false;
+        QTest::newRow("404 keeps its body") << withBody("HTTP/1.1 404 Not Found\r\n", "not here") << false << true
+                                            << 404 << QByteArray("not here") << false;
         QTest::newRow("500") << withBody("HTTP/1.1 500 Internal Server Error\r\n", "oops") << false << true << 500
-                             << int(QNetworkReply::InternalServerError) << QByteArray("oops") << false;
-        QTest::newRow("closed before answering")
-            << QByteArray() << true << false << 0 << int(QNetworkReply::RemoteHostClosedError) << QByteArray() << false;
-        QTest::newRow("closed inside a declared body") << ok + "Content-Length: 10\r\n\r\nabc" << true << true << 200
-                                                       << int(QNetworkReply::RemoteHostClosedError) << QByteArray() << false;
+                             << QByteArray("oops") << false;
+        QTest::newRow("closed before answering") << QByteArray() << true << false << 0 << QByteArray() << false;
+        QTest::newRow("closed inside a declared body")
+            << ok + "Content-Length: 10\r\n\r\nabc" << true << false << 0 << QByteArray() << false;
         // A body counts only when it is whole, and only in a coding the request offered.
         const QByteArray gzip = compressed("hello gzip", 31);
         const QByteArray zlib = compressed("hello zlib", 15);
-        QTest::newRow("gzip cut before its end") << withBody(ok + "Content-Encoding: gzip\r\n", gzip.chopped(8)) << false
-                                                 << true << 200 << int(QNetworkReply::ProtocolFailure) << QByteArray()
-                                                 << false;
-        QTest::newRow("deflate cut before its end")
-            << withBody(ok + "Content-Encoding: deflate\r\n", zlib.chopped(4)) << false << true << 200
-            << int(QNetworkReply::ProtocolFailure) << QByteArray() << false;
-        QTest::newRow("unknown coding") << withBody(ok + "Content-Encoding: br\r\n", "brotli?") << false << true << 200
-                                        << int(QNetworkReply::ProtocolFailure) << QByteArray() << false;
+        QTest::newRow("gzip cut before its end") << withBody(ok + "Content-Encoding: gzip\r\n", gzip.chopped(8))
+                                                 << false << false << 0 << QByteArray() << false;
+        QTest::newRow("deflate cut before its end") << withBody(ok + "Content-Encoding: deflate\r\n", zlib.chopped(4))
+                                                    << false << false << 0 << QByteArray() << false;
+        QTest::newRow("unknown coding") << withBody(ok + "Content-Encoding: br\r\n", "brotli?") << false << false << 0
+                                        << QByteArray() << false;
         QTest::newRow("two codings") << withBody(ok + "Content-Encoding: gzip\r\nContent-Encoding: gzip\r\n", gzip)
-                                     << false << true << 200 << int(QNetworkReply::ProtocolFailure) << QByteArray()
-                                     << false;
+                                     << false << false << 0 << QByteArray() << false;
         QTest::newRow("until the connection closes, ended by a reset")
-            << ok + "Connection: close\r\n\r\nhel" << false << true << 200
-            << int(QNetworkReply::RemoteHostClosedError) << QByteArray() << true;
+            << ok + "Connection: close\r\n\r\nhel" << false << false << 0 << QByteArray() << true;
     }
     void answers()
     {
         QFETCH(QByteArray, answer);
         QFETCH(bool, close);
-        QFETCH(bool, hasStatus);
+        QFETCH(bool, complete);
         QFETCH(int, status);
-        QFETCH(int, error);
         QFETCH(QByteArray, body);
         QFETCH(bool, reset);
         ScriptedServer server;
         server.answer = [&](const ScriptedServer::Asked&) { return ScriptedServer::Answer { answer, close, reset }; };
         const NetworkBackend::Response response = exchange(get(server.baseUrl() + QStringLiteral("bus/summary")));
-        QCOMPARE(response.hasHttpStatus, hasStatus);
-        if (hasStatus)
-            QCOMPARE(response.httpStatus, status);
-        QCOMPARE(response.networkError, error);
+        QCOMPARE(response.complete, complete);
         QVERIFY(!response.limitPassed);
-        QCOMPARE(response.complete, error == 0 || status >= 400);
-        // What a broken answer left (a part of its body) is not asked for.
-        if (error == 0 || status >= 400)
-            QCOMPARE(response.body, body);
-        if (error != 0)
-            QVERIFY(!response.errorString.isEmpty());
+        // A failure carries no status and nothing of what a broken answer left (a part of its body).
+        QCOMPARE(response.httpStatus, complete ? status : 0);
+        QCOMPARE(response.body, complete ? body : QByteArray());
+        QCOMPARE(response.errorString.isEmpty(), complete);
     }
 
     // What the request carries: method, target with its query, body and the caller's headers.
@@ -372,11 +357,11 @@ private Q_SLOTS:
         request.body = "payload";
         const NetworkBackend::Response response = exchange(request);
         if (method.isEmpty()) {
-            QVERIFY(response.networkError != 0);
+            QVERIFY(!response.complete);
             QCOMPARE(server.asked.size(), 1);
             return;
         }
-        QCOMPARE(response.networkError, 0);
+        QVERIFY(response.complete);
         QCOMPARE(response.httpStatus, 200);
         QCOMPARE(response.body, QByteArray("arrived"));
         QCOMPARE(server.asked.size(), 2);
@@ -392,7 +377,8 @@ private Q_SLOTS:
             return ScriptedServer::Answer { withBody("HTTP/1.1 302 Found\r\nLocation: /again\r\n", "") };
         };
         const NetworkBackend::Response response = exchange(get(server.baseUrl() + QStringLiteral("again")));
-        QCOMPARE(response.networkError, int(QNetworkReply::TooManyRedirectsError));
+        QVERIFY(!response.complete);
+        QCOMPARE(response.errorString, QStringLiteral("Too many redirects"));
         QVERIFY(server.asked.size() > 1 && server.asked.size() < 100);
     }
 
@@ -453,7 +439,6 @@ private Q_SLOTS:
         post.body = "phone=13800000000";
         const NetworkBackend::Response response = exchange(post);
         QVERIFY(!response.complete);
-        QVERIFY(response.networkError != 0);
         QCOMPARE(server.count("POST"), 1);
     }
 
@@ -486,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE(proxy.asked.at(0).target, QByteArray("http://velto.test:8080/bus/summary?x=1"));
         QVERIFY(proxy.asked.at(0).head.contains("\r\nProxy-Authorization: Basic cmlkZXI6cGFzcw==\r\n"));
 
-        QVERIFY(exchange(get(QStringLiteral("https://velto.test/pay"))).networkError != 0);
+        QVERIFY(!exchange(get(QStringLiteral("https://velto.test/pay"))).complete);
         QCOMPARE(proxy.asked.size(), 2);
         QCOMPARE(proxy.asked.at(1).method, QByteArray("CONNECT"));
         QCOMPARE(proxy.asked.at(1).target, QByteArray("velto.test:443"));
@@ -519,13 +504,13 @@ private Q_SLOTS:
 
         // Not trusted: the test's authority is none of the system's.
         const NetworkBackend::Response untrusted = exchange(get(server.baseUrl() + QStringLiteral("a")));
-        QCOMPARE(untrusted.networkError, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(!untrusted.complete);
         QVERIFY(server.asked.isEmpty());
 
         qputenv("SSL_CERT_FILE", authority.file().toUtf8());
         const auto unset = qScopeGuard([] { qunsetenv("SSL_CERT_FILE"); });
         const NetworkBackend::Response misnamedAnswer = exchange(get(wrongName.baseUrl() + QStringLiteral("a")));
-        QCOMPARE(misnamedAnswer.networkError, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(!misnamedAnswer.complete);
         QVERIFY(wrongName.asked.isEmpty());
 
         QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("a"))).body, QByteArray("secure"));
@@ -534,7 +519,8 @@ private Q_SLOTS:
         QCOMPARE(server.connections, 1);
 
         const NetworkBackend::Response down = exchange(get(server.baseUrl() + QStringLiteral("down")));
-        QCOMPARE(down.networkError, int(QNetworkReply::InsecureRedirectError));
+        QVERIFY(!down.complete);
+        QCOMPARE(down.errorString, QStringLiteral("Insecure redirect"));
         QVERIFY(plain.asked.isEmpty());
     }
 
@@ -592,7 +578,7 @@ private Q_SLOTS:
         NetworkBackend::Request request = get(server.baseUrl() + QStringLiteral("slow"));
         request.transferTimeoutMs = 300;
         const NetworkBackend::Response response = exchange(request);
-        QVERIFY(response.networkError != 0);
+        QVERIFY(!response.complete);
         QVERIFY(!response.limitPassed);
         QTRY_VERIFY(server.open.isEmpty());
     }

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QNetworkProxyFactory>
-#include <QNetworkReply>
 
 #include <mutex>
 #include <utility>
@@ -27,82 +26,6 @@ QByteArray acceptLanguage()
     name.replace('_', '-');
     return (name.startsWith(QLatin1String("en")) ? name + QLatin1String(",*") : name + QLatin1String(",en,*"))
         .toLatin1();
-}
-
-// An answer's error status as Qt Network reports it.
-QNetworkReply::NetworkError statusError(int status)
-{
-    switch (status) {
-    case 400:
-    case 418:
-        return QNetworkReply::ProtocolInvalidOperationError;
-    case 401:
-        return QNetworkReply::AuthenticationRequiredError;
-    case 403:
-        return QNetworkReply::ContentAccessDenied;
-    case 404:
-        return QNetworkReply::ContentNotFoundError;
-    case 405:
-        return QNetworkReply::ContentOperationNotPermittedError;
-    case 407:
-        return QNetworkReply::ProxyAuthenticationRequiredError;
-    case 409:
-        return QNetworkReply::ContentConflictError;
-    case 410:
-        return QNetworkReply::ContentGoneError;
-    case 500:
-        return QNetworkReply::InternalServerError;
-    case 501:
-        return QNetworkReply::OperationNotImplementedError;
-    case 503:
-        return QNetworkReply::ServiceUnavailableError;
-    default:
-        if (status >= 500)
-            return QNetworkReply::UnknownServerError;
-        return status >= 400 ? QNetworkReply::UnknownContentError : QNetworkReply::NoError;
-    }
-}
-
-// A failed transfer as Qt Network reports the failure.
-QNetworkReply::NetworkError transferError(CURL* easy, CURLcode result)
-{
-    switch (result) {
-    case CURLE_COULDNT_CONNECT:
-        return QNetworkReply::ConnectionRefusedError;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return QNetworkReply::HostNotFoundError;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return QNetworkReply::ProxyNotFoundError;
-    case CURLE_OPERATION_TIMEDOUT:
-        return QNetworkReply::TimeoutError;
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: {
-        long proxyAnswer = 0;
-        curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
-        if (proxyAnswer == 407)
-            return QNetworkReply::ProxyAuthenticationRequiredError;
-        if (proxyAnswer >= 300)
-            return QNetworkReply::ProxyConnectionRefusedError;
-        return QNetworkReply::RemoteHostClosedError;
-    }
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        return QNetworkReply::SslHandshakeFailedError;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return QNetworkReply::ProtocolUnknownError;
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_HTTP2:
-        return QNetworkReply::ProtocolFailure;
-    default:
-        return QNetworkReply::UnknownNetworkError;
-    }
 }
 
 QByteArray originOf(const QUrl& url)
@@ -162,18 +85,17 @@ void applyProxy(CURL* easy, const QUrl& url)
 
 } // namespace
 
-CurlExchange::CurlExchange(const NetworkBackend::Request& request, CurlMulti* multi, Done done)
+CurlExchange::CurlExchange(
+    const NetworkBackend::Request& request, CurlMulti* multi, std::shared_ptr<const Stop> stop, Done done)
     : request(request)
     , origin(originOf(request.url))
     , multi(multi)
+    , stop(std::move(stop))
     , done(std::move(done))
     , easy(curl_easy_init())
 {
-    deadline.setSingleShot(true);
     idle.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, this, [this] { endByLimit("deadline passed"); });
-    connect(&idle, &QTimer::timeout, this,
-        [this] { fail(QNetworkReply::TimeoutError, QStringLiteral("Connection timed out")); });
+    connect(&idle, &QTimer::timeout, this, [this] { fail(QStringLiteral("Connection timed out")); });
 }
 
 CurlExchange::~CurlExchange()
@@ -183,11 +105,7 @@ CurlExchange::~CurlExchange()
     curl_slist_free_all(headers);
 }
 
-void CurlExchange::start()
-{
-    deadline.start(qMax(0, request.deadlineMs));
-    QMetaObject::invokeMethod(this, &CurlExchange::sendHop, Qt::QueuedConnection);
-}
+void CurlExchange::start() { sendHop(); }
 
 void CurlExchange::sendHop()
 {
@@ -195,6 +113,7 @@ void CurlExchange::sendHop()
         return;
     headBytes = 0;
     received = 0;
+    unseen = 0;
     headComplete = false;
     location.clear();
     coding.clear();
@@ -203,8 +122,7 @@ void CurlExchange::sendHop()
     decoder.reset();
     response = NetworkBackend::Response();
     if (!WebAddress::isFetchable(request.url)) {
-        fail(QNetworkReply::ProtocolUnknownError,
-            QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme()));
+        fail(QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme()));
         return;
     }
     configureHop();
@@ -222,6 +140,9 @@ void CurlExchange::configureHop()
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer taken out while its name lookup runs leaves the lookup's thread to end by itself:
+    // otherwise libcurl's threaded resolver waits for getaddrinfo, which may take many seconds.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
@@ -315,7 +236,6 @@ bool CurlExchange::takeHeaderLine(const QByteArray& line)
     if (text.isEmpty()) {
         if (response.httpStatus >= 200) {
             headComplete = true;
-            response.hasHttpStatus = true;
             decoder = std::make_unique<BodyDecoder>(coding);
         }
         return true;
@@ -357,8 +277,15 @@ bool CurlExchange::takeBody(const char* data, size_t size)
 
 int CurlExchange::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    // A bound the debug callback found passed ends the transfer here.
-    return static_cast<CurlExchange*>(self)->passed ? 1 : 0;
+    // Ends the transfer when the debug callback found a bound passed, or when the caller is done
+    // with it (deadline, abort, exit); libcurl calls this inside its own loops too.
+    auto* exchange = static_cast<CurlExchange*>(self);
+    // libcurl reads some bytes for itself, without handing them on: a proxy's answer body to CONNECT
+    // (a 407's, say), which 7.88 reads a byte at a time, calling this once a byte. Calls in a row
+    // with nothing handed on are counted as such bytes.
+    if (++exchange->unseen > exchange->request.maxBytes && !exchange->passed)
+        exchange->passed = "body over the size cap";
+    return exchange->passed || exchange->stop->due() ? 1 : 0;
 }
 
 int CurlExchange::onDebug(CURL*, curl_infotype type, char*, size_t size, void* self)
@@ -371,6 +298,8 @@ int CurlExchange::onDebug(CURL*, curl_infotype type, char*, size_t size, void* s
             exchange->passed = "body over the size cap";
         [[fallthrough]];
     case CURLINFO_HEADER_IN:
+        exchange->unseen = 0;
+        [[fallthrough]];
     case CURLINFO_HEADER_OUT:
     case CURLINFO_DATA_OUT:
         if (exchange->request.transferTimeoutMs > 0)
@@ -388,27 +317,21 @@ void CurlExchange::transferDone(CURLcode result)
     if (passed) {
         endByLimit(passed);
     } else if (undecodable) {
-        fail(QNetworkReply::ProtocolFailure, QStringLiteral("The body's content coding is not understood"));
+        fail(QStringLiteral("The body's content coding is not understood"));
     } else if (result == CURLE_FILESIZE_EXCEEDED) {
         endByLimit("declared body over the size cap");
     } else if (result == CURLE_OUT_OF_MEMORY && !headComplete) {
         // libcurl's own bound on one header line (100 KiB): the head is over its size too.
         endByLimit("reply header over the size limit");
     } else if (result != CURLE_OK) {
-        fail(transferError(easy, result),
-            errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result)));
+        fail(errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result)));
     } else if (decoder && !decoder->complete()) {
-        fail(QNetworkReply::ProtocolFailure, QStringLiteral("The compressed body ended before its end"));
+        fail(QStringLiteral("The compressed body ended before its end"));
     } else {
         const int status = response.httpStatus;
         if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && !location.isEmpty()) {
             redirect();
             return;
-        }
-        if (const QNetworkReply::NetworkError error = statusError(status); error != QNetworkReply::NoError) {
-            response.networkError = error;
-            response.errorString = QStringLiteral("Error transferring %1 - server replied: %2")
-                                       .arg(request.url.toString(QUrl::RemoveUserInfo), QString::number(status));
         }
         response.complete = true;
         finish();
@@ -420,15 +343,15 @@ void CurlExchange::redirect()
     const int status = response.httpStatus;
     const QUrl target = request.url.resolved(QUrl(QString::fromUtf8(location)));
     if (++redirects > maxRedirects) {
-        fail(QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects"));
+        fail(QStringLiteral("Too many redirects"));
         return;
     }
     if (!WebAddress::isFetchable(target)) {
-        fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("Redirected to an address that is not http or https"));
+        fail(QStringLiteral("Redirected to an address that is not http or https"));
         return;
     }
     if (request.url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http")) {
-        fail(QNetworkReply::InsecureRedirectError, QStringLiteral("Insecure redirect"));
+        fail(QStringLiteral("Insecure redirect"));
         return;
     }
     if ((status == 303 && request.method != "HEAD") || ((status == 301 || status == 302) && request.method == "POST")) {
@@ -445,16 +368,16 @@ void CurlExchange::endByLimit(const char* why)
         return;
     qWarning().noquote() << "request ended:" << why << request.url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     response.limitPassed = true;
-    fail(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+    fail(QStringLiteral("Operation canceled"));
 }
 
-void CurlExchange::fail(int error, const QString& text)
+void CurlExchange::fail(const QString& text)
 {
     if (finished)
         return;
-    response.networkError = error;
     response.errorString = text;
     response.complete = false;
+    response.httpStatus = 0;
     response.body = QByteArray();
     finish();
 }
@@ -464,7 +387,6 @@ void CurlExchange::finish()
     if (finished)
         return;
     finished = true;
-    deadline.stop();
     idle.stop();
     detach();
     decoder.reset();

@@ -3,24 +3,28 @@
 #include "platform/network/NetworkBackend.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class BodyDecoder;
 class CurlMulti;
 
-// One exchange of the network module: a request, its answer, and the redirects it is sent on,
-// each hop a libcurl transfer on the thread's multi handle, all bounded as the request says:
+// One exchange of the network module, on the network thread: a request, its answer, and the
+// redirects it is sent on, each hop a libcurl transfer on the thread's multi handle, all bounded as
+// the request says:
 // - the reply head (status line and header lines, interim "1xx" answers and a chunked body's
 //   trailer included): headerMaxBytes;
 // - the body: the bytes received (chunk framing included) and what they decode to, each at the
 //   request's maxBytes; a declared length over it ends the hop before the body;
-// - the whole exchange, redirects included: the request's deadline, counted from start();
+// - the whole exchange, redirects included: the request's deadline, which its caller keeps (Stop);
+//   here libcurl's own loops end the transfer once it has passed;
 // - a transfer that stays idle: the request's transfer time-out.
 // A bound passed ends the exchange at once (limitPassed) and closes its connection. Redirects are
 // followed here, hop by hop: http and https only, never from https to http, at most
@@ -30,14 +34,27 @@ class CurlMulti;
 class CurlExchange : public QObject {
 public:
     using Done = std::function<void(const NetworkBackend::Response&)>;
+    // What the caller shares with its exchange: the deadline, and a request to end it that any
+    // thread may set. libcurl checks both between the bytes it reads for itself (the progress
+    // callback), so a body it reads without handing it on (a proxy's 407) ends there too. An
+    // exchange that is due ends without an answer: its caller has given the failure itself.
+    struct Stop {
+        explicit Stop(int deadlineMs)
+            : deadline(qMax(0, deadlineMs), Qt::PreciseTimer)
+        {
+        }
+        [[nodiscard]] bool due() const { return ended.load(std::memory_order_relaxed) || deadline.hasExpired(); }
+        std::atomic<bool> ended { false };
+        const QDeadlineTimer deadline;
+    };
     // Well-kept HTTP clients stop at some tens of KiB of reply header; answers of the application's
     // servers carry a few hundred bytes.
     static constexpr qsizetype headerMaxBytes = 64 * 1024;
     static constexpr int maxRedirects = 50;
 
-    // done runs once, from the event loop (never inside start()), unless the exchange is deleted
-    // first; it may delete the exchange.
-    CurlExchange(const NetworkBackend::Request& request, CurlMulti* multi, Done done);
+    // done runs once (maybe inside start()), unless the exchange is deleted first; it may delete the
+    // exchange.
+    CurlExchange(const NetworkBackend::Request& request, CurlMulti* multi, std::shared_ptr<const Stop> stop, Done done);
     ~CurlExchange() override;
 
     void start();
@@ -56,18 +73,18 @@ private:
     void configureHop();
     void redirect();
     void endByLimit(const char* why);
-    void fail(int error, const QString& text);
+    void fail(const QString& text);
     void finish();
     void detach();
 
     NetworkBackend::Request request; // of the current hop
     QByteArray origin; // scheme, host and port of the first hop: the caller's headers go there only
     CurlMulti* multi;
+    std::shared_ptr<const Stop> stop;
     Done done;
     CURL* easy;
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] {};
-    QTimer deadline;
     QTimer idle;
     int redirects = 0;
     bool attached = false;
@@ -76,6 +93,7 @@ private:
     // The hop's answer.
     qint64 headBytes = 0; // of every head line, interim answers and trailer included
     qint64 received = 0; // bytes of the body as they came, framing included
+    qint64 unseen = 0; // progress calls since libcurl last handed on a byte
     bool headComplete = false;
     QByteArray location;
     QByteArray coding;
