@@ -9,10 +9,10 @@
 class CurlExchange;
 class QSocketNotifier;
 
-// One thread's libcurl multi handle, driven by that thread's Qt event loop: a socket notifier for
-// each socket libcurl names, a timer for the time-outs it asks for. It keeps the thread's
-// connections (at most six to a server, kept alive between exchanges) and hands each finished
-// transfer back to its exchange. Cookies are shared by every multi of the process.
+// The network thread's libcurl multi handle, made and used on that thread only, driven by its Qt
+// event loop: a socket notifier for each socket libcurl names, a timer for the time-outs it asks
+// for. It keeps the connections (at most six to a server, kept alive between exchanges) and hands
+// each finished transfer back to its exchange. Cookies are kept by a share handle of the process.
 class CurlMulti : public QObject {
 public:
     static constexpr long connectionsPerServer = 6;
