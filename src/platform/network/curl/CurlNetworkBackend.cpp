@@ -10,6 +10,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <optional>
@@ -18,6 +22,23 @@
 namespace {
 
 CurlNetworkBackend* theBackend = nullptr;
+
+// libcurl opens the file SSLKEYLOGFILE names when it starts (curl_global_init) and writes every
+// TLS session's secrets to it, a debugging aid kept as it is; the file is made its owner's only
+// first (a file of another user's, or no plain file, is left as it is).
+void keepKeyLogOwnerOnly()
+{
+    const QByteArray path = qgetenv("SSLKEYLOGFILE");
+    if (path.isEmpty())
+        return;
+    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
+    if (file < 0)
+        return;
+    struct stat status { };
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid())
+        fchmod(file, 0600);
+    ::close(file);
+}
 
 void stopTheBackend()
 {
@@ -101,6 +122,7 @@ CurlNetworkBackend::CurlNetworkBackend()
     : thread(new QThread)
     , transfers(new Transfers)
 {
+    keepKeyLogOwnerOnly();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     thread->setObjectName(QStringLiteral("velto-network"));
     transfers->moveToThread(thread);
@@ -123,7 +145,7 @@ quint64 CurlNetworkBackend::start(const Request& request, QObject* context, Hand
     auto* ticket = new Ticket(context, std::move(handler), request.url);
     const Open entry { std::make_shared<CurlExchange::Stop>(request.deadlineMs), ticket };
     if (!post(id, request, entry, [this, id](const Response& response) { deliver(id, response); })) {
-        settle(ticket, failure(QStringLiteral("The network module has ended")));
+        delete ticket; // the program is ending: nothing is answered any more
         return 0;
     }
     // A context that goes away takes its unfinished exchange with it.
