@@ -150,10 +150,16 @@ QByteArray picture(const QString& kind)
         return textChunksPng("zTXt");
     if (kind == QLatin1String("png_itxt_50_chunks_of_8mb"))
         return textChunksPng("iTXt");
-    // Grey, so that its coefficients pass the working memory check; its last scan again and again.
-    if (kind == QLatin1String("jpeg_progressive_2800_grey_2000_scans"))
+    // Grey, so that its coefficients pass the working memory check; its last scan again and again:
+    // as many scans as a picture may have, and far more.
+    const auto greyScans = [](int scans) {
         return JpegBytes::withScans(
-            encode(pattern(2800).convertToFormat(QImage::Format_Grayscale8), "jpeg", true), 2000);
+            encode(pattern(2800).convertToFormat(QImage::Format_Grayscale8), "jpeg", true), scans);
+    };
+    if (kind == QLatin1String("jpeg_progressive_2800_grey_100_scans"))
+        return greyScans(100);
+    if (kind == QLatin1String("jpeg_progressive_2800_grey_2000_scans"))
+        return greyScans(2000);
     return QByteArray();
 }
 
@@ -231,7 +237,8 @@ int main(int argc, char** argv)
         QStringLiteral("jpeg_progressive_2800"), QStringLiteral("jpeg_progressive_8192"),
         QStringLiteral("jpeg_progressive_8192_claimed"), QStringLiteral("ico_png_4096_in_256"),
         QStringLiteral("png_64_inflating_8gb"), QStringLiteral("png_ztxt_50_chunks_of_8mb"),
-        QStringLiteral("png_itxt_50_chunks_of_8mb"), QStringLiteral("jpeg_progressive_2800_grey_2000_scans") };
+        QStringLiteral("png_itxt_50_chunks_of_8mb"), QStringLiteral("jpeg_progressive_2800_grey_100_scans"),
+        QStringLiteral("jpeg_progressive_2800_grey_2000_scans") };
     QTemporaryDir dir;
     double worst = 0;
     for (const QString& kind : kinds) {
