@@ -177,7 +177,7 @@ void ImageLoader::fetch(const Queued& picture)
     // A picture too large or too slow fails as any failed fetch does.
     request.maxBytes = NetworkBackend::imageMaxBytes;
     Network::backend()->start(request, this, [this, drawn = picture.drawn, release](const NetworkBackend::Response& response) {
-        if (response.networkError != 0 || response.limitPassed)
+        if (!response.complete || response.httpStatus >= 400)
             release(QImage());
         else
             decode(response.body, drawn, this, release);
