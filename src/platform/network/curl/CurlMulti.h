@@ -9,11 +9,11 @@
 class CurlExchange;
 class QSocketNotifier;
 
-// One thread's libcurl multi handle, driven by that thread's Qt event loop: a socket notifier for
-// each socket libcurl names, a timer for the time-outs it asks for. It keeps the thread's
-// connections (at most six to a server, kept alive between exchanges) and hands each finished
-// transfer back to its exchange. It opens and closes the connections' sockets itself, so that it
-// can tell whether a kept connection holds bytes no request asked for.
+// The network thread's libcurl multi handle, made and used on that thread only, driven by its Qt
+// event loop: a socket notifier for each socket libcurl names, a timer for the time-outs it asks
+// for. It keeps the connections (at most six to a server, kept alive between exchanges) and hands
+// each finished transfer back to its exchange. It opens and closes the connections' sockets
+// itself, so that it can tell whether a kept connection holds bytes no request asked for.
 class CurlMulti : public QObject {
 public:
     static constexpr long connectionsPerServer = 6;

@@ -145,7 +145,7 @@ quint64 CurlNetworkBackend::start(const Request& request, QObject* context, Hand
     auto* ticket = new Ticket(context, std::move(handler), request.url);
     const Open entry { std::make_shared<CurlExchange::Stop>(request.deadlineMs), ticket };
     if (!post(id, request, entry, [this, id](const Response& response) { deliver(id, response); })) {
-        settle(ticket, failure(QStringLiteral("The network module has ended")));
+        delete ticket; // the program is ending: nothing is answered any more
         return 0;
     }
     // A context that goes away takes its unfinished exchange with it.

@@ -28,8 +28,8 @@ public:
     void abort(quint64 id) override;
     Response exchangeBlocking(const Request& request) override;
     bool reachable() override;
-    // At exit (among the application's post routines): ends every exchange (no handler is called)
-    // and the network thread. Later exchanges fail at once.
+    // At exit (among the application's post routines): ends every exchange and the network thread.
+    // No handler runs after it; a later blocking exchange fails at once.
     void stop();
 
 private:
