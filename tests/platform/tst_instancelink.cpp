@@ -497,7 +497,10 @@ private Q_SLOTS:
         QList<QStringList> x11;
         for (const QStringList& option : leftOffscreen)
             x11.append(option.first().endsWith(QLatin1String("display")) ? QStringList { option.first(), display } : option);
-        QCOMPARE(optionsLeftBy(QStringLiteral("xcb"), x11), QList<QStringList>());
+        QStringList leftX11;
+        for (const QStringList& option : optionsLeftBy(QStringLiteral("xcb"), x11))
+            leftX11.append(option.join(QLatin1Char(' ')));
+        QVERIFY2(leftX11.isEmpty(), qPrintable(QStringLiteral("left on X11: ") + leftX11.join(QStringLiteral(", "))));
     }
 
 private:
