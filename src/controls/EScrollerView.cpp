@@ -139,8 +139,8 @@ void EScrollerView::showPicturesNear(qint64 page)
     for (const qint64 index : std::as_const(picturePages)) {
         if (near.contains(index))
             continue;
-        // An answer still on its way is not shown either (the loader matches the address).
-        pageViews.at(index)->setProperty("imageLoaderUrl", QVariant());
+        // Its picture, when not yet come, is not fetched for it, nor shown.
+        ImageLoader::shared().cancel(pageViews.at(index));
         pageViews.at(index)->setImage(KitImage());
     }
     for (const qint64 index : std::as_const(near)) {

@@ -35,7 +35,7 @@ void NetUIImageView::setImageUrl(const QString& url)
     request.deadlineMs = deadlineMs;
     // Bound to the view: a view that goes away first takes its unfinished fetch with it.
     network->start(request, this, [this](const NetworkBackend::Response& response) {
-        if (response.networkError == 0 && !response.limitPassed)
+        if (response.complete && response.httpStatus < 400)
             decode(response.body);
     });
 }

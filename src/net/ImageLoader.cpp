@@ -37,20 +37,32 @@ void decodingStarted()
 
 // The threads that decode server pictures: few, since each decoding holds its own working memory
 // (up to KitImage::serverPictureWorkingMaxBytes besides the picture it makes), so the peak grows
-// with how many run together.
+// with how many run together. The pool is never destroyed: its destructor, among the process's
+// last, would wait for the decodings under way, and one that cannot be stopped would hold the exit
+// for as long as it runs.
 QThreadPool& decodingPool()
 {
-    static QThreadPool pool;
-    static const bool ready = [] {
-        pool.setMaxThreadCount(ImageLoader::decodesAtOnce);
-        // When the application ends, it does not wait for pictures: those waiting are dropped and
-        // those decoding stop (the pool's end waits for its threads).
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(ImageLoader::decodesAtOnce);
+        // When the application ends, pictures waiting are dropped and those decoding stop where they
+        // can.
         qAddPostRoutine(ImageLoader::stopDecoding);
-        return true;
+        return made;
     }();
-    Q_UNUSED(ready);
-    return pool;
+    return *pool;
 }
+
+ImageLoader::Decoder& decoder()
+{
+    static ImageLoader::Decoder chosen;
+    return chosen;
+}
+
+// Whether a view or object of those waiting for a picture is still there.
+constexpr auto someoneWaits = [](const auto& waiters) {
+    return std::any_of(waiters.begin(), waiters.end(), [](const auto& waiter) { return !waiter.context.isNull(); });
+};
 
 // One cache entry per address and decoded size.
 QString keyOf(const QString& url, const QSize& drawn)
@@ -95,9 +107,10 @@ void ImageLoader::decode(const QByteArray& bytes, const QSize& drawn, QObject* c
     watcher->setFuture(promise->future());
     promise->start();
     const int round = decodingRound.load();
-    decodingPool().start([promise, bytes, drawn, round] {
+    Decoder decodeBytes = decoder() ? decoder() : Decoder(&KitImage::decodeServerPicture);
+    decodingPool().start([promise, bytes, drawn, round, decodeBytes = std::move(decodeBytes)] {
         decodingStarted();
-        QImage image = KitImage::decodeServerPicture(bytes, drawn, [round] { return decodingRound.load() != round; });
+        QImage image = decodeBytes(bytes, drawn, [round] { return decodingRound.load() != round; });
         --decoding;
         promise->addResult(std::move(image));
         promise->finish();
@@ -108,6 +121,11 @@ void ImageLoader::stopDecoding()
 {
     ++decodingRound;
     decodingPool().clear();
+}
+
+void ImageLoader::setDecoder(Decoder chosen)
+{
+    decoder() = std::move(chosen);
 }
 
 int ImageLoader::decodingPeak()
@@ -152,8 +170,7 @@ void ImageLoader::startFetches()
 {
     while (held < fetchesAtOnce && !queued.isEmpty()) {
         const Queued picture = queued.takeFirst();
-        const QList<Waiter>& waiters = pending[picture.key];
-        if (std::none_of(waiters.begin(), waiters.end(), [](const Waiter& waiter) { return waiter.context; })) {
+        if (!someoneWaits(pending[picture.key])) {
             pending.remove(picture.key);
             continue;
         }
@@ -166,7 +183,7 @@ void ImageLoader::fetch(const Queued& picture)
 {
     ++fetches;
     const QString key = picture.key;
-    // Held from the fetch's start until its picture is decoded or the fetch failed.
+    // Held from the fetch's start until its picture is decoded, the fetch failed or was cancelled.
     const auto release = [this, key](const QImage& image) {
         --held;
         finish(key, image);
@@ -176,12 +193,18 @@ void ImageLoader::fetch(const Queued& picture)
     request.url = QUrl(picture.url);
     // A picture too large or too slow fails as any failed fetch does.
     request.maxBytes = NetworkBackend::imageMaxBytes;
-    Network::backend()->start(request, this, [this, drawn = picture.drawn, release](const NetworkBackend::Response& response) {
-        if (response.networkError != 0 || response.limitPassed)
-            release(QImage());
-        else
-            decode(response.body, drawn, this, release);
-    });
+    // Open until its answer, which may come before start() returns.
+    exchanges.insert(key, 0);
+    const quint64 exchange = Network::backend()->start(
+        request, this, [this, key, drawn = picture.drawn, release](const NetworkBackend::Response& response) {
+            exchanges.remove(key);
+            if (!response.complete || response.httpStatus >= 400)
+                release(QImage());
+            else
+                decode(response.body, drawn, this, release);
+        });
+    if (const auto open = exchanges.find(key); open != exchanges.end())
+        *open = exchange;
 }
 
 void ImageLoader::finish(const QString& key, const QImage& image)
@@ -195,15 +218,53 @@ void ImageLoader::finish(const QString& key, const QImage& image)
     }
 }
 
+void ImageLoader::cancel(QObject* context)
+{
+    cancel(context, QString());
+}
+
+void ImageLoader::cancel(QObject* context, const QString& kept)
+{
+    bool freed = false;
+    for (auto picture = pending.begin(); picture != pending.end();) {
+        QList<Waiter>& waiters = picture.value();
+        const bool cancelled = picture.key() != kept
+            && waiters.removeIf([context](const Waiter& waiter) { return waiter.context == context; }) > 0;
+        if (!cancelled || someoneWaits(waiters)) {
+            ++picture;
+            continue;
+        }
+        // Nobody waits for this picture any more: unfetched, it stays so; a fetch under way ends and
+        // gives its turn to the next. One being decoded is kept, since its work is done anyway.
+        const QString key = picture.key();
+        if (const auto open = exchanges.find(key); open != exchanges.end()) {
+            Network::backend()->abort(*open);
+            exchanges.erase(open);
+            --held;
+            freed = true;
+        } else if (queued.removeIf([&key](const Queued& waiting) { return waiting.key == key; }) == 0) {
+            ++picture;
+            continue;
+        }
+        picture = pending.erase(picture);
+    }
+    if (freed)
+        startFetches();
+}
+
 void ImageLoader::setImage(ImageView* view, const QString& url, const KitImage& placeholder)
 {
     if (!placeholder.isNull())
         view->setImage(placeholder);
-    // A view reused for another address before this one arrived keeps the newer picture.
-    view->setProperty("imageLoaderUrl", url);
-    QPointer<ImageView> target(view);
-    loadImage(url, drawnSize(view), view, [target, url](const QImage& image) {
-        if (target && !image.isNull() && target->property("imageLoaderUrl").toString() == url)
-            target->setImage(KitImage(QPixmap::fromImage(image)));
+    const QSize drawn = drawnSize(view);
+    const QString key = keyOf(url, drawn);
+    cancel(view, key);
+    const QList<Waiter> waiters = pending.value(key);
+    if (std::any_of(waiters.begin(), waiters.end(), [view](const Waiter& waiter) { return waiter.context == view; }))
+        return;
+    // Called only while the view, the wait's context, lives.
+    loadImage(url, drawn, view, [view](const QImage& image) {
+        if (!image.isNull())
+            view->setImage(KitImage(QPixmap::fromImage(image)));
     });
 }

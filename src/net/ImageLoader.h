@@ -25,7 +25,8 @@ class QWidget;
 // failed picture and nothing is read. Only fetchesAtOnce pictures are fetched and not yet decoded
 // at any time, so that however many pictures a screen asks for, few bodies are held: the others
 // wait, unfetched, in the order they were asked for, and one whose views are all gone by its turn
-// is not fetched.
+// is not fetched. A caller takes its waits back with cancel(): a picture nobody waits for any more
+// is never fetched, and its fetch under way ends, so that the pictures still wanted go first.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +39,11 @@ public:
     // ended, with a null image when it failed. Nothing is called when context is gone.
     void loadImage(const QString& url, const QSize& drawn, QObject* context, Done done);
     // Shows the picture at the address in the view, decoded at the view's size, the placeholder
-    // (when not null) until then; a failed fetch leaves the view as it is.
+    // (when not null) until then; a failed fetch leaves the view as it is. The view's waits for other
+    // pictures are cancelled, so that a view given a new address never shows the older one.
     void setImage(ImageView* view, const QString& url, const KitImage& placeholder);
+    // Takes back every wait of context: none of its done calls is made.
+    void cancel(QObject* context);
 
     // The size in device pixels at which a picture fills the widget.
     [[nodiscard]] static QSize drawnSize(const QWidget* widget);
@@ -52,8 +56,14 @@ public:
     // fetching or waiting for a decoder, so that a decoder rarely waits for a fetch.
     static constexpr int fetchesAtOnce = 2 * decodesAtOnce;
     // Ends the decodings under way at their next row and drops those waiting; their pictures come
-    // back null. Runs when the application ends, so that it does not wait for them.
+    // back null. Runs when the application ends. A decoding that cannot stop (Qt's reader) is not
+    // waited for: the process ends while it runs.
     static void stopDecoding();
+    // What decode() runs on the decoding threads: KitImage::decodeServerPicture, or another that a
+    // test sets (an empty one puts it back). Set on the main thread.
+    using Decoder
+        = std::function<QImage(const QByteArray& bytes, const QSize& drawn, const std::function<bool()>& stopped)>;
+    static void setDecoder(Decoder decoder);
     // The most pictures decoded at one time since the process began or the last reset, for tests.
     [[nodiscard]] static int decodingPeak();
     static void resetDecodingPeak();
@@ -81,10 +91,14 @@ private:
     void startFetches();
     void fetch(const Queued& picture);
     void finish(const QString& key, const QImage& image);
+    // Cancels context's waits except the one for the key kept.
+    void cancel(QObject* context, const QString& kept);
 
     QCache<QString, QImage> cache;
     QHash<QString, QList<Waiter>> pending;
     QList<Queued> queued;
+    // The exchanges open, by key.
+    QHash<QString, quint64> exchanges;
     int held = 0;
     int fetches = 0;
 };

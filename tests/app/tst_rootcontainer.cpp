@@ -6,6 +6,7 @@
 #include "data/UserInfo.h"
 #include "app/ViewController.h"
 #include "controls/Toast.h"
+#include "platform/alipay/AlipaySDK.h"
 #include "platform/kit/ActivityIndicatorView.h"
 #include "platform/kit/ActionSheet.h"
 #include "platform/kit/AlertView.h"
@@ -16,9 +17,11 @@
 #include "platform/kit/NavigationController.h"
 #include "platform/kit/NavigationItem.h"
 #include "platform/kit/NotificationCenter.h"
+#include "platform/kit/PaySheet.h"
 #include "platform/kit/Reachability.h"
 #include "platform/kit/UserDefaults.h"
 #include "platform/share/ShareSheet.h"
+#include "platform/wechat/WXApi.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -848,6 +851,80 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), field);
         sendKey(app.window(), Qt::Key_B);
         QCOMPARE(field->text(), QStringLiteral("b"));
+    }
+
+    // While a payment window is open the payment app is in front: the application's window takes
+    // no input, its title bar included, even when the rider brings it to the front. Once the
+    // payment has answered, the same input acts again.
+    void paymentWindowHoldsTheWindow_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QList<qint64>>("afterwards"); // the stack once the same input acts
+        const QList<qint64> gone { 1 };
+        for (const QString service : { "WeChat Pay", "Alipay" }) {
+            QTest::newRow(qPrintable(service + QStringLiteral(", Escape"))) << service << "Escape" << gone;
+            QTest::newRow(qPrintable(service + QStringLiteral(", Alt+Left"))) << service << "Alt+Left" << gone;
+        }
+        QTest::newRow("title bar's back button") << "WeChat Pay" << "back button" << gone;
+        QTest::newRow("mouse back button") << "WeChat Pay" << "mouse back" << gone;
+        QTest::newRow("Ctrl+Shift+S") << "WeChat Pay" << "Ctrl+Shift+S" << QList<qint64>({ 1, 10, 11 });
+        QTest::newRow("text") << "Alipay" << "text" << QList<qint64>({ 1, 10 });
+    }
+    void paymentWindowHoldsTheWindow()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, input);
+        QFETCH(QList<qint64>, afterwards);
+        RootHarness app;
+        const auto [screen, field] = pushFieldScreen(app, new ShakenScreen(10));
+        const QPoint backInWindow(20, 42);
+        QCOMPARE(app.window()->childAt(backInWindow), backButtonOf(screen));
+
+        if (service == QLatin1String("WeChat Pay")) {
+            PayReq req;
+            req.prepayId = QStringLiteral("wx201410272009395522657a690389285100");
+            QVERIFY(WXApi::sendReq(req));
+        } else {
+            AlipaySDK::defaultService().payOrder(
+                QStringLiteral("out_trade_no=\"VLT1\"&total_fee=\"0.01\"&sign=\"c2lnbg%3D%3D\"&sign_type=\"RSA\""),
+                WXApi::registeredAppId(), nullptr);
+        }
+        QPointer<PaySheet> sheet = PaySheet::current();
+        QVERIFY(sheet && sheet->isVisible());
+        // The rider brings the application's window to the front, past the payment window.
+        app.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.window()));
+
+        const auto act = [&] {
+            if (input == QLatin1String("back button"))
+                QTest::mouseClick(app.window()->windowHandle(), Qt::LeftButton, {}, backInWindow);
+            else if (input == QLatin1String("mouse back"))
+                QTest::mouseClick(app.window()->windowHandle(), Qt::BackButton, {}, backInWindow);
+            else if (input == QLatin1String("Escape"))
+                sendKey(app.window(), Qt::Key_Escape);
+            else if (input == QLatin1String("Alt+Left"))
+                sendKey(app.window(), Qt::Key_Left, Qt::AltModifier);
+            else if (input == QLatin1String("Ctrl+Shift+S"))
+                sendKey(app.window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            else
+                sendKey(app.window(), Qt::Key_X);
+            app.settle();
+        };
+        act();
+        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 10 }));
+        QCOMPARE(field->text(), QString());
+        QVERIFY(sheet && sheet->isVisible());
+
+        sheet->choose(PaySheet::Cancelled);
+        app.settle();
+        app.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.window()));
+        QCOMPARE(QApplication::focusWidget(), field);
+        act();
+        QCOMPARE(stackIds(app.root()), afterwards);
+        if (input == QLatin1String("text"))
+            QCOMPARE(field->text(), QStringLiteral("x"));
     }
 
     void checkNetStatus()

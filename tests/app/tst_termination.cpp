@@ -1,16 +1,55 @@
 // The application's termination step when the desktop session ends it: the real executable is
 // started in a fresh data root as a second launch, gets SIGTERM, SIGINT or SIGHUP, and must quit
-// through its termination step, which keeps the login only when automatic login is on.
+// through its termination step, which keeps the login only when automatic login is on. A picture
+// being decoded never holds the exit: this test's own program, started as a child, decodes without
+// end when it is told to end.
 #include "TestHome.h"
 
 #include "app/AppDelegate.h"
+#include "net/ImageLoader.h"
 #include "platform/kit/TerminationSignals.h"
 #include "platform/kit/UserDefaults.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QWidget>
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+constexpr const char* endlessDecodeArgument = "--endless-decode";
+// The program ends this soon after SIGTERM or its window's close, whatever is being decoded.
+constexpr int exitBoundMs = 2000;
+
+// The child: a window, the termination signals, and a picture whose decoding never ends and never
+// looks whether it should stop. Told "close", it closes its window once the decoding runs.
+int endlessDecodeChild(int argc, char* argv[])
+{
+    const bool closeWindow = std::strcmp(argv[2], "close") == 0;
+    QApplication app(argc, argv);
+    if (!TerminationSignals::install())
+        return 3;
+    QWidget window;
+    window.show();
+    ImageLoader::setDecoder([&window, closeWindow](const QByteArray&, const QSize&, const std::function<bool()>&) {
+        std::puts("decoding");
+        std::fflush(stdout);
+        if (closeWindow)
+            QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return QImage();
+    });
+    ImageLoader::decode(QByteArray("picture"), QSize(10, 10), &window, [](const QImage&) { });
+    return app.exec();
+}
+} // namespace
 
 class TestTermination : public QObject {
     Q_OBJECT
@@ -75,6 +114,35 @@ private Q_SLOTS:
         QCOMPARE(defaults.boolForKey(QStringLiteral("notFirstLaunch")), true);
     }
 
+    void decodingNeverHoldsTheExit_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("SIGTERM") << "term";
+        QTest::newRow("window closed") << "close";
+    }
+    void decodingNeverHoldsTheExit()
+    {
+        QFETCH(QString, ending);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(endlessDecodeArgument), ending });
+        QVERIFY(child.waitForStarted());
+        QByteArray output;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                output += child.readAllStandardOutput();
+                return output.contains("decoding") || child.state() == QProcess::NotRunning;
+            },
+            30000));
+        QElapsedTimer sinceEnding;
+        sinceEnding.start();
+        if (ending == QLatin1String("term"))
+            ::kill(pid_t(child.processId()), SIGTERM);
+        QVERIFY2(child.waitForFinished(exitBoundMs),
+            qPrintable(QStringLiteral("still running after %1 ms").arg(sinceEnding.elapsed())));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+
     // Started with SIGHUP ignored (nohup), the program outlives its terminal; the other two
     // signals are still taken.
     void ignoredHangUpStaysIgnored()
@@ -92,5 +160,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTermination)
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], endlessDecodeArgument) == 0)
+        return endlessDecodeChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestTermination test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_termination.moc"

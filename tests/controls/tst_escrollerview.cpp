@@ -235,6 +235,39 @@ private Q_SLOTS:
         QCOMPARE(server.requests.size(), 6);
     }
 
+    // On a slow connection the current page's picture comes first: a page swiped past takes its
+    // wait back, so its picture is not fetched and a fetch under way for it ends, giving its turn.
+    void currentPageBeforePassedOnes()
+    {
+        TestHome home;
+        LoopbackHttpServer server;
+        const QByteArray picture = pngBytes(Qt::red);
+        // Pictures under "slow/" come after a minute, the others at once.
+        server.setReplier([&picture](const LoopbackHttpServer::Request& request) {
+            LoopbackHttpServer::Reply reply { 200, picture, "image/png" };
+            reply.delayMs = request.target.startsWith("/slow/") ? 60000 : 0;
+            return reply;
+        });
+        ImageLoader::shared().clear();
+        // The pictures of the first pages and of the last, which are asked for before the current page
+        // is reached, are slow: more of them than fetches go at once.
+        QStringList addresses;
+        for (int i = 0; i < 12; ++i)
+            addresses.append(server.baseUrl()
+                + ((i <= 3 || i == 11) ? QStringLiteral("slow/%1.png") : QStringLiteral("fast/%1.png")).arg(i));
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        carousel.loadImageArray(addresses, std::nullopt);
+        QTRY_COMPARE(server.requests.size(), 3);
+        for (int page = 1; page <= 5; ++page)
+            carousel.getScrollView()->setContentOffset(QPointF(page * 320, 0));
+        QCOMPARE(carousel.getPageControl()->currentPage(), 5);
+        QTRY_VERIFY(!carousel.pages().at(5)->image().isNull());
+        QTRY_VERIFY(!carousel.pages().at(4)->image().isNull() && !carousel.pages().at(6)->image().isNull());
+        for (const int passed : { 0, 1, 2, 3, 11 })
+            QVERIFY(carousel.pages().at(passed)->image().isNull());
+    }
+
     void failedAddressLeavesPageEmpty()
     {
         TestHome home;

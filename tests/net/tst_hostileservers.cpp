@@ -286,6 +286,50 @@ private Q_SLOTS:
         QVERIFY2(mostHeld >= 1 && mostHeld <= ImageLoader::fetchesAtOnce, qPrintable(QString::number(mostHeld)));
     }
 
+    // A wait taken back is never fetched: pictures asked for later but still wanted go ahead of it,
+    // and a fetch under way for it ends and gives its turn. A picture that another still waits for
+    // is fetched for that one.
+    void cancelledWaitsAreNeverFetched()
+    {
+        LoopbackHttpServer server;
+        const QByteArray picture = pngOf(QSize(8, 8));
+        // Pictures under "held/" come after a minute, the others at once.
+        server.setReplier([&picture](const LoopbackHttpServer::Request& request) {
+            LoopbackHttpServer::Reply reply { 200, picture, "image/png" };
+            reply.delayMs = request.target.startsWith("/held/") ? 60000 : 0;
+            return reply;
+        });
+        ImageLoader& loader = ImageLoader::shared();
+        loader.clear();
+        QObject passed;
+        QObject other;
+        QObject current;
+        QStringList answered;
+        const auto ask = [&](const QString& name, QObject* context) {
+            loader.loadImage(server.baseUrl() + name, QSize(8, 8), context,
+                [&answered, name](const QImage& image) { answered.append(image.isNull() ? QString() : name); });
+        };
+        // Every fetch there is at once is held by the server; behind them wait two pictures of the
+        // passed page, one also wanted elsewhere, and then the current page's.
+        for (int i = 0; i < ImageLoader::fetchesAtOnce; ++i)
+            ask(QStringLiteral("held/%1.png").arg(i), &passed);
+        ask(QStringLiteral("queued/passed.png"), &passed);
+        ask(QStringLiteral("queued/shared.png"), &passed);
+        ask(QStringLiteral("queued/shared.png"), &other);
+        ask(QStringLiteral("current.png"), &current);
+        QTRY_COMPARE(server.requests.size(), ImageLoader::fetchesAtOnce);
+
+        loader.cancel(&passed);
+        QTRY_COMPARE(answered.size(), 2);
+        answered.sort();
+        QCOMPARE(answered, (QStringList { QStringLiteral("current.png"), QStringLiteral("queued/shared.png") }));
+        QStringList targets;
+        for (const LoopbackHttpServer::Request& request : std::as_const(server.requests))
+            targets.append(QString::fromLatin1(request.target));
+        QVERIFY2(!targets.contains(QStringLiteral("/queued/passed.png")), qPrintable(targets.join(u' ')));
+        QCOMPARE(loader.fetchCount(), ImageLoader::fetchesAtOnce + 2);
+    }
+
     // When the application ends, it does not wait for the pictures being decoded: they stop at their
     // next row and come back null.
     void decodingStopsWhenTheApplicationEnds()

@@ -3,7 +3,7 @@
 #include "platform/network/Network.h"
 #include "platform/network/NetworkBackend.h"
 
-#include <QNetworkReply>
+#include <QSet>
 #include <QProcess>
 #include <QSslKey>
 #include <QSslServer>
@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,20 +41,25 @@ public:
         bool reset = false; // reset the connection a moment after the bytes are written
     };
 
-    // Over TLS with the configuration's certificate when one is given.
-    explicit ScriptedServer(const QSslConfiguration& tls = QSslConfiguration())
+    // Over TLS with the configuration's certificate when one is given; on another loopback address
+    // (127.0.0.2 ...) when one is given: another host.
+    explicit ScriptedServer(
+        const QSslConfiguration& tls = QSslConfiguration(), const QHostAddress& address = QHostAddress::LocalHost)
         : server(tls.isNull() ? new QTcpServer : new QSslServer)
         , scheme(tls.isNull() ? "http" : "https")
     {
         if (auto* secure = qobject_cast<QSslServer*>(server.get()))
             secure->setSslConfiguration(tls);
-        QVERIFY(server->listen(QHostAddress::LocalHost, 0));
+        QVERIFY(server->listen(address, 0));
         connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
             while (QTcpSocket* socket = server->nextPendingConnection())
                 serve(socket, ++connections);
         });
     }
-    QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2/").arg(scheme).arg(server->serverPort()); }
+    QString baseUrl() const
+    {
+        return QStringLiteral("%1://%2:%3/").arg(scheme, server->serverAddress().toString()).arg(server->serverPort());
+    }
     // The same server under another name: another origin, and another host for cookies.
     QString otherOriginUrl() const
     {
@@ -188,6 +195,11 @@ QByteArray withBody(const QByteArray& head, const QByteArray& body)
     return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
+QByteArray chunked(const QByteArray& body)
+{
+    return QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+}
+
 NetworkBackend::Response exchange(const NetworkBackend::Request& request)
 {
     std::optional<NetworkBackend::Response> done;
@@ -196,7 +208,6 @@ NetworkBackend::Response exchange(const NetworkBackend::Request& request)
     if (!QTest::qWaitFor([&done] { return done.has_value(); }, 10000)) {
         NetworkBackend::Response none;
         none.errorString = QStringLiteral("no answer in 10 s");
-        none.networkError = -1;
         return none;
     }
     return *done;
@@ -219,6 +230,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         home = std::make_unique<TestHome>();
+        // Read once, when the module starts.
+        QVERIFY(keyLogDir.isValid());
+        qputenv("SSLKEYLOGFILE", keyLogDir.filePath(QStringLiteral("keys")).toUtf8());
         QVERIFY(Network::backend());
     }
 
@@ -226,87 +240,105 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("close");
-        QTest::addColumn<bool>("hasStatus");
+        QTest::addColumn<bool>("complete"); // else a failure: no status, no body
         QTest::addColumn<int>("status");
-        QTest::addColumn<int>("error");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("reset");
         const QByteArray ok = "HTTP/1.1 200 OK\r\n";
-        QTest::newRow("length") << withBody(ok, "hello") << false << true << 200 << 0 << QByteArray("hello") << false;
+        QTest::newRow("length") << withBody(ok, "hello") << false << true << 200 << QByteArray("hello") << false;
         QTest::newRow("chunked, with an extension and a trailer")
             << ok + "Transfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n"
-            << false << true << 200 << 0 << QByteArray("hello world") << false;
+            << false << true << 200 << QByteArray("hello world") << false;
         QTest::newRow("until the connection closes")
-            << ok + "Connection: close\r\n\r\nhello" << true << true << 200 << 0 << QByteArray("hello") << false;
+            << ok + "Connection: close\r\n\r\nhello" << true << true << 200 << QByteArray("hello") << false;
         QTest::newRow("gzip") << withBody(ok + "Content-Encoding: gzip\r\n", compressed("hello gzip", 31)) << false
-                              << true << 200 << 0 << QByteArray("hello gzip") << false;
+                              << true << 200 << QByteArray("hello gzip") << false;
         QTest::newRow("deflate") << withBody(ok + "Content-Encoding: deflate\r\n", compressed("hello zlib", 15))
-                                 << false << true << 200 << 0 << QByteArray("hello zlib") << false;
+                                 << false << true << 200 << QByteArray("hello zlib") << false;
         QTest::newRow("deflate without zlib's wrapper")
             << withBody(ok + "Content-Encoding: deflate\r\n", compressed("raw deflate", -15)) << false << true << 200
-            << 0 << QByteArray("raw deflate") << false;
+            << QByteArray("raw deflate") << false;
         QTest::newRow("HTTP/1.0 until the connection closes")
-            << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << true << true << 200 << 0 << QByteArray("old") << false;
+            << QByteArray("HTTP/1.0 200 OK\r\n\r\nold") << true << true << 200 << QByteArray("old") << false;
         QTest::newRow("chunked gzip") << ok + "Transfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n"
                 + QByteArray::number(compressed("in chunks", 31).size(), 16) + "\r\n" + compressed("in chunks", 31)
                 + "\r\n0\r\n\r\n" << false
-                                      << true << 200 << 0 << QByteArray("in chunks") << false;
-        QTest::newRow("100 Continue first")
-            << "HTTP/1.1 100 Continue\r\n\r\n" + withBody(ok, "ok") << false << true << 200 << 0 << QByteArray("ok") << false;
+                                      << true << 200 << QByteArray("in chunks") << false;
+        QTest::newRow("100 Continue first") << "HTTP/1.1 100 Continue\r\n\r\n" + withBody(ok, "ok") << false << true
+                                            << 200 << QByteArray("ok") << false;
         QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << false << true
-                                         << 200 << 0 << QByteArray("ok") << false;
-        QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << true << 204 << 0
+                                         << 200 << QByteArray("ok") << false;
+        QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << true << 204
                                     << QByteArray() << false;
-        QTest::newRow("404 keeps its body")
-            << withBody("HTTP/1.1 404 Not Found\r\n", "not here") << false << true << 404
-            << int(QNetworkReply::ContentNotFoundError) << QByteArray("not here") << false;
+        QTest::newRow("404 keeps its body") << withBody("HTTP/1.1 404 Not Found\r\n", "not here") << false << true
+                                            << 404 << QByteArray("not here") << false;
         QTest::newRow("500") << withBody("HTTP/1.1 500 Internal Server Error\r\n", "oops") << false << true << 500
-                             << int(QNetworkReply::InternalServerError) << QByteArray("oops") << false;
-        QTest::newRow("closed before answering")
-            << QByteArray() << true << false << 0 << int(QNetworkReply::RemoteHostClosedError) << QByteArray() << false;
-        QTest::newRow("closed inside a declared body") << ok + "Content-Length: 10\r\n\r\nabc" << true << true << 200
-                                                       << int(QNetworkReply::RemoteHostClosedError) << QByteArray() << false;
+                             << QByteArray("oops") << false;
+        QTest::newRow("closed before answering") << QByteArray() << true << false << 0 << QByteArray() << false;
+        QTest::newRow("closed inside a declared body")
+            << ok + "Content-Length: 10\r\n\r\nabc" << true << false << 0 << QByteArray() << false;
         // A body counts only when it is whole, and only in a coding the request offered.
         const QByteArray gzip = compressed("hello gzip", 31);
         const QByteArray zlib = compressed("hello zlib", 15);
-        QTest::newRow("gzip cut before its end") << withBody(ok + "Content-Encoding: gzip\r\n", gzip.chopped(8)) << false
-                                                 << true << 200 << int(QNetworkReply::ProtocolFailure) << QByteArray()
-                                                 << false;
-        QTest::newRow("deflate cut before its end")
-            << withBody(ok + "Content-Encoding: deflate\r\n", zlib.chopped(4)) << false << true << 200
-            << int(QNetworkReply::ProtocolFailure) << QByteArray() << false;
-        QTest::newRow("unknown coding") << withBody(ok + "Content-Encoding: br\r\n", "brotli?") << false << true << 200
-                                        << int(QNetworkReply::ProtocolFailure) << QByteArray() << false;
+        QTest::newRow("gzip cut before its end") << withBody(ok + "Content-Encoding: gzip\r\n", gzip.chopped(8))
+                                                 << false << false << 0 << QByteArray() << false;
+        QTest::newRow("deflate cut before its end") << withBody(ok + "Content-Encoding: deflate\r\n", zlib.chopped(4))
+                                                    << false << false << 0 << QByteArray() << false;
+        QTest::newRow("unknown coding") << withBody(ok + "Content-Encoding: br\r\n", "brotli?") << false << false << 0
+                                        << QByteArray() << false;
         QTest::newRow("two codings") << withBody(ok + "Content-Encoding: gzip\r\nContent-Encoding: gzip\r\n", gzip)
-                                     << false << true << 200 << int(QNetworkReply::ProtocolFailure) << QByteArray()
-                                     << false;
+                                     << false << false << 0 << QByteArray() << false;
         QTest::newRow("until the connection closes, ended by a reset")
-            << ok + "Connection: close\r\n\r\nhel" << false << true << 200
-            << int(QNetworkReply::RemoteHostClosedError) << QByteArray() << true;
+            << ok + "Connection: close\r\n\r\nhel" << false << false << 0 << QByteArray() << true;
+        QTest::newRow("folded Content-Encoding") << withBody(ok + "Content-Encoding:\r\n gzip\r\n", gzip) << false
+                                                 << true << 200 << QByteArray("hello gzip") << false;
     }
     void answers()
     {
         QFETCH(QByteArray, answer);
         QFETCH(bool, close);
-        QFETCH(bool, hasStatus);
+        QFETCH(bool, complete);
         QFETCH(int, status);
-        QFETCH(int, error);
         QFETCH(QByteArray, body);
         QFETCH(bool, reset);
         ScriptedServer server;
         server.answer = [&](const ScriptedServer::Asked&) { return ScriptedServer::Answer { answer, close, reset }; };
         const NetworkBackend::Response response = exchange(get(server.baseUrl() + QStringLiteral("bus/summary")));
-        QCOMPARE(response.hasHttpStatus, hasStatus);
-        if (hasStatus)
-            QCOMPARE(response.httpStatus, status);
-        QCOMPARE(response.networkError, error);
+        QCOMPARE(response.complete, complete);
         QVERIFY(!response.limitPassed);
-        QCOMPARE(response.complete, error == 0 || status >= 400);
-        // What a broken answer left (a part of its body) is not asked for.
-        if (error == 0 || status >= 400)
-            QCOMPARE(response.body, body);
-        if (error != 0)
-            QVERIFY(!response.errorString.isEmpty());
+        // A failure carries no status and nothing of what a broken answer left (a part of its body).
+        QCOMPARE(response.httpStatus, complete ? status : 0);
+        QCOMPARE(response.body, complete ? body : QByteArray());
+        QCOMPARE(response.errorString.isEmpty(), complete);
+    }
+
+    // Framing that HTTP/1.1 calls an error fails the exchange, whatever body came with it.
+    void framingErrorsFail_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        const QByteArray gzip = compressed("hello gzip", 31);
+        QTest::newRow("two different lengths") << ok + "Content-Length: 5\r\nContent-Length: 3\r\n\r\nabcde";
+        QTest::newRow("length in hexadecimal") << ok + "Content-Length: 0x5\r\n\r\nabcde";
+        QTest::newRow("length with letters after it") << ok + "Content-Length: 5abc\r\n\r\nabcde";
+        QTest::newRow("length with a sign") << ok + "Content-Length: +5\r\n\r\nabcde";
+        QTest::newRow("gzip as the transfer coding") << ok + "Transfer-Encoding: gzip\r\n\r\n" + gzip;
+        QTest::newRow("gzip, then chunked") << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked(gzip);
+        QTest::newRow("unknown coding, then chunked")
+            << ok + "Transfer-Encoding: foo, chunked\r\n\r\n" + chunked("hello");
+        QTest::newRow("switching protocols, unasked")
+            << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\nafter");
+    }
+    void framingErrorsFail()
+    {
+        QFETCH(QByteArray, answer);
+        ScriptedServer server;
+        server.answer = [&](const ScriptedServer::Asked&) { return ScriptedServer::Answer { answer, true }; };
+        const NetworkBackend::Response response = exchange(get(server.baseUrl() + QStringLiteral("bus/summary")));
+        QVERIFY(!response.complete);
+        QVERIFY(!response.limitPassed);
+        QVERIFY(!response.errorString.isEmpty());
+        QVERIFY(response.body.isEmpty());
     }
 
     // What the request carries: method, target with its query, body and the caller's headers.
@@ -372,11 +404,11 @@ private Q_SLOTS:
         request.body = "payload";
         const NetworkBackend::Response response = exchange(request);
         if (method.isEmpty()) {
-            QVERIFY(response.networkError != 0);
+            QVERIFY(!response.complete);
             QCOMPARE(server.asked.size(), 1);
             return;
         }
-        QCOMPARE(response.networkError, 0);
+        QVERIFY(response.complete);
         QCOMPARE(response.httpStatus, 200);
         QCOMPARE(response.body, QByteArray("arrived"));
         QCOMPARE(server.asked.size(), 2);
@@ -392,7 +424,8 @@ private Q_SLOTS:
             return ScriptedServer::Answer { withBody("HTTP/1.1 302 Found\r\nLocation: /again\r\n", "") };
         };
         const NetworkBackend::Response response = exchange(get(server.baseUrl() + QStringLiteral("again")));
-        QCOMPARE(response.networkError, int(QNetworkReply::TooManyRedirectsError));
+        QVERIFY(!response.complete);
+        QCOMPARE(response.errorString, QStringLiteral("Too many redirects"));
         QVERIFY(server.asked.size() > 1 && server.asked.size() < 100);
     }
 
@@ -419,6 +452,32 @@ private Q_SLOTS:
             other.asked.first().head.constData());
     }
 
+    // A 307 to another origin sends the body again with the headers that describe it; credentials
+    // stay with the origin.
+    void crossOriginRedirectKeepsTheBodyType()
+    {
+        ScriptedServer other;
+        other.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "there") };
+        };
+        ScriptedServer first;
+        first.answer = [&other](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody(
+                "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + other.otherOriginUrl().toUtf8() + "landed\r\n", "") };
+        };
+        NetworkBackend::Request request = get(first.baseUrl() + QStringLiteral("start"));
+        request.method = "POST";
+        request.body = "{\"k\":1}";
+        request.headers = { { "Content-Type", "application/json" }, { "Authorization", "Bearer secret" } };
+        QCOMPARE(exchange(request).body, QByteArray("there"));
+        QCOMPARE(other.asked.size(), 1);
+        const ScriptedServer::Asked& landed = other.asked.first();
+        QCOMPARE(landed.method, QByteArray("POST"));
+        QCOMPARE(landed.body, QByteArray("{\"k\":1}"));
+        QVERIFY2(landed.head.contains("\r\nContent-Type: application/json\r\n"), landed.head.constData());
+        QVERIFY2(!landed.head.contains("secret"), landed.head.constData());
+    }
+
     // Cookies are kept for the program's life and sent back only to the server that set them.
     void cookiesGoBackToTheirServer()
     {
@@ -437,6 +496,118 @@ private Q_SLOTS:
         QVERIFY2(!server.asked.at(2).head.contains("session=abc"), server.asked.at(2).head.constData());
     }
 
+    // The cookie store is bounded: a server that sets new cookies without end leaves its host the
+    // newest 64 KiB of them, and hosts together keep at most 1 MiB, the oldest dropped first.
+    void cookieStoreIsBounded()
+    {
+        // 15 new cookies of 4 KB on each answer to /flood; /look shows what is sent back.
+        const auto serveCookies = [](ScriptedServer& server, int& made) {
+            server.answer = [&made](const ScriptedServer::Asked& asked) {
+                QByteArray head = "HTTP/1.1 200 OK\r\n";
+                if (asked.target == "/login")
+                    head += "Set-Cookie: session=early\r\n";
+                for (int i = 0; asked.target == "/flood" && i < 15; ++i, ++made)
+                    head += "Set-Cookie: c" + QByteArray::number(made) + "=" + QByteArray(4000, 'v') + "\r\n";
+                return ScriptedServer::Answer { withBody(head, "ok") };
+            };
+        };
+        const auto sentBack = [](ScriptedServer& server) {
+            QByteArray cookies;
+            if (exchange(get(server.baseUrl() + QStringLiteral("look"))).body == "ok")
+                for (const QByteArray& line : server.asked.last().head.split('\n'))
+                    if (line.startsWith("Cookie: "))
+                        cookies = line.mid(8).trimmed();
+            return cookies;
+        };
+
+        int made = 0;
+        ScriptedServer flooded;
+        serveCookies(flooded, made);
+        QCOMPARE(exchange(get(flooded.baseUrl() + QStringLiteral("login"))).body, QByteArray("ok"));
+        for (int round = 0; round < 20; ++round)
+            QCOMPARE(exchange(get(flooded.baseUrl() + QStringLiteral("flood"))).body, QByteArray("ok"));
+        const QByteArray sent = sentBack(flooded);
+        QVERIFY2(sent.size() <= 64 * 1024, QByteArray::number(sent.size()).constData());
+        for (int newest = made - 15; newest < made; ++newest)
+            QVERIFY(sent.contains("c" + QByteArray::number(newest) + "="));
+        QVERIFY(!sent.contains("session=") && !sent.contains("c0="));
+
+        // One cookie on another host, then 18 hosts (127.0.0.3 ...) flooding: 1.1 MiB in all.
+        int once = 0;
+        ScriptedServer early(QSslConfiguration(), QHostAddress(QStringLiteral("127.0.0.2")));
+        serveCookies(early, once);
+        QCOMPARE(exchange(get(early.baseUrl() + QStringLiteral("login"))).body, QByteArray("ok"));
+        QCOMPARE(sentBack(early), QByteArray("session=early"));
+        std::vector<int> counts(18);
+        std::vector<std::unique_ptr<ScriptedServer>> hosts;
+        for (int host = 0; host < 18; ++host) {
+            hosts.push_back(std::make_unique<ScriptedServer>(
+                QSslConfiguration(), QHostAddress(QStringLiteral("127.0.0.%1").arg(host + 3))));
+            serveCookies(*hosts.back(), counts[host]);
+            for (int round = 0; round < 2; ++round)
+                QCOMPARE(exchange(get(hosts.back()->baseUrl() + QStringLiteral("flood"))).body, QByteArray("ok"));
+        }
+        QCOMPARE(sentBack(early), QByteArray());
+        QVERIFY(sentBack(*hosts.back()).contains("c29="));
+    }
+
+    // A GET whose kept connection dies before any answer is sent again once, on a new connection,
+    // however many other kept connections (dying the same way) there are.
+    void getIsSentAtMostTwice()
+    {
+        ScriptedServer server;
+        QSet<int> answered; // connections that answered a request: they die on the next
+        server.answer = [&answered](const ScriptedServer::Asked& asked) {
+            if (asked.target == "/warm")
+                return ScriptedServer::Answer {}; // answered below, once six connections wait
+            if (answered.contains(asked.connection))
+                return ScriptedServer::Answer { QByteArray(), false, true };
+            answered.insert(asked.connection);
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "ok") };
+        };
+        QObject context;
+        int warm = 0;
+        for (int i = 0; i < 6; ++i)
+            Network::backend()->start(get(server.baseUrl() + QStringLiteral("warm")), &context,
+                [&warm](const NetworkBackend::Response& response) { warm += response.body == "ok"; });
+        QTRY_COMPARE(server.asked.size(), 6);
+        for (const ScriptedServer::Asked& asked : std::as_const(server.asked)) {
+            answered.insert(asked.connection);
+            server.open.value(asked.connection - 1)->write(withBody("HTTP/1.1 200 OK\r\n", "ok"));
+        }
+        QTRY_COMPARE(warm, 6);
+        QCOMPARE(server.connections, 6);
+
+        const NetworkBackend::Response response = exchange(get(server.baseUrl() + QStringLiteral("probe")));
+        QCOMPARE(response.body, QByteArray("ok"));
+        const auto sends = std::count_if(server.asked.begin(), server.asked.end(),
+            [](const ScriptedServer::Asked& asked) { return asked.target == "/probe"; });
+        QCOMPARE(sends, 2);
+    }
+
+    // A line break a server sends after a whole answer is no answer to the next request on that
+    // connection: the next GET succeeds.
+    void strayBytesAfterAnAnswer()
+    {
+        ScriptedServer server;
+        bool strayOut = false;
+        server.answer = [&](const ScriptedServer::Asked& asked) {
+            if (asked.target == "/first") {
+                QTcpSocket* socket = server.open.value(asked.connection - 1);
+                QTimer::singleShot(200, socket, [socket, &strayOut] {
+                    socket->write("\r\n");
+                    strayOut = socket->flush();
+                });
+            }
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "abc") };
+        };
+        QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("first"))).body, QByteArray("abc"));
+        QTRY_VERIFY(strayOut);
+        const NetworkBackend::Response next = exchange(get(server.baseUrl() + QStringLiteral("next")));
+        QVERIFY2(next.complete, qPrintable(next.errorString));
+        QCOMPARE(next.body, QByteArray("abc"));
+    }
+
     // A request with a body whose connection dies after the server read it reaches the server once,
     // also when a kept connection to the server was there: the caller gets the failure.
     void postIsSentOnce()
@@ -453,7 +624,6 @@ private Q_SLOTS:
         post.body = "phone=13800000000";
         const NetworkBackend::Response response = exchange(post);
         QVERIFY(!response.complete);
-        QVERIFY(response.networkError != 0);
         QCOMPARE(server.count("POST"), 1);
     }
 
@@ -486,13 +656,47 @@ private Q_SLOTS:
         QCOMPARE(proxy.asked.at(0).target, QByteArray("http://velto.test:8080/bus/summary?x=1"));
         QVERIFY(proxy.asked.at(0).head.contains("\r\nProxy-Authorization: Basic cmlkZXI6cGFzcw==\r\n"));
 
-        QVERIFY(exchange(get(QStringLiteral("https://velto.test/pay"))).networkError != 0);
+        QVERIFY(!exchange(get(QStringLiteral("https://velto.test/pay"))).complete);
         QCOMPARE(proxy.asked.size(), 2);
         QCOMPARE(proxy.asked.at(1).method, QByteArray("CONNECT"));
         QCOMPARE(proxy.asked.at(1).target, QByteArray("velto.test:443"));
 
         QCOMPARE(exchange(get(direct.baseUrl() + QStringLiteral("bus/summary"))).body, QByteArray("direct"));
         QCOMPARE(proxy.asked.size(), 2);
+    }
+
+    // With only http_proxy set, https goes through that proxy too (CONNECT), as Qt's stack finds it.
+    void httpProxyServesHttpsToo()
+    {
+        ScriptedServer proxy;
+        proxy.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody("HTTP/1.1 403 Forbidden\r\n", ""), true };
+        };
+        qputenv("http_proxy", proxy.baseUrl().toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("http_proxy"); });
+        QVERIFY(!exchange(get(QStringLiteral("https://only-http-proxy.test/pay"))).complete);
+        QCOMPARE(proxy.asked.size(), 1);
+        QCOMPARE(proxy.asked.at(0).method, QByteArray("CONNECT"));
+        QCOMPARE(proxy.asked.at(0).target, QByteArray("only-http-proxy.test:443"));
+    }
+
+    // A proxy's answer to CONNECT is a reply head like any other, bounded by the same size.
+    void connectAnswerHeadIsBounded()
+    {
+        QByteArray lines;
+        for (int i = 0; i < 1500; ++i)
+            lines += "X-Pad-" + QByteArray::number(i) + ": " + QByteArray(80, 'a') + "\r\n";
+        ScriptedServer proxy;
+        proxy.answer = [&lines](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer {
+                "HTTP/1.1 407 Proxy Authentication Required\r\n" + lines + "Content-Length: 0\r\n\r\n", true
+            };
+        };
+        qputenv("https_proxy", proxy.baseUrl().toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("https_proxy"); });
+        const NetworkBackend::Response response = exchange(get(QStringLiteral("https://connect-head.test/pay")));
+        QVERIFY(response.limitPassed);
+        QCOMPARE(proxy.count("CONNECT"), 1);
     }
 
     // https is verified against the system's authorities (or those of SSL_CERT_FILE), for the name
@@ -519,13 +723,13 @@ private Q_SLOTS:
 
         // Not trusted: the test's authority is none of the system's.
         const NetworkBackend::Response untrusted = exchange(get(server.baseUrl() + QStringLiteral("a")));
-        QCOMPARE(untrusted.networkError, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(!untrusted.complete);
         QVERIFY(server.asked.isEmpty());
 
         qputenv("SSL_CERT_FILE", authority.file().toUtf8());
         const auto unset = qScopeGuard([] { qunsetenv("SSL_CERT_FILE"); });
         const NetworkBackend::Response misnamedAnswer = exchange(get(wrongName.baseUrl() + QStringLiteral("a")));
-        QCOMPARE(misnamedAnswer.networkError, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(!misnamedAnswer.complete);
         QVERIFY(wrongName.asked.isEmpty());
 
         QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("a"))).body, QByteArray("secure"));
@@ -534,8 +738,27 @@ private Q_SLOTS:
         QCOMPARE(server.connections, 1);
 
         const NetworkBackend::Response down = exchange(get(server.baseUrl() + QStringLiteral("down")));
-        QCOMPARE(down.networkError, int(QNetworkReply::InsecureRedirectError));
+        QVERIFY(!down.complete);
+        QCOMPARE(down.errorString, QStringLiteral("Insecure redirect"));
         QVERIFY(plain.asked.isEmpty());
+    }
+
+    // The TLS secrets libcurl writes where SSLKEYLOGFILE says (a debugging aid) go to a file of the
+    // user's alone.
+    void tlsKeyLogIsOwnerOnly()
+    {
+        TestAuthority authority;
+        ScriptedServer server(authority.server(QStringLiteral("IP:127.0.0.1")));
+        server.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "secure") };
+        };
+        qputenv("SSL_CERT_FILE", authority.file().toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("SSL_CERT_FILE"); });
+        QCOMPARE(exchange(get(server.baseUrl() + QStringLiteral("a"))).body, QByteArray("secure"));
+        const QFileInfo keys(keyLogDir.filePath(QStringLiteral("keys")));
+        QVERIFY(keys.size() > 0);
+        QCOMPARE(keys.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+            QFile::Permissions());
     }
 
     // Answers with a length or in chunks leave the connection for the next request; one the server
@@ -592,7 +815,7 @@ private Q_SLOTS:
         NetworkBackend::Request request = get(server.baseUrl() + QStringLiteral("slow"));
         request.transferTimeoutMs = 300;
         const NetworkBackend::Response response = exchange(request);
-        QVERIFY(response.networkError != 0);
+        QVERIFY(!response.complete);
         QVERIFY(!response.limitPassed);
         QTRY_VERIFY(server.open.isEmpty());
     }
@@ -620,6 +843,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TestHome> home;
+    QTemporaryDir keyLogDir;
 };
 
 QTEST_MAIN(TestNetworkBackend)

@@ -29,6 +29,7 @@ qint64 threadCpuNs()
 std::pair<QByteArray, QByteArray> answerOf(FloodServer::Kind kind, const QByteArray& compressed)
 {
     const QByteArray status = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const QByteArray proxyAuth = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=x\r\n";
     switch (kind) {
     case FloodServer::Body:
         return { status + "Connection: close\r\n\r\n", QByteArray(64 * 1024, '[') };
@@ -43,6 +44,11 @@ std::pair<QByteArray, QByteArray> answerOf(FloodServer::Kind kind, const QByteAr
     case FloodServer::ChunkExtensions:
         return { status + "Transfer-Encoding: chunked\r\n\r\n",
             ("1;" + QByteArray(4000, 'x') + "\r\n[\r\n").repeated(16) };
+    case FloodServer::ProxyAuthLength:
+        return { proxyAuth + "Content-Length: 10000000000\r\n\r\n", QByteArray(64 * 1024, 'x') };
+    case FloodServer::ProxyAuthChunked:
+        return { proxyAuth + "Transfer-Encoding: chunked\r\n\r\n",
+            ("4000\r\n" + QByteArray(0x4000, 'x') + "\r\n").repeated(4) };
     case FloodServer::GzipBomb:
     case FloodServer::DeflateBomb:
         break;

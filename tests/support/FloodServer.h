@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-// A server on 127.0.0.1 (port 0) that answers every request with an HTTP/1.1 200 and then floods
+// A server on 127.0.0.1 (port 0) that answers every request with an HTTP/1.1 200 (or 407) and then floods
 // the client in one of several ways (the kind), as fast as the socket takes the bytes, until the
 // client closes the connection. It runs on threads of its own, so it keeps sending whatever the
 // test's event loop does, and it counts the connections the client has closed.
@@ -23,6 +23,9 @@ public:
         GzipBomb, // about 1 MB of gzip that expands to 1 GiB, with its length
         DeflateBomb, // the same as "deflate" (zlib format)
         ChunkExtensions, // chunks of one byte, each with a 4000-byte extension, without end
+        // As a proxy: "407 Proxy Authentication Required" (Proxy-Authenticate: Basic) to any request,
+        ProxyAuthLength, // declaring a body of 10 GB, body bytes without end
+        ProxyAuthChunked, // with a chunked body without end
     };
 
     explicit FloodServer(Kind kind = Body);

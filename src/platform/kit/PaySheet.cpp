@@ -1,10 +1,13 @@
 #include "platform/kit/PaySheet.h"
 
+#include "platform/kit/KeyGuard.h"
 #include "platform/kit/KitButton.h"
+#include "platform/kit/KitWindow.h"
 #include "util/Fonts.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -14,6 +17,40 @@ QPointer<PaySheet>& currentSheet()
     static QPointer<PaySheet> sheet;
     return sheet;
 }
+
+// Lies over the whole application window, title bar included, while a payment window is open, and
+// holds its keys (KeyGuard): on the phone the payment app is in front, so nothing beneath can be
+// used. It draws nothing; a press on it brings the payment window to the front.
+class Shield : public QWidget {
+public:
+    Shield(QWidget* window, PaySheet* sheet)
+        : QWidget(window)
+        , sheet(sheet)
+        , keys(new KeyGuard(this))
+    {
+        setObjectName(QStringLiteral("paymentShield"));
+        setFocusPolicy(Qt::StrongFocus);
+        setGeometry(window->rect());
+        show();
+        raise();
+        keys->engage();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (sheet) {
+            sheet->setWindowState(sheet->windowState() & ~Qt::WindowMinimized);
+            sheet->raise();
+            sheet->activateWindow();
+        }
+    }
+
+private:
+    QPointer<PaySheet> sheet;
+    KeyGuard* keys;
+};
 
 KitButton* choiceButton(const QString& title, const QColor& fill, const QColor& text, QWidget* parent)
 {
@@ -83,6 +120,7 @@ PaySheet::PaySheet(const QString& service, const QColor& color, const QList<QPai
 
 PaySheet::~PaySheet()
 {
+    delete shield.data();
     if (currentSheet() == this)
         currentSheet() = nullptr;
 }
@@ -110,6 +148,21 @@ void PaySheet::dismiss()
 {
     answer = nullptr;
     close();
+}
+
+void PaySheet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (KitWindow* window = KitWindow::keyWindow(); window && !shield)
+        shield = new Shield(window, this);
+}
+
+void PaySheet::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Closed (not minimised): the payment is over, before its answer goes out.
+    if (!event->spontaneous())
+        delete shield.data();
 }
 
 void PaySheet::closeEvent(QCloseEvent* event)

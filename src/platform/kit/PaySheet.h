@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +12,8 @@
 // The window of a simulated payment component (the payment app the phone would switch to): the
 // service's name in its colour, what is paid, and three choices: pay, fail, cancel. Closing the
 // window cancels. One sheet is open at a time; a new one closes the previous without an answer.
+// While it shows, the application's window takes no input at all (pointer, keys and shortcuts, its
+// title bar included), as under an alert: the payment app is in front until it answers.
 class PaySheet : public QWidget {
     Q_OBJECT
 public:
@@ -29,9 +32,13 @@ public:
     [[nodiscard]] QString detailText() const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     std::function<void(Choice)> answer;
     QString details;
+    // Over the application's window while this sheet shows.
+    QPointer<QWidget> shield;
 };

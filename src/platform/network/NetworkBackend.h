@@ -14,10 +14,12 @@ class QObject;
 // HTTP exchanges and the reachability check of the network module (header only, so the module
 // needs only Qt's libraries). The module exports one C function, NetworkBackend::entryPoint, of type
 // CreateFunction: given the interface version it was built for, it returns the module's backend, or
-// nullptr when the versions differ. The backend lives as long as the process.
+// nullptr when the versions differ. The backend lives as long as the process. Exchanges run on the
+// module's network thread; the bounds a caller gives (deadline, abort) are kept on the caller's side,
+// so no library call there can hold the caller past them.
 class NetworkBackend {
 public:
-    static constexpr int interfaceVersion = 2;
+    static constexpr int interfaceVersion = 3;
     static constexpr const char* entryPoint = "velto_network_create";
     using CreateFunction = NetworkBackend* (*)(int version);
 
@@ -41,27 +43,31 @@ public:
         int deadlineMs = NetworkBackend::deadlineMs;
     };
 
+    // One outcome: the final answer came whole (complete, with its status and body, whatever the
+    // status), or the exchange failed (no status, no body; errorString says why, for the log).
     struct Response {
-        int networkError = 0; // QNetworkReply::NetworkError; 0 for none
-        bool hasHttpStatus = false; // an HTTP answer came (whatever its status)
+        bool complete = false;
         int httpStatus = 0;
-        bool limitPassed = false; // ended by its size cap or deadline
-        bool complete = false; // the final answer came whole, whatever its status
+        QByteArray body;
+        bool limitPassed = false; // failed by its size cap or deadline
         QString errorString;
-        QByteArray body; // the whole body of the final answer
     };
     using Handler = std::function<void(const Response&)>;
 
     virtual ~NetworkBackend() = default;
 
-    // Starts an exchange on the main thread's shared connections (keep-alive connections to a
-    // server are reused; a request with a body goes on a new one and is never sent twice). The handler runs once on the main thread when it ends, unless context is
-    // gone or abort() came first. Returns the exchange's id for abort().
+    // Starts an exchange on the network thread's shared connections (keep-alive connections to a
+    // server are reused; a request with a body goes on a new one and is never sent twice). The
+    // handler runs once, queued on the thread that called start(), when the exchange ends (at the
+    // latest at request.deadlineMs, by a timer of that thread), unless context is gone or abort()
+    // came first. Returns the exchange's id for abort(). A thread without a Qt event loop could never
+    // be answered: there start() logs the fault and calls the handler at once with a failure.
     virtual quint64 start(const Request& request, QObject* context, Handler handler) = 0;
-    // Ends an open exchange at once; its handler is not called. Unknown ids are ignored.
+    // From the thread that started the exchange: ends it and returns at once (its transfer is
+    // ended on the network thread); its handler is not called. Unknown ids are ignored.
     virtual void abort(quint64 id) = 0;
-    // One exchange on a thread of its own with its own connection, waited for: the caller's thread
-    // blocks without running its events. It ends by request.deadlineMs at the latest.
+    // One exchange on the network thread, waited for: the caller's thread blocks without running
+    // its events, until the answer or request.deadlineMs, whatever the transfer is doing then.
     virtual Response exchangeBlocking(const Request& request) = 0;
     // False only when the system's network information says there is no connection; where it
     // cannot tell, the connection counts as present.

@@ -176,7 +176,7 @@ TableViewCell* BulletinViewController::cellForRowAtIndexPath(TableView* tableVie
     title->resize(qRound(titleWidth), title->height());
 
     if (notice.image.isEmpty()) {
-        icon->setProperty("imageLoaderUrl", QVariant());
+        ImageLoader::shared().cancel(icon);
         icon->setImage(KitImage::named(QStringLiteral("icon_bulletin")));
     }
     else

@@ -25,6 +25,13 @@ const QString kFail
     = QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/paymentFail.do?assPhone=%1&errorMessage=%2");
 const QString kPageName = QStringLiteral("广告");
 
+// The observation of "weixin_pay_result" of the payment open now, or nullptr.
+QPointer<QObject>& openPaymentObservation()
+{
+    static QPointer<QObject> observation;
+    return observation;
+}
+
 bool sameServer(const QUrl& page, const QUrl& server)
 {
     return page.isValid() && page.scheme() == server.scheme() && page.host() == server.host()
@@ -246,12 +253,23 @@ void KSTWebViewController::paymentNotStarted(const QPointer<QObject>& payment, c
 
 void KSTWebViewController::observePaymentResult()
 {
-    // One observation per payment: a second link replaces the first's.
-    delete resultObserver;
-    auto* observer = new QObject(this);
+    // One payment is open at a time, whichever screen started it: a second link replaces the first
+    // one's observation. The observation outlives the screen: a result that comes back once the
+    // screen has gone still shows, over whatever screen is shown then.
+    QPointer<QObject>& open = openPaymentObservation();
+    delete open.data();
+    auto* observer = new QObject;
+    open = observer;
     resultObserver = observer;
     NotificationCenter::defaultCenter().addObserver(observer, QStringLiteral("weixin_pay_result"),
-        [this](const QVariant& object) { weChatPayResultNoti(object); });
+        [screen = QPointer<KSTWebViewController>(this), observer](const QVariant& object) {
+            if (screen) {
+                screen->weChatPayResultNoti(object);
+                return;
+            }
+            showMessage(object.toString());
+            observer->deleteLater();
+        });
 }
 
 void KSTWebViewController::weChatPayResultNoti(const QVariant& object)

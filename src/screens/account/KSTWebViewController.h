@@ -14,7 +14,8 @@ struct WebNavigationRequest;
 // One of the operator's business web pages (the id the opener chose, 32-37 or 49, gives the
 // title), with the bridge from the pages' payment links to the payment components: a WeChat Pay or
 // Alipay link of a business page starts the payment in the application instead of loading, and
-// the result notification ("weixin_pay_result") brings the success or failure page.
+// the result notification ("weixin_pay_result") brings the success or failure page. The result
+// always reaches the rider: when the screen has gone meanwhile, its alert shows all the same.
 //
 // Payment links are honoured only when the business server's page itself follows them: a main-frame
 // navigation, on a page of the business server, started by that page or by the application and
@@ -65,7 +66,7 @@ public:
 
     // The payment result.
     void weChatPayResultNoti(const QVariant& object);
-    void showMessage(const QString& text);
+    static void showMessage(const QString& text);
 
 private:
     void showOverlay();
@@ -81,7 +82,8 @@ private:
     QPointer<WebView> webViewPtr;
     // Lives on the key window while shown; the screen deletes it.
     QPointer<QWidget> backViewPtr;
-    // Holds the one observation of "weixin_pay_result" while a payment runs.
+    // The observation of "weixin_pay_result" of the payment this screen started, while it runs;
+    // not owned by the screen, so that the result outlives it.
     QPointer<QObject> resultObserver;
     RepeatLog refusals;
 };

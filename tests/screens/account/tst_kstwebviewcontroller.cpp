@@ -306,6 +306,49 @@ private Q_SLOTS:
         AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
     }
 
+    // The payment's result reaches the rider even when the screen that started it has gone
+    // meanwhile (left during its back animation, as a link followed just before Escape is): its
+    // alert shows over the screen shown then, once.
+    void resultOutlivesThePayingScreen_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("WeChat Pay, paid") << QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1")
+                                          << int(PaySheet::Paid) << QStringLiteral("支付成功");
+        QTest::newRow("Alipay, failed") << QStringLiteral("vltBusinessServer/aliPay/aliPay.do?orderId=VLT1&payAmount=0.01")
+                                        << int(PaySheet::Failed) << QStringLiteral("订单支付失败");
+    }
+
+    void resultOutlivesThePayingScreen()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, choice);
+        QFETCH(QString, result);
+#ifndef VELTO_DEVSERVER
+        QSKIP("velto-devserver is not built");
+#endif
+        DevServer server;
+        RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), true));
+        QPointer<KSTWebViewController> screen = openPage(app,
+            server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000"));
+        WebView* view = screen->webView();
+        QVERIFY(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("特惠精选"), 60000);
+        view->loadUrl(QUrl(server.baseUrl() + link));
+        QTRY_VERIFY_WITH_TIMEOUT(PaySheet::current(), 30000);
+
+        app.root()->goBack();
+        app.settle();
+        QTRY_VERIFY(!screen);
+        PaySheet::current()->choose(static_cast<PaySheet::Choice>(choice));
+        QTRY_VERIFY(!AlertView::visibleAlerts().isEmpty());
+        // Every observer has the one result at once: a second alert would be here already.
+        QCOMPARE(AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(AlertView::visibleAlerts().last()->title(), result);
+        AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+    }
+
     // A page from elsewhere cannot start a payment, even by pointing at the business server's
     // payment address.
     void outsidePageCannotPay()

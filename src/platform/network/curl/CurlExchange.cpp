@@ -1,6 +1,7 @@
 #include "CurlExchange.h"
 
 #include "BodyDecoder.h"
+#include "CookieStore.h"
 #include "CurlMulti.h"
 #include "platform/network/WebAddress.h"
 
@@ -8,8 +9,8 @@
 #include <QHash>
 #include <QLocale>
 #include <QNetworkProxyFactory>
-#include <QNetworkReply>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -29,82 +30,6 @@ QByteArray acceptLanguage()
         .toLatin1();
 }
 
-// An answer's error status as Qt Network reports it.
-QNetworkReply::NetworkError statusError(int status)
-{
-    switch (status) {
-    case 400:
-    case 418:
-        return QNetworkReply::ProtocolInvalidOperationError;
-    case 401:
-        return QNetworkReply::AuthenticationRequiredError;
-    case 403:
-        return QNetworkReply::ContentAccessDenied;
-    case 404:
-        return QNetworkReply::ContentNotFoundError;
-    case 405:
-        return QNetworkReply::ContentOperationNotPermittedError;
-    case 407:
-        return QNetworkReply::ProxyAuthenticationRequiredError;
-    case 409:
-        return QNetworkReply::ContentConflictError;
-    case 410:
-        return QNetworkReply::ContentGoneError;
-    case 500:
-        return QNetworkReply::InternalServerError;
-    case 501:
-        return QNetworkReply::OperationNotImplementedError;
-    case 503:
-        return QNetworkReply::ServiceUnavailableError;
-    default:
-        if (status >= 500)
-            return QNetworkReply::UnknownServerError;
-        return status >= 400 ? QNetworkReply::UnknownContentError : QNetworkReply::NoError;
-    }
-}
-
-// A failed transfer as Qt Network reports the failure.
-QNetworkReply::NetworkError transferError(CURL* easy, CURLcode result)
-{
-    switch (result) {
-    case CURLE_COULDNT_CONNECT:
-        return QNetworkReply::ConnectionRefusedError;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return QNetworkReply::HostNotFoundError;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return QNetworkReply::ProxyNotFoundError;
-    case CURLE_OPERATION_TIMEDOUT:
-        return QNetworkReply::TimeoutError;
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: {
-        long proxyAnswer = 0;
-        curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
-        if (proxyAnswer == 407)
-            return QNetworkReply::ProxyAuthenticationRequiredError;
-        if (proxyAnswer >= 300)
-            return QNetworkReply::ProxyConnectionRefusedError;
-        return QNetworkReply::RemoteHostClosedError;
-    }
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        return QNetworkReply::SslHandshakeFailedError;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return QNetworkReply::ProtocolUnknownError;
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_HTTP2:
-        return QNetworkReply::ProtocolFailure;
-    default:
-        return QNetworkReply::UnknownNetworkError;
-    }
-}
-
 QByteArray originOf(const QUrl& url)
 {
     const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
@@ -116,15 +41,31 @@ QByteArray originOf(const QUrl& url)
 // A header line may carry no line break of its own.
 QByteArray oneLine(QByteArray text) { return text.replace('\r', ' ').replace('\n', ' '); }
 
-// The proxy of the desktop's setting for the address, as libcurl names it: "" for none. Asked
-// once per origin for the program's life (the system's look-up may read files or ask a helper).
-QByteArray desktopProxy(const QUrl& url)
+// Headers that describe a request's body: they go with the body to another origin after a redirect.
+bool describesBody(const QByteArray& lowerName)
+{
+    return lowerName == "content-type" || lowerName == "content-encoding" || lowerName == "content-language";
+}
+
+// The proxy for the address as Qt's stack finds it, as libcurl names it: "" for none. Qt's look-up
+// (libproxy) takes the environment's https_proxy for https, else http_proxy, minus no_proxy, and
+// otherwise the desktop's setting. Asked once per origin while the environment's proxy variables
+// stay as they are (the look-up may read files or ask a helper).
+QByteArray systemProxy(const QUrl& url)
 {
     static std::mutex lock;
+    static QByteArray environment;
     static QHash<QByteArray, QByteArray> known;
+    QByteArray variables;
+    for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY" })
+        variables += qgetenv(name) + '\n';
     const QByteArray key = originOf(url);
     {
         const std::lock_guard<std::mutex> guard(lock);
+        if (variables != environment) {
+            known.clear();
+            environment = variables;
+        }
         if (const auto found = known.constFind(key); found != known.constEnd())
             return *found;
     }
@@ -150,30 +91,19 @@ QByteArray desktopProxy(const QUrl& url)
     return proxy;
 }
 
-// Proxies set in the environment are read by libcurl itself for every transfer (no_proxy too);
-// otherwise the desktop's setting applies.
-void applyProxy(CURL* easy, const QUrl& url)
-{
-    for (const char* name : { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
-        if (qEnvironmentVariableIsSet(name))
-            return;
-    curl_easy_setopt(easy, CURLOPT_PROXY, desktopProxy(url).constData());
-}
-
 } // namespace
 
-CurlExchange::CurlExchange(const NetworkBackend::Request& request, CurlMulti* multi, Done done)
+CurlExchange::CurlExchange(
+    const NetworkBackend::Request& request, CurlMulti* multi, std::shared_ptr<const Stop> stop, Done done)
     : request(request)
     , origin(originOf(request.url))
     , multi(multi)
+    , stop(std::move(stop))
     , done(std::move(done))
     , easy(curl_easy_init())
 {
-    deadline.setSingleShot(true);
     idle.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, this, [this] { endByLimit("deadline passed"); });
-    connect(&idle, &QTimer::timeout, this,
-        [this] { fail(QNetworkReply::TimeoutError, QStringLiteral("Connection timed out")); });
+    connect(&idle, &QTimer::timeout, this, [this] { fail(QStringLiteral("Connection timed out")); });
 }
 
 CurlExchange::~CurlExchange()
@@ -183,11 +113,7 @@ CurlExchange::~CurlExchange()
     curl_slist_free_all(headers);
 }
 
-void CurlExchange::start()
-{
-    deadline.start(qMax(0, request.deadlineMs));
-    QMetaObject::invokeMethod(this, &CurlExchange::sendHop, Qt::QueuedConnection);
-}
+void CurlExchange::start() { sendHop(); }
 
 void CurlExchange::sendHop()
 {
@@ -195,16 +121,17 @@ void CurlExchange::sendHop()
         return;
     headBytes = 0;
     received = 0;
+    unseen = 0;
     headComplete = false;
-    location.clear();
-    coding.clear();
     passed = nullptr;
+    refused = nullptr;
+    sendAgain = false;
+    openedConnection = false;
     undecodable = false;
     decoder.reset();
     response = NetworkBackend::Response();
     if (!WebAddress::isFetchable(request.url)) {
-        fail(QNetworkReply::ProtocolUnknownError,
-            QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme()));
+        fail(QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme()));
         return;
     }
     configureHop();
@@ -222,6 +149,9 @@ void CurlExchange::configureHop()
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer taken out while its name lookup runs leaves the lookup's thread to end by itself:
+    // otherwise libcurl's threaded resolver waits for getaddrinfo, which may take many seconds.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
@@ -231,19 +161,25 @@ void CurlExchange::configureHop()
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CurlExchange::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    // The debug callback sees the bytes as they come off the connection (chunk framing included)
-    // and every sign of life of the transfer.
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlExchange::onPrereq);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlExchange::onOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+    multi->keepSockets(easy);
+    // The trace channel (onDebug).
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &CurlExchange::onDebug);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
     // Bodies are decoded here (BodyDecoder), which tells a compressed stream cut short.
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
-    curl_easy_setopt(easy, CURLOPT_SHARE, CurlMulti::cookies());
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    // libcurl's own cookie engine stays off: its store has no bound (CookieStore keeps them).
+    if (const QByteArray cookies = CookieStore::instance().headerFor(request.url); !cookies.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_COOKIE, cookies.constData());
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, keptIdleSeconds);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    applyProxy(easy, request.url);
+    curl_easy_setopt(easy, CURLOPT_PROXY, systemProxy(request.url).constData());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, ""); // Qt's look-up has taken no_proxy into account
     // The system's certificates; a file named by SSL_CERT_FILE replaces them, as for OpenSSL.
     if (const QByteArray authorities = qgetenv("SSL_CERT_FILE"); !authorities.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.constData());
@@ -256,25 +192,26 @@ void CurlExchange::configureHop()
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.constData() ? request.body.constData() : "");
         if (request.method != "POST")
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
-        // libcurl sends a request again when a kept connection fails before any answer byte; a
-        // body goes only on a connection of its own, so it reaches the server at most once.
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     } else if (request.method != "GET") {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
     }
+    // libcurl sends a request again when a kept connection fails before any answer byte: a body
+    // goes only on a connection of its own, so it reaches the server at most once (maySend).
+    if (withBody || freshConnection)
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
 
-    // The caller's headers go to the request's own origin only, never on to another after a redirect.
+    // The caller's headers go to the request's own origin; to another after a redirect only those
+    // that describe the body sent again (credentials and the rest stay behind).
     curl_slist_free_all(std::exchange(headers, nullptr));
     QList<QByteArray> given;
-    if (originOf(request.url) == origin) {
-        for (const auto& [name, value] : request.headers) {
-            const QByteArray lower = name.toLower();
-            if (lower == "host" || lower == "content-length" || lower == "connection"
-                || lower == "transfer-encoding" || lower == "expect")
-                continue;
-            given.append(lower);
-            headers = curl_slist_append(headers, (oneLine(name) + ": " + oneLine(value)).constData());
-        }
+    const bool sameOrigin = originOf(request.url) == origin;
+    for (const auto& [name, value] : request.headers) {
+        const QByteArray lower = name.toLower();
+        if (lower == "host" || lower == "content-length" || lower == "connection" || lower == "transfer-encoding"
+            || lower == "expect" || (!sameOrigin && !(withBody && describesBody(lower))))
+            continue;
+        given.append(lower);
+        headers = curl_slist_append(headers, (oneLine(name) + ": " + oneLine(value)).constData());
     }
     if (!given.contains("accept-encoding"))
         headers = curl_slist_append(headers, QByteArray("Accept-Encoding: ").append(BodyDecoder::accepted).constData());
@@ -293,42 +230,71 @@ size_t CurlExchange::onHeader(char* data, size_t size, size_t count, void* self)
                                                                                                              : 0;
 }
 
-// Every line of the head counts towards its bound: interim answers and the trailer too.
+// The final answer's head ends with its blank line (after a status of 200 or more, or a 101):
+// there its framing is judged, its cookies kept and its content coding read, all through
+// libcurl's header API, which unfolds a folded line. The head's bytes are counted in onDebug; the
+// trailer of a chunked body, which only this callback sees, is counted here.
 bool CurlExchange::takeHeaderLine(const QByteArray& line)
 {
-    headBytes += line.size();
-    if (headBytes > headerMaxBytes) {
-        passed = "reply header over the size limit";
+    if (passed)
         return false;
+    if (headComplete) {
+        headBytes += line.size();
+        if (headBytes > headerMaxBytes)
+            passed = "reply header over the size limit";
+        return !passed;
     }
-    if (headComplete)
-        return true; // the trailer of a chunked body
-    if (line.startsWith("HTTP/")) {
-        // A status line: an interim answer's head, or the final one, starts here.
-        const QList<QByteArray> words = line.simplified().split(' ');
-        response.httpStatus = words.value(1).toInt();
-        location.clear();
-        coding.clear();
+    if (line != "\r\n" && line != "\n")
         return true;
-    }
-    const QByteArray text = line.trimmed();
-    if (text.isEmpty()) {
-        if (response.httpStatus >= 200) {
-            headComplete = true;
-            response.hasHttpStatus = true;
-            decoder = std::make_unique<BodyDecoder>(coding);
-        }
-        return true;
-    }
-    const qsizetype colon = text.indexOf(':');
-    if (colon <= 0)
-        return true;
-    const QByteArray name = text.left(colon).trimmed().toLower();
-    if (name == "location")
-        location = text.mid(colon + 1).trimmed();
-    else if (name == "content-encoding")
-        coding += (coding.isEmpty() ? "" : ",") + text.mid(colon + 1).trimmed();
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 && status != 101)
+        return true; // an interim answer's end
+    headComplete = true;
+    response.httpStatus = int(status);
+    refused = framingFault(status);
+    if (refused)
+        return false;
+    CookieStore::instance().take(request.url, headerValues("Set-Cookie"));
+    decoder = std::make_unique<BodyDecoder>(headerValues("Content-Encoding").join(','));
     return true;
+}
+
+// Every value of the final answer's header of that name, in order.
+QList<QByteArray> CurlExchange::headerValues(const char* name) const
+{
+    QList<QByteArray> values;
+    curl_header* header = nullptr;
+    for (size_t index = 0; curl_easy_header(easy, name, index, CURLH_HEADER, -1, &header) == CURLHE_OK; ++index) {
+        values.append(QByteArray(header->value).trimmed());
+        if (index + 1 >= header->amount)
+            break;
+    }
+    return values;
+}
+
+// Framing that HTTP/1.1 calls an error and libcurl 7.88 takes as it comes (the last of two
+// lengths, the digits a length starts with, the coded bytes of a transfer coding it does not
+// know, what follows a switch of protocols as the body); nullptr when there is none.
+const char* CurlExchange::framingFault(long status) const
+{
+    if (status == 101)
+        return "The server switched protocols unasked";
+    const QList<QByteArray> lengths = headerValues("Content-Length");
+    for (const QByteArray& length : lengths) {
+        if (length.isEmpty() || !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return "The answer's Content-Length is not a number";
+        if (length != lengths.first())
+            return "The answer has differing Content-Length headers";
+    }
+    QList<QByteArray> codings;
+    for (const QByteArray& value : headerValues("Transfer-Encoding"))
+        for (const QByteArray& coding : value.split(','))
+            if (!coding.trimmed().isEmpty())
+                codings.append(coding.trimmed().toLower());
+    if (!codings.isEmpty() && codings != QList<QByteArray> { "chunked" })
+        return "The answer's transfer coding is not understood";
+    return nullptr;
 }
 
 size_t CurlExchange::onBody(char* data, size_t size, size_t count, void* self)
@@ -340,10 +306,8 @@ size_t CurlExchange::onBody(char* data, size_t size, size_t count, void* self)
 // Body bytes as libcurl hands them on (framing taken off), decoded and counted against the cap.
 bool CurlExchange::takeBody(const char* data, size_t size)
 {
-    if (passed || undecodable)
+    if (passed || undecodable || !decoder)
         return false;
-    if (!decoder)
-        decoder = std::make_unique<BodyDecoder>(coding);
     if (!decoder->decode(data, qsizetype(size), response.body, request.maxBytes)) {
         undecodable = true;
         return false;
@@ -357,29 +321,81 @@ bool CurlExchange::takeBody(const char* data, size_t size)
 
 int CurlExchange::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    // A bound the debug callback found passed ends the transfer here.
-    return static_cast<CurlExchange*>(self)->passed ? 1 : 0;
+    // Ends the transfer when the debug callback found a bound passed, or when the caller is done
+    // with it (deadline, abort, exit); libcurl calls this inside its own loops too.
+    auto* exchange = static_cast<CurlExchange*>(self);
+    // libcurl reads some bytes for itself, without handing them on: a proxy's answer body to CONNECT
+    // (a 407's, say), which 7.88 reads a byte at a time, calling this once a byte. Calls in a row
+    // with nothing handed on are counted as such bytes.
+    if (++exchange->unseen > exchange->request.maxBytes && !exchange->passed)
+        exchange->passed = "body over the size cap";
+    return exchange->passed || exchange->stop->due() ? 1 : 0;
 }
 
+// The trace channel (CURLOPT_VERBOSE's debug callback), the one place the module depends on it.
+// libcurl 7.88 hands it every head line it reads before handing the line on (HEADER_IN), a
+// proxy's answer to CONNECT included, which no other callback sees; and the bytes it reads for a
+// body before it takes chunk framing and trailer off (DATA_IN). Both are counted against their
+// bound here (the progress callback, which libcurl calls while it reads even a CONNECT answer,
+// ends the transfer), and any traffic is a sign of life for the idle time-out.
 int CurlExchange::onDebug(CURL*, curl_infotype type, char*, size_t size, void* self)
 {
     auto* exchange = static_cast<CurlExchange*>(self);
     switch (type) {
+    case CURLINFO_HEADER_IN:
+        exchange->unseen = 0;
+        exchange->headBytes += qint64(size);
+        if (exchange->headBytes > headerMaxBytes && !exchange->passed)
+            exchange->passed = "reply header over the size limit";
+        break;
     case CURLINFO_DATA_IN:
+        exchange->unseen = 0;
         exchange->received += qint64(size);
         if (exchange->received > exchange->request.maxBytes && !exchange->passed)
             exchange->passed = "body over the size cap";
-        [[fallthrough]];
-    case CURLINFO_HEADER_IN:
+        break;
     case CURLINFO_HEADER_OUT:
     case CURLINFO_DATA_OUT:
-        if (exchange->request.transferTimeoutMs > 0)
-            exchange->idle.start(exchange->request.transferTimeoutMs);
         break;
     default:
-        break;
+        return 0;
     }
+    if (exchange->request.transferTimeoutMs > 0)
+        exchange->idle.start(exchange->request.transferTimeoutMs);
     return 0;
+}
+
+int CurlExchange::onPrereq(void* self, char*, char*, int, int localPort)
+{
+    return static_cast<CurlExchange*>(self)->maySend(localPort) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+curl_socket_t CurlExchange::onOpenSocket(void* self, curlsocktype, curl_sockaddr* address)
+{
+    auto* exchange = static_cast<CurlExchange*>(self);
+    exchange->openedConnection = true;
+    return exchange->multi->openSocket(*address);
+}
+
+// libcurl asks before each sending of the hop's request, on a new or a kept connection. When a
+// kept connection fails before any answer byte, it sends the request again by itself, on another
+// kept connection while there is one, up to five times. Here a request is sent at most twice, the
+// second time on a new connection, and never on a kept connection with bytes waiting (they would
+// be read as the answer's start): such a sending is stopped before anything goes out, and the
+// hop goes again on a new connection (transferDone).
+bool CurlExchange::maySend(int localPort)
+{
+    const bool kept = !std::exchange(openedConnection, false);
+    if (kept && multi->keptConnectionHoldsBytes(localPort)) {
+        sendAgain = true;
+        return false;
+    }
+    if (sends == 0 || (sends == 1 && !kept)) {
+        ++sends;
+        return true;
+    }
+    sendAgain = sends == 1;
+    return false;
 }
 
 void CurlExchange::transferDone(CURLcode result)
@@ -387,48 +403,51 @@ void CurlExchange::transferDone(CURLcode result)
     detach();
     if (passed) {
         endByLimit(passed);
+    } else if (refused) {
+        fail(QString::fromLatin1(refused));
+    } else if (sendAgain && !freshConnection) {
+        freshConnection = true;
+        sendHop();
+    } else if (sendAgain) {
+        fail(QStringLiteral("Connection closed"));
     } else if (undecodable) {
-        fail(QNetworkReply::ProtocolFailure, QStringLiteral("The body's content coding is not understood"));
+        fail(QStringLiteral("The body's content coding is not understood"));
     } else if (result == CURLE_FILESIZE_EXCEEDED) {
         endByLimit("declared body over the size cap");
     } else if (result == CURLE_OUT_OF_MEMORY && !headComplete) {
         // libcurl's own bound on one header line (100 KiB): the head is over its size too.
         endByLimit("reply header over the size limit");
     } else if (result != CURLE_OK) {
-        fail(transferError(easy, result),
-            errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result)));
+        fail(errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result)));
     } else if (decoder && !decoder->complete()) {
-        fail(QNetworkReply::ProtocolFailure, QStringLiteral("The compressed body ended before its end"));
+        fail(QStringLiteral("The compressed body ended before its end"));
     } else {
         const int status = response.httpStatus;
-        if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && !location.isEmpty()) {
-            redirect();
+        char* target = nullptr;
+        if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+            && curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
+            redirect(QUrl::fromEncoded(target));
             return;
-        }
-        if (const QNetworkReply::NetworkError error = statusError(status); error != QNetworkReply::NoError) {
-            response.networkError = error;
-            response.errorString = QStringLiteral("Error transferring %1 - server replied: %2")
-                                       .arg(request.url.toString(QUrl::RemoveUserInfo), QString::number(status));
         }
         response.complete = true;
         finish();
     }
 }
 
-void CurlExchange::redirect()
+// To the address libcurl resolved from the answer's Location.
+void CurlExchange::redirect(const QUrl& target)
 {
     const int status = response.httpStatus;
-    const QUrl target = request.url.resolved(QUrl(QString::fromUtf8(location)));
     if (++redirects > maxRedirects) {
-        fail(QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects"));
+        fail(QStringLiteral("Too many redirects"));
         return;
     }
     if (!WebAddress::isFetchable(target)) {
-        fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("Redirected to an address that is not http or https"));
+        fail(QStringLiteral("Redirected to an address that is not http or https"));
         return;
     }
     if (request.url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http")) {
-        fail(QNetworkReply::InsecureRedirectError, QStringLiteral("Insecure redirect"));
+        fail(QStringLiteral("Insecure redirect"));
         return;
     }
     if ((status == 303 && request.method != "HEAD") || ((status == 301 || status == 302) && request.method == "POST")) {
@@ -436,6 +455,8 @@ void CurlExchange::redirect()
         request.body = QByteArray();
     }
     request.url = target;
+    sends = 0;
+    freshConnection = false;
     sendHop();
 }
 
@@ -445,16 +466,16 @@ void CurlExchange::endByLimit(const char* why)
         return;
     qWarning().noquote() << "request ended:" << why << request.url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     response.limitPassed = true;
-    fail(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+    fail(QStringLiteral("Operation canceled"));
 }
 
-void CurlExchange::fail(int error, const QString& text)
+void CurlExchange::fail(const QString& text)
 {
     if (finished)
         return;
-    response.networkError = error;
     response.errorString = text;
     response.complete = false;
+    response.httpStatus = 0;
     response.body = QByteArray();
     finish();
 }
@@ -464,7 +485,6 @@ void CurlExchange::finish()
     if (finished)
         return;
     finished = true;
-    deadline.stop();
     idle.stop();
     detach();
     decoder.reset();

@@ -4,14 +4,27 @@
 
 #include <QSocketNotifier>
 
-#include <mutex>
+#include <algorithm>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-std::mutex shareLocks[CURL_LOCK_DATA_LAST];
-
-void lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { shareLocks[data].lock(); }
-void unlockShare(CURL*, curl_lock_data data, void*) { shareLocks[data].unlock(); }
+int localPortOf(curl_socket_t socket)
+{
+    sockaddr_storage address {};
+    socklen_t size = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return -1;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return -1;
+}
 
 } // namespace
 
@@ -39,22 +52,41 @@ CurlMulti::~CurlMulti()
     curl_multi_cleanup(multi);
 }
 
-CURLSH* CurlMulti::cookies()
-{
-    static CURLSH* const share = [] {
-        CURLSH* handle = curl_share_init();
-        curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &lockShare);
-        curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &unlockShare);
-        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-        return handle;
-    }();
-    return share;
-}
-
 void CurlMulti::add(CurlExchange* exchange)
 {
     transfers.insert(exchange->handle(), exchange);
     curl_multi_add_handle(multi, exchange->handle());
+}
+
+void CurlMulti::keepSockets(CURL* easy)
+{
+    // A connection outlives the transfer that opened it: its socket is closed through the multi.
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlMulti::onCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+}
+
+curl_socket_t CurlMulti::openSocket(const curl_sockaddr& address)
+{
+    const curl_socket_t socket = ::socket(address.family, address.socktype | SOCK_CLOEXEC, address.protocol);
+    if (socket != CURL_SOCKET_BAD)
+        sockets.insert(socket);
+    return socket;
+}
+
+int CurlMulti::onCloseSocket(void* self, curl_socket_t socket)
+{
+    static_cast<CurlMulti*>(self)->sockets.remove(socket);
+    return ::close(socket);
+}
+
+bool CurlMulti::keptConnectionHoldsBytes(int localPort) const
+{
+    // Connections to different servers may share a local port: any of them readable counts (at
+    // worst the request goes on a new connection).
+    return std::any_of(sockets.begin(), sockets.end(), [localPort](curl_socket_t socket) {
+        pollfd readable { socket, POLLIN, 0 };
+        return localPortOf(socket) == localPort && poll(&readable, 1, 0) != 0;
+    });
 }
 
 void CurlMulti::remove(CurlExchange* exchange)
@@ -98,10 +130,8 @@ void CurlMulti::watch(curl_socket_t socket, int what, Watch* watch)
         watch = new Watch;
         watch->read = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, this);
         watch->write = new QSocketNotifier(qintptr(socket), QSocketNotifier::Write, this);
-        connect(watch->read, &QSocketNotifier::activated, this,
-            [this, socket] { act(socket, CURL_CSELECT_IN); });
-        connect(watch->write, &QSocketNotifier::activated, this,
-            [this, socket] { act(socket, CURL_CSELECT_OUT); });
+        connect(watch->read, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_IN); });
+        connect(watch->write, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_OUT); });
         curl_multi_assign(multi, socket, watch);
     }
     watch->read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);

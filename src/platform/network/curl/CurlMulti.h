@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <curl/curl.h>
@@ -9,10 +10,11 @@
 class CurlExchange;
 class QSocketNotifier;
 
-// One thread's libcurl multi handle, driven by that thread's Qt event loop: a socket notifier for
-// each socket libcurl names, a timer for the time-outs it asks for. It keeps the thread's
-// connections (at most six to a server, kept alive between exchanges) and hands each finished
-// transfer back to its exchange. Cookies are shared by every multi of the process.
+// The network thread's libcurl multi handle, made and used on that thread only, driven by its Qt
+// event loop: a socket notifier for each socket libcurl names, a timer for the time-outs it asks
+// for. It keeps the connections (at most six to a server, kept alive between exchanges) and hands
+// each finished transfer back to its exchange. It opens and closes the connections' sockets
+// itself, so that it can tell whether a kept connection holds bytes no request asked for.
 class CurlMulti : public QObject {
 public:
     static constexpr long connectionsPerServer = 6;
@@ -27,13 +29,19 @@ public:
     // Takes the exchange's transfer out: an unfinished one ends and its connection closes.
     void remove(CurlExchange* exchange);
 
-    // The process's cookies, kept in memory for its life (a libcurl share handle).
-    static CURLSH* cookies();
+    // Makes the transfer's connections close their sockets through this multi; a new one is opened
+    // by openSocket (the exchange's CURLOPT_OPENSOCKETFUNCTION).
+    void keepSockets(CURL* easy);
+    [[nodiscard]] curl_socket_t openSocket(const curl_sockaddr& address);
+    // Whether the connection of this local port, kept from an earlier exchange, has anything to
+    // read before a request is sent on it: stray bytes after the last answer, or its end.
+    [[nodiscard]] bool keptConnectionHoldsBytes(int localPort) const;
 
 private:
     struct Watch;
     static int onSocket(CURL* easy, curl_socket_t socket, int what, void* self, void* watch);
     static int onTimer(CURLM* multi, long timeoutMs, void* self);
+    static int onCloseSocket(void* self, curl_socket_t socket);
     void watch(curl_socket_t socket, int what, Watch* watch);
     void act(curl_socket_t socket, int events);
     void takeFinished();
@@ -41,4 +49,5 @@ private:
     CURLM* multi;
     QTimer timer;
     QHash<CURL*, CurlExchange*> transfers;
+    QSet<curl_socket_t> sockets; // open, of this multi's connections
 };

@@ -1,0 +1,244 @@
+#include "FloodServer.h"
+#include "TestHome.h"
+
+#include "platform/network/Network.h"
+#include "platform/network/NetworkBackend.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr int kLookupSeconds = 30; // the preloaded lookup's sleep: far beyond every bound checked
+const char kHangingUrl[] = "http://server.hang.test:8080/bus/summary";
+
+// The main loop's longest pause while it runs: a timer of 20 ms that notes the gaps between its ticks.
+class LoopWatch {
+public:
+    LoopWatch()
+    {
+        clock.start();
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            longest = qMax(longest, clock.restart());
+            ++ticks;
+        });
+        tick.start(20);
+    }
+    qint64 longestGapMs() const { return qMax(longest, clock.elapsed()); }
+    int ticks = 0;
+
+private:
+    QElapsedTimer clock;
+    QTimer tick;
+    qint64 longest = 0;
+};
+
+NetworkBackend::Request hanging(int deadlineMs)
+{
+    NetworkBackend::Request request;
+    request.url = QUrl(QString::fromLatin1(kHangingUrl));
+    request.deadlineMs = deadlineMs;
+    return request;
+}
+
+void say(const char* name, qint64 value)
+{
+    std::printf("%s %lld\n", name, static_cast<long long>(value));
+    std::fflush(stdout);
+}
+
+// The child of hangingLookupHoldsNoBound, with every name lookup of kHangingUrl hanging: an exchange
+// aborted while its lookup runs, one that reaches its deadline, a blocking one that reaches its
+// deadline, and one still looking its name up when the program ends. It prints what it measured.
+int lookupChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    NetworkBackend* network = Network::backend();
+    if (!network)
+        return 2;
+    QObject context;
+    LoopWatch loop;
+    QElapsedTimer clock;
+    clock.start();
+    const quint64 aborted = network->start(
+        hanging(60000), &context, [](const NetworkBackend::Response&) { say("aborted_exchange_answered", 1); });
+    network->start(hanging(1000), &context, [&](const NetworkBackend::Response& response) {
+        say("deadline_ms", clock.elapsed());
+        say("deadline_limit_passed", response.limitPassed);
+        say("longest_gap_ms", loop.longestGapMs());
+        QElapsedTimer blocking;
+        blocking.start();
+        const NetworkBackend::Response blocked = network->exchangeBlocking(hanging(1000));
+        say("blocking_ms", blocking.elapsed());
+        say("blocking_limit_passed", blocked.limitPassed);
+        network->start(hanging(60000), &context, [](const NetworkBackend::Response&) {});
+        QTimer::singleShot(100, &app, [] {
+            say("quitting", 1);
+            QCoreApplication::quit();
+        });
+    });
+    QTimer::singleShot(300, &app, [&] {
+        QElapsedTimer abortClock;
+        abortClock.start();
+        network->abort(aborted);
+        say("abort_ms", abortClock.elapsed());
+    });
+    return app.exec();
+}
+
+} // namespace
+
+// The network module's transfers run on a thread of their own: whatever libcurl is doing there (a
+// proxy's body it reads for itself, a name lookup that hangs), the caller's deadline, abort and the
+// program's end hold, and the caller's loop keeps running.
+class TestNetworkThread : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        home = std::make_unique<TestHome>();
+        QVERIFY(Network::backend());
+    }
+
+    // A proxy that answers CONNECT with a 407 and a body without end: libcurl reads that body
+    // itself, a byte at a time. The exchange ends at its deadline or its size cap all the same, the
+    // connection to the proxy is closed, and the caller's loop runs meanwhile.
+    void proxyBodyWithoutEnd_data()
+    {
+        QTest::addColumn<FloodServer::Kind>("kind");
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("blocking");
+        constexpr qint64 gigabyte = 1024 * 1024 * 1024;
+        QTest::newRow("407 with a length, at the deadline")
+            << FloodServer::ProxyAuthLength << 1500 << gigabyte << false;
+        QTest::newRow("407 chunked, at the deadline") << FloodServer::ProxyAuthChunked << 1500 << gigabyte << false;
+        QTest::newRow("407 with a length, at the size cap")
+            << FloodServer::ProxyAuthLength << 60000 << qint64(256 * 1024) << false;
+        QTest::newRow("407 with a length, blocking, at the deadline")
+            << FloodServer::ProxyAuthLength << 1500 << gigabyte << true;
+    }
+    void proxyBodyWithoutEnd()
+    {
+        QFETCH(FloodServer::Kind, kind);
+        QFETCH(int, deadlineMs);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, blocking);
+        FloodServer proxy(kind);
+        qputenv("https_proxy", proxy.baseUrl().toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("https_proxy"); });
+        NetworkBackend::Request request;
+        request.url = QUrl(QStringLiteral("https://velto.test/bus/summary"));
+        request.deadlineMs = deadlineMs;
+        request.maxBytes = maxBytes;
+
+        LoopWatch loop;
+        QObject context;
+        std::optional<NetworkBackend::Response> done;
+        std::thread caller;
+        if (blocking) {
+            caller = std::thread([&] {
+                NetworkBackend::Response response = Network::backend()->exchangeBlocking(request);
+                QMetaObject::invokeMethod(&context, [&done, response] { done = response; });
+            });
+        } else {
+            Network::backend()->start(
+                request, &context, [&done](const NetworkBackend::Response& response) { done = response; });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done.has_value(), qMin(deadlineMs, 20000) + 3000);
+        if (caller.joinable())
+            caller.join();
+        QVERIFY(done->limitPassed);
+        QVERIFY(!done->complete);
+        QVERIFY2(loop.longestGapMs() < 1500, qPrintable(QString::number(loop.longestGapMs())));
+        QVERIFY(proxy.bytesSent > 0);
+        // libcurl's own reading ended too: the proxy sees its connection closed.
+        QTRY_COMPARE_WITH_TIMEOUT(int(proxy.closedByClient), 1, 5000);
+    }
+
+    // With every name lookup hanging (a getaddrinfo that sleeps, preloaded into a child of this
+    // test): abort() returns at once, the deadline fires on time for an exchange and for a blocking
+    // one, the loop keeps running, and the program ends at once with a lookup still pending.
+    void hangingLookupHoldsNoBound()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELTO_SLOW_LOOKUP));
+        environment.insert(QStringLiteral("VELTO_SLOW_LOOKUP_SECONDS"), QString::number(kLookupSeconds));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QHash<QString, qint64> said;
+        QElapsedTimer sinceQuitting;
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] {
+            while (child.canReadLine()) {
+                const QStringList words = QString::fromUtf8(child.readLine()).simplified().split(' ');
+                said.insert(words.value(0), words.value(1).toLongLong());
+                if (words.value(0) == QLatin1String("quitting"))
+                    sinceQuitting.start();
+            }
+        });
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--lookup-child") });
+        QVERIFY(child.waitForStarted());
+        const auto kill = qScopeGuard([&child] {
+            child.kill();
+            child.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(said.contains(QStringLiteral("quitting")), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 5000);
+        const qint64 exitMs = sinceQuitting.elapsed();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(!said.contains(QStringLiteral("aborted_exchange_answered")));
+        QVERIFY2(said.value(QStringLiteral("abort_ms"), -1) >= 0 && said.value(QStringLiteral("abort_ms")) < 500,
+            qPrintable(QString::number(said.value(QStringLiteral("abort_ms"), -1))));
+        const qint64 deadline = said.value(QStringLiteral("deadline_ms"));
+        QVERIFY2(deadline >= 1000 && deadline < 2500, qPrintable(QString::number(deadline)));
+        QCOMPARE(said.value(QStringLiteral("deadline_limit_passed")), 1);
+        const qint64 blocking = said.value(QStringLiteral("blocking_ms"));
+        QVERIFY2(blocking >= 1000 && blocking < 2500, qPrintable(QString::number(blocking)));
+        QCOMPARE(said.value(QStringLiteral("blocking_limit_passed")), 1);
+        QVERIFY2(said.value(QStringLiteral("longest_gap_ms")) < 1000,
+            qPrintable(QString::number(said.value(QStringLiteral("longest_gap_ms")))));
+        QVERIFY2(exitMs < 2000, qPrintable(QString::number(exitMs)));
+    }
+
+    // A thread without a Qt event loop could never be answered: start() says so and fails at once.
+    void startWithoutAnEventLoopFails()
+    {
+        std::optional<NetworkBackend::Response> done;
+        quint64 id = 1;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("without a Qt event loop")));
+        std::thread([&] {
+            id = Network::backend()->start(
+                hanging(60000), nullptr, [&done](const NetworkBackend::Response& response) { done = response; });
+        }).join();
+        QVERIFY(done.has_value());
+        QVERIFY(!done->complete);
+        QVERIFY(!done->errorString.isEmpty());
+        QCOMPARE(id, quint64(0));
+    }
+
+private:
+    std::unique_ptr<TestHome> home;
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--lookup-child") == 0)
+        return lookupChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestNetworkThread test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_networkthread.moc"
