@@ -2,6 +2,7 @@
 #include "app/ViewController.h"
 #include "config/AppConfig.h"
 #include "platform/kit/AppState.h"
+#include "platform/kit/DisplayCheck.h"
 #include "platform/kit/DisplayScale.h"
 #include "platform/kit/InstanceLink.h"
 #include "platform/kit/KitWindow.h"
@@ -33,10 +34,12 @@ void reportFirstPaint()
 }
 
 // Status 1 with the reason when the program may not keep its data where it is set to (a data
-// root just made is looked at again).
+// root just made is looked at again), or a server address it is given is no web address.
 std::optional<int> refused()
 {
-    const QString refusal = AppConfig::storageRefusal();
+    QString refusal = AppConfig::storageRefusal();
+    if (refusal.isEmpty())
+        refusal = AppConfig::serverAddressRefusal();
     if (refusal.isEmpty())
         return std::nullopt;
     std::fprintf(stderr, "velto: %s\n", refusal.toLocal8Bit().constData());
@@ -121,9 +124,16 @@ int main(int argc, char* argv[])
     if (const auto status = claimOrHandOver(link, urls))
         return *status;
 
+    // Without a display the application object would abort the process.
+    if (const QString missing = DisplayCheck::missingDisplay(given); !missing.isEmpty()) {
+        DisplayCheck::report(missing, urls);
+        return 1;
+    }
+    DisplayCheck::guard(urls);
     DisplayScale::applyBeforeApplication(argc, argv);
     WebEngineLoader::setEngineFlagsBeforeApplication();
     QApplication app(argc, argv);
+    DisplayCheck::release();
     QApplication::setApplicationName(QStringLiteral("velto"));
     // The name desktop notifications and window lists show.
     QApplication::setApplicationDisplayName(QStringLiteral("Velto"));

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "platform/analytics/AnalyticsClient.h"
+#include "platform/kit/HeldKeys.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/KitWindow.h"
@@ -121,7 +122,7 @@ void GuideViewController::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    if (!event->isAutoRepeat())
+    if (!HeldKeys::shared().isRepeat(event))
         buttonClick();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/kit/AlertView.h"
 #include "config/AppConfig.h"
 #include "platform/kit/AppState.h"
+#include "platform/kit/HeldKeys.h"
 #include "platform/kit/KitButton.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/KitWindow.h"
@@ -454,7 +455,7 @@ bool ViewController::dropHeldEnterRepeats(const QWidget* widget, const QEvent* e
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    return enter && key->isAutoRepeat() && qobject_cast<const QLineEdit*>(widget);
+    return enter && qobject_cast<const QLineEdit*>(widget) && HeldKeys::shared().isRepeat(event);
 }
 
 bool ViewController::pressBackButton(const QEvent* event) const
@@ -466,7 +467,7 @@ bool ViewController::pressBackButton(const QEvent* event) const
         if (!isBackKey(key))
             return false;
         // A held back key pops one screen: its repeats go nowhere.
-        if (key->isAutoRepeat())
+        if (HeldKeys::shared().isRepeat(event))
             return true;
     }
     if (QAbstractButton* back = reachableBackButton()) {

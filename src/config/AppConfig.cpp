@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -420,6 +421,12 @@ OwnerOnly::Folder makePrivateFolder(State& s, const OwnerOnly::Folder* base, con
     return folder;
 }
 
+// A base address that the requests' paths follow.
+QString withFinalSlash(const QString& address)
+{
+    return address.endsWith(QLatin1Char('/')) ? address : address + QLatin1Char('/');
+}
+
 } // namespace
 
 QString AppConfig::dataRoot()
@@ -498,6 +505,29 @@ const OwnerOnly::Folder& AppConfig::pasteboardFolder()
     if (!std::exchange(s.pasteboardsPrepared, true))
         keepPasteboardsPrivate(s.pasteboards);
     return s.pasteboards;
+}
+
+QString AppConfig::busDataBase()
+{
+    return withFinalSlash(text(QStringLiteral("servers/busDataBase")));
+}
+
+QString AppConfig::businessBase()
+{
+    return withFinalSlash(text(QStringLiteral("servers/businessBase")));
+}
+
+QString AppConfig::serverAddressRefusal()
+{
+    for (const QString& key : { QStringLiteral("servers/busDataBase"), QStringLiteral("servers/businessBase") }) {
+        const QString address = text(key);
+        const QUrl url(address, QUrl::StrictMode);
+        const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+        if (!url.isValid() || !web || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
+            return QStringLiteral("%1=%2 in %3 is not an http or https address such as http://host:8080/")
+                .arg(key, address, state().dataRoot + QStringLiteral("/velto.ini"));
+    }
+    return QString();
 }
 
 QVariant AppConfig::value(const QString& key)

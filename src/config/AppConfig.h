@@ -55,9 +55,12 @@ public:
     }
     static double number(const QString& key) { return value(key).toDouble(); }
 
-    // Base addresses, each ending in "/".
-    static QString busDataBase() { return text(QStringLiteral("servers/busDataBase")); }
-    static QString businessBase() { return text(QStringLiteral("servers/businessBase")); }
+    // Base addresses, each ending in "/" (added when the setting leaves it out).
+    static QString busDataBase();
+    static QString businessBase();
+    // Why a server address set may not be used, empty when both may: each must be an http or
+    // https address with a host and neither query nor fragment, as the requests' paths follow it.
+    static QString serverAddressRefusal();
 
     // Forgets what was read and closes the folders, so the next call reads the environment and
     // velto.ini again (tests point VELTO_HOME at a fresh folder).

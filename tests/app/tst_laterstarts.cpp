@@ -214,6 +214,38 @@ private Q_SLOTS:
         }
     }
 
+    // A start without a display and without a running program to take over says so and ends with
+    // status 1, naming the URL it did not open; so does one whose display does not answer.
+    void noDisplayNoProgram_data()
+    {
+        QTest::addColumn<QString>("display"); // DISPLAY's value; none when empty
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no display") << "" << QStringList() << "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        QTest::newRow("no display, a URL") << "" << QStringList { QStringLiteral("velto-test://pay/?ret=0") }
+                                           << "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        QTest::newRow("a display that does not answer, a URL")
+            << ":4242" << QStringList { QStringLiteral("velto-test://pay/?ret=0") } << "nothing answers at DISPLAY=:4242";
+    }
+
+    void noDisplayNoProgram()
+    {
+        QFETCH(QString, display);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        QProcessEnvironment env = environment();
+        withoutDisplay(env);
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        startLater(arguments, env);
+        QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 30000);
+        const QString error = QString::fromUtf8(later.readAllStandardError());
+        QVERIFY2(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 1, qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("velto: no display could be opened (") + reason), qPrintable(error));
+        for (const QString& url : arguments)
+            QVERIFY2(error.contains(QStringLiteral("velto: %1 was not opened").arg(url)), qPrintable(error));
+    }
+
 private:
     // As a start from a text console: no display to connect to (Qt would take the X11 one).
     static void withoutDisplay(QProcessEnvironment& env)

@@ -127,9 +127,10 @@ void sendKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {},
 }
 
 // A key event with the time stamp the window system gave it (milliseconds).
-void sendTimedKey(QWidget* window, QEvent::Type type, Qt::Key key, quint64 timestamp, bool autoRepeat = false)
+void sendTimedKey(QWidget* window, QEvent::Type type, Qt::Key key, quint64 timestamp, bool autoRepeat = false,
+    Qt::KeyboardModifiers modifiers = {})
 {
-    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QKeyEvent event(type, key, modifiers, QString(), autoRepeat);
     event.setTimestamp(timestamp);
     QCoreApplication::sendEvent(window->windowHandle(), &event);
 }
@@ -627,64 +628,81 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("b"));
     }
 
-    // A key held on an overlay acts once: the press that closes it, and none of its repeats, on
-    // what it uncovers (the form is not sent, no screen goes back) until the key is pressed anew.
-    // The X server repeats a held key as a release and a press with one time stamp, which Qt marks
-    // as a repeat only when the two arrive together; on a busy machine they come unmarked.
+    // A held key acts once: on an overlay, the press that closes it, and none of its repeats, on
+    // what it uncovers (the form is not sent, no screen goes back) until the key is pressed anew;
+    // on a screen, the press that goes back or sends the form. The X server repeats a held key as
+    // a release and a press with one time stamp, which Qt marks as a repeat only when the two arrive
+    // together; on a busy machine they come unmarked. Other window systems repeat the press alone.
     void heldKeyActsOnce_data()
     {
         QTest::addColumn<QString>("overlay");
         QTest::addColumn<int>("key");
-        QTest::addColumn<bool>("marked");
-        QTest::newRow("Enter on an alert") << "alert" << int(Qt::Key_Return) << true;
-        QTest::newRow("Enter on an alert, repeats unmarked") << "alert" << int(Qt::Key_Return) << false;
-        QTest::newRow("Escape on an alert") << "alert" << int(Qt::Key_Escape) << true;
-        QTest::newRow("Escape on an alert, repeats unmarked") << "alert" << int(Qt::Key_Escape) << false;
-        QTest::newRow("Escape on an action sheet, repeats unmarked") << "sheet" << int(Qt::Key_Escape) << false;
+        QTest::addColumn<QString>("repeats"); // "marked", "unmarked" or "presses alone"
+        QTest::newRow("Enter on an alert") << "alert" << int(Qt::Key_Return) << "marked";
+        QTest::newRow("Enter on an alert, repeats unmarked") << "alert" << int(Qt::Key_Return) << "unmarked";
+        QTest::newRow("Escape on an alert") << "alert" << int(Qt::Key_Escape) << "marked";
+        QTest::newRow("Escape on an alert, repeats unmarked") << "alert" << int(Qt::Key_Escape) << "unmarked";
+        QTest::newRow("Escape on an action sheet, repeats unmarked") << "sheet" << int(Qt::Key_Escape) << "unmarked";
+        QTest::newRow("Escape on an alert, presses alone") << "alert" << int(Qt::Key_Escape) << "presses alone";
+        QTest::newRow("Escape on a screen, repeats unmarked") << "none" << int(Qt::Key_Escape) << "unmarked";
+        QTest::newRow("Escape on a screen, presses alone") << "none" << int(Qt::Key_Escape) << "presses alone";
+        QTest::newRow("Alt+Left on a screen, repeats unmarked") << "none" << int(Qt::Key_Left) << "unmarked";
+        QTest::newRow("Enter in a field, repeats unmarked") << "none" << int(Qt::Key_Return) << "unmarked";
+        QTest::newRow("Enter in a field, presses alone") << "none" << int(Qt::Key_Return) << "presses alone";
     }
     void heldKeyActsOnce()
     {
         QFETCH(QString, overlay);
         QFETCH(int, key);
-        QFETCH(bool, marked);
+        QFETCH(QString, repeats);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Left ? Qt::AltModifier : Qt::NoModifier;
         SheetAnswers answers;
         RecordingDelegate delegate;
         RootHarness app;
+        const auto send = [&](QEvent::Type type, quint64 time, bool marked = false) {
+            sendTimedKey(app.window(), type, Qt::Key(key), time, marked, modifiers);
+        };
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
         app.root()->showPage(app.top(), new ProbeScreen(9));
         const auto [screen, field] = pushFieldScreen(app, 10);
         QSignalSpy returns(field, &QLineEdit::returnPressed);
         if (overlay == QLatin1String("alert"))
             screen->showDialog(QStringLiteral("密码错误"), true, &delegate, QStringLiteral("确定"), QString());
-        else
+        else if (overlay == QLatin1String("sheet"))
             (new ActionSheet(QStringLiteral("请选择账号"), &answers, QStringLiteral("取消"), { QStringLiteral("13800000000") }))
                 ->showInView(screen);
 
         quint64 time = 1000;
-        sendTimedKey(app.window(), QEvent::KeyPress, Qt::Key(key), time);
-        QCOMPARE(delegate.clicked.size() + answers.clicked.size(), 1);
+        send(QEvent::KeyPress, time);
+        const bool onOverlay = overlay != QLatin1String("none");
+        const bool backKey = key != Qt::Key_Return;
+        QCOMPARE(delegate.clicked.size() + answers.clicked.size(), onOverlay ? 1 : 0);
         QVERIFY(AlertView::visibleAlerts().isEmpty() && ActionSheet::visibleSheets().isEmpty());
         // Held: the repeats begin after a while, one every 40 ms.
         time += 600;
         for (int repeat = 0; repeat < 5; ++repeat, time += 40) {
-            sendTimedKey(app.window(), QEvent::KeyRelease, Qt::Key(key), time, marked);
-            sendTimedKey(app.window(), QEvent::KeyPress, Qt::Key(key), time, marked);
+            if (repeats != QLatin1String("presses alone"))
+                send(QEvent::KeyRelease, time, repeats == QLatin1String("marked"));
+            send(QEvent::KeyPress, time, repeats == QLatin1String("marked"));
         }
-        sendTimedKey(app.window(), QEvent::KeyRelease, Qt::Key(key), time);
+        send(QEvent::KeyRelease, time);
         app.settle();
-        QCOMPARE(returns.count(), 0);
-        QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 9, 10 }));
-        QCOMPARE(QApplication::focusWidget(), field);
+        const int sent = !onOverlay && !backKey ? 1 : 0;
+        const QList<qint64> stack = !onOverlay && backKey ? QList<qint64>({ 1, 9 }) : QList<qint64>({ 1, 9, 10 });
+        QCOMPARE(returns.count(), sent);
+        QCOMPARE(stackIds(app.root()), stack);
+        if (stack.size() == 3)
+            QCOMPARE(QApplication::focusWidget(), field);
 
         // Pressed anew, the key acts on the screen again.
         time += 200;
-        sendTimedKey(app.window(), QEvent::KeyPress, Qt::Key(key), time);
-        sendTimedKey(app.window(), QEvent::KeyRelease, Qt::Key(key), time + 80);
+        send(QEvent::KeyPress, time);
+        send(QEvent::KeyRelease, time + 80);
         app.settle();
-        if (key == Qt::Key_Return)
-            QCOMPARE(returns.count(), 1);
+        if (!backKey)
+            QCOMPARE(returns.count(), sent + 1);
         else
-            QCOMPARE(stackIds(app.root()), QList<qint64>({ 1, 9 }));
+            QCOMPARE(stackIds(app.root()), stack.first(stack.size() - 1));
     }
 
     // An action sheet holds the keys too: nothing reaches the field under it, and Escape is its

@@ -2,6 +2,7 @@
 // window's first paint; NMEA replays reach the delegate; without a source, a module or a fix the
 // rider stands at the default centre.
 #include "Libraries.h"
+#include "LogCapture.h"
 #include "RootHarness.h"
 #include "TestHome.h"
 
@@ -69,6 +70,14 @@ private:
     QList<Step> script;
     bool running = false;
     QObject timers; // its pending turns go with the source
+};
+
+// A source that says nothing until the test makes it report a position.
+class QuietSource : public PositionSource {
+public:
+    void start() override { }
+    void stop() override { }
+    void report(const MapCoordinate& at) { reportPosition({ at.latitude, at.longitude, 12, QDateTime::currentDateTimeUtc() }); }
 };
 
 // Run as a child with no location module: the walk is chosen, started twice.
@@ -298,6 +307,57 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(listener.seen, seen);
         QCOMPARE(service.userLocation()->horizontalAccuracy, (seen.last() == MapCoordinate { 41.8, 123.4 } ? -1.0 : 12.0));
+    }
+
+    // A source that gives neither a position nor an error within its deadline (the platform's
+    // source without its service) counts as failed: the rider stands at the default centre, with
+    // one log line, and a position that comes later is used. One that answers in time is not
+    // overridden.
+    void silentSourceFailsAtItsDeadline_data()
+    {
+        QTest::addColumn<bool>("answersInTime");
+        QTest::newRow("silent") << false;
+        QTest::newRow("a position in time") << true;
+    }
+
+    void silentSourceFailsAtItsDeadline()
+    {
+        QFETCH(bool, answersInTime);
+        const MapCoordinate centre { 41.8, 123.4 };
+        const MapCoordinate here { 41.7, 123.45 };
+        const MapCoordinate later { 41.71, 123.46 };
+        TestHome home;
+        home.writeConfig("[city]\ncenterLat=41.8\ncenterLng=123.4\n");
+        QuietSource* source = nullptr;
+        MapLocationService::setSourceFactory([&source]() {
+            auto made = std::make_unique<QuietSource>();
+            source = made.get();
+            return made;
+        });
+        MapLocationService service;
+        service.setAnswerDeadline(200);
+        Listener listener;
+        service.setDelegate(&listener);
+        LogCapture log;
+        service.startUserLocationService();
+        QVERIFY(source);
+        QCoreApplication::processEvents();
+        if (answersInTime) {
+            source->report(here);
+            QTest::qWait(600);
+            QCOMPARE(listener.seen, QList<MapCoordinate> { here });
+            QVERIFY(!log.has(QStringLiteral("location:")));
+            return;
+        }
+        QCOMPARE(listener.seen.size(), 0);
+        QTRY_COMPARE(listener.seen.size(), 1);
+        QCOMPARE(listener.seen[0], centre);
+        QCOMPARE(log.lines.filter(QStringLiteral("location:")),
+            QStringList { QStringLiteral("location: no position and no error from the source within 0.2 s; the rider "
+                                         "stands at the city's centre until a position comes") });
+        source->report(later);
+        QCOMPARE(listener.seen, (QList<MapCoordinate> { centre, later }));
+        QCOMPARE(service.userLocation()->horizontalAccuracy, 12.0);
     }
 
     void stopInsideAReportEndsTheUpdates()

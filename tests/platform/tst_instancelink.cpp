@@ -1,16 +1,22 @@
 #include "platform/kit/InstanceLink.h"
 
+#include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <cstring>
 #include <thread>
@@ -447,7 +453,135 @@ private Q_SLOTS:
         QCOMPARE(received.first().first().value<QList<QUrl>>().size(), 32);
     }
 
+    // The options let pass as Qt's own are Qt's: a real application object takes each of them out
+    // of the command line, in either spelling and with its value, and leaves the URL after it; those
+    // the offscreen platform leaves are X11's, which the X11 platform takes. And every option that
+    // Qt's help lists is among them, with a value where Qt's has one.
+    void qtOptionsAreQts()
+    {
+        const QStringList listed = qtHelpOptions();
+        QVERIFY2(listed.contains(QStringLiteral("platform=")), qPrintable(listed.join(QLatin1Char(' '))));
+        const InstanceLink::QtOptions& known = InstanceLink::qtOptions();
+        for (const QString& option : listed) {
+            const bool valued = option.endsWith(QLatin1Char('='));
+            const QString name = valued ? option.chopped(1) : option;
+            QVERIFY2((valued ? known.withValue : known.flags).contains(name), qPrintable(option));
+        }
+
+        // Each option (with its value) is followed by a URL of its own.
+        QList<QStringList> options;
+        for (const QString dashes : { "-", "--" }) {
+            for (const QString& flag : known.flags)
+                options.append({ dashes + flag });
+            for (const QString& name : known.withValue)
+                options.append({ dashes + name, valueFor(name) });
+            for (const QString& prefix : known.withJoinedValue)
+                options.append({ dashes + prefix + valueFor(prefix.chopped(1)) });
+        }
+        const QList<QStringList> leftOffscreen = optionsLeftBy(QStringLiteral("offscreen"), options);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(!leftOffscreen.isEmpty());
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            QSKIP("Xvfb is needed to hand X11's options to Qt's X11 platform");
+        QProcess server;
+        server.start(xvfb, { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("640x480x24") });
+        const auto stop = qScopeGuard([&server]() {
+            server.terminate();
+            server.waitForFinished(5000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 20000);
+        display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
+        QList<QStringList> x11;
+        for (const QStringList& option : leftOffscreen)
+            x11.append(option.first().endsWith(QLatin1String("display")) ? QStringList { option.first(), display } : option);
+        QStringList leftX11;
+        for (const QStringList& option : optionsLeftBy(QStringLiteral("xcb"), x11))
+            leftX11.append(option.join(QLatin1Char(' ')));
+        QVERIFY2(leftX11.isEmpty(), qPrintable(QStringLiteral("left on X11: ") + leftX11.join(QStringLiteral(", "))));
+    }
+
 private:
+    // A value each option takes without harm.
+    QString valueFor(const QString& name) const
+    {
+        if (name == QLatin1String("platform"))
+            return QStringLiteral("offscreen");
+        if (name == QLatin1String("style"))
+            return QStringLiteral("fusion");
+        if (name == QLatin1String("qmljsdebugger"))
+            return QStringLiteral("port:0");
+        if (name == QLatin1String("display"))
+            return display;
+        return QStringLiteral("/nonexistent/velto-test");
+    }
+
+    // The options, each followed by a URL, that an application object on the platform leaves in
+    // the command line. Fails when it takes a URL or part of an option, or when InstanceLink would
+    // not let them all pass.
+    QList<QStringList> optionsLeftBy(const QString& platform, const QList<QStringList>& options)
+    {
+        QStringList arguments { QStringLiteral("velto"), QStringLiteral("-platform"), platform };
+        if (platform == QLatin1String("xcb"))
+            arguments << QStringLiteral("-display") << display;
+        QList<QUrl> urls;
+        for (qsizetype i = 0; i < options.size(); ++i) {
+            urls.append(QUrl(QStringLiteral("velto-test://after/%1").arg(i)));
+            arguments << options.at(i) << urls.last().toString();
+        }
+        if (InstanceLink::otherArguments(arguments) != QStringList() || InstanceLink::urlArguments(arguments) != urls) {
+            QTest::qFail(qPrintable(InstanceLink::otherArguments(arguments).join(QLatin1Char(' '))), __FILE__, __LINE__);
+            return {};
+        }
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), QStringList { QStringLiteral("--qt-takes") } + arguments.mid(1));
+        if (!child.waitForFinished(30000) || child.exitCode() != 0) {
+            QTest::qFail(qPrintable(QString::fromLocal8Bit(child.readAllStandardError())), __FILE__, __LINE__);
+            return {};
+        }
+        QStringList left = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        left = left.mid(2); // the program and the marker
+        QList<QStringList> leftOptions;
+        for (qsizetype i = 0; i < options.size(); ++i) {
+            if (!left.isEmpty() && left.first() == options.at(i).first()) {
+                if (left.mid(0, options.at(i).size()) != options.at(i))
+                    break;
+                leftOptions.append(options.at(i));
+                left = left.mid(options.at(i).size());
+            }
+            if (left.isEmpty() || left.first() != urls.at(i).toString()) {
+                QTest::qFail(qPrintable(QStringLiteral("%1 on %2 took %3").arg(options.at(i).join(QLatin1Char(' ')),
+                                 platform, urls.at(i).toString())),
+                    __FILE__, __LINE__);
+                return {};
+            }
+            left.removeFirst();
+        }
+        if (!left.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("left on %1: %2").arg(platform, left.join(QLatin1Char(' ')))), __FILE__,
+                __LINE__);
+        return leftOptions;
+    }
+
+    // The options Qt's help lists (without dashes; "name=" for those with a value).
+    static QStringList qtHelpOptions()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--qt-help") });
+        if (!child.waitForFinished(30000))
+            return {};
+        static const QRegularExpression line(QStringLiteral("^  (?:-\\w, )?--([\\w-]+)( <)?"));
+        QStringList options;
+        for (const QString& text : QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = line.match(text);
+            if (match.hasMatch() && !match.captured(1).startsWith(QLatin1String("help")))
+                options.append(match.captured(1) + (match.hasCaptured(2) ? QStringLiteral("=") : QString()));
+        }
+        return options;
+    }
+
     QString root() const { return roots.path(); }
     QString socketPath() const { return InstanceLink::serverPath(root()); }
 
@@ -479,7 +613,29 @@ private:
 
     QTemporaryDir runtime;
     QTemporaryDir roots;
+    // The X display the X11 options are tried on.
+    QString display = QStringLiteral(":0");
 };
 
-QTEST_GUILESS_MAIN(TestInstanceLink)
+int main(int argc, char* argv[])
+{
+    // As a child: an application object takes its options out of this command line, and what is
+    // left is printed one a line; or Qt's help lists its own options.
+    if (argc > 1 && qstrcmp(argv[1], "--qt-takes") == 0) {
+        QApplication app(argc, argv);
+        for (const QString& argument : QCoreApplication::arguments())
+            std::printf("%s\n", qPrintable(argument));
+        return 0;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--qt-help") == 0) {
+        QApplication app(argc, argv);
+        QCommandLineParser parser;
+        parser.addHelpOption();
+        parser.process({ QCoreApplication::applicationFilePath(), QStringLiteral("--help-all") });
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestInstanceLink test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_instancelink.moc"

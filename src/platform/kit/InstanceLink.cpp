@@ -243,30 +243,20 @@ bool isUrlArgument(const QString& argument, QUrl* url)
     *url = QUrl(argument, QUrl::StrictMode);
     return url->isValid();
 }
-// How many of the arguments from index i on are one of Qt's own options (with its value) that the
-// application object takes out of the command line: QGuiApplication's, its X11 platform's and
-// QApplication's, each also written with two dashes. 0 for any other argument.
+// How many of the arguments from index i on are one of Qt's own options (with its value). 0 for any
+// other argument.
 qsizetype qtOptionLength(const QStringList& arguments, qsizetype i)
 {
-    static const QStringList flags { QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
-        QStringLiteral("widgetcount"), QStringLiteral("testability"), QStringLiteral("qdevel") };
-    static const QStringList withValue { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
-        QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
-        QStringLiteral("qwindowicon"), QStringLiteral("qwindowtitle"), QStringLiteral("geometry"),
-        QStringLiteral("title"), QStringLiteral("icon"), QStringLiteral("display"), QStringLiteral("name"),
-        QStringLiteral("visual"), QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("session"),
-        QStringLiteral("qmljsdebugger") };
-    static const QStringList withJoinedValue { QStringLiteral("style="), QStringLiteral("stylesheet="),
-        QStringLiteral("qmljsdebugger=") };
+    const InstanceLink::QtOptions& options = InstanceLink::qtOptions();
     const QString& argument = arguments.at(i);
     if (!argument.startsWith(QLatin1Char('-')))
         return 0;
     const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
-    if (flags.contains(name))
+    if (options.flags.contains(name))
         return 1;
-    if (withValue.contains(name))
+    if (options.withValue.contains(name))
         return qMin<qsizetype>(2, arguments.size() - i);
-    for (const QString& prefix : withJoinedValue)
+    for (const QString& prefix : options.withJoinedValue)
         if (name.startsWith(prefix))
             return 1;
     return 0;
@@ -299,6 +289,23 @@ InstanceLink::~InstanceLink()
 {
     close();
     closeFd(lockFd);
+}
+
+const InstanceLink::QtOptions& InstanceLink::qtOptions()
+{
+    // tst_instancelink hands each to a real application object, and compares them with the options
+    // Qt lists in its help.
+    static const QtOptions options {
+        { QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("widgetcount"),
+            QStringLiteral("testability"), QStringLiteral("qdevel") },
+        { QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+            QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+            QStringLiteral("qwindowtitle"), QStringLiteral("geometry"), QStringLiteral("title"), QStringLiteral("icon"),
+            QStringLiteral("display"), QStringLiteral("name"), QStringLiteral("visual"), QStringLiteral("style"),
+            QStringLiteral("stylesheet"), QStringLiteral("session"), QStringLiteral("qmljsdebugger") },
+        { QStringLiteral("style="), QStringLiteral("stylesheet="), QStringLiteral("qmljsdebugger=") },
+    };
+    return options;
 }
 
 QString InstanceLink::serverPath(const QString& dataRoot)

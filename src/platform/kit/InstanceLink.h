@@ -52,6 +52,14 @@ public:
     // options (-platform, -display...) and their values are neither.
     [[nodiscard]] static QList<QUrl> urlArguments(const QStringList& arguments);
     [[nodiscard]] static QStringList otherArguments(const QStringList& arguments);
+    // Qt's own options that the application object takes out of the command line (QGuiApplication's,
+    // its X11 platform's and QApplication's), without their dash; each may also be written with two.
+    struct QtOptions {
+        QStringList flags; // stand alone: -reverse
+        QStringList withValue; // take the next argument: -platform offscreen
+        QStringList withJoinedValue; // carry it after "=": -style=fusion
+    };
+    [[nodiscard]] static const QtOptions& qtOptions();
 
     // Claims the data root for this program until it ends, making its folder "instance" (0700) when
     // absent. False only when another program holds it; when no claim can be made (no owner-only

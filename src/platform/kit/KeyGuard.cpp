@@ -1,5 +1,7 @@
 #include "platform/kit/KeyGuard.h"
 
+#include "platform/kit/HeldKeys.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -13,81 +15,6 @@ QList<KeyGuard*>& engagedGuards()
     static QList<KeyGuard*> list;
     return list;
 }
-
-// What the keyboard has done lately: a held key's repeats told from new presses, and the key that
-// pressed an overlay's button, whose repeats go nowhere until it is pressed anew.
-//
-// The X server repeats a held key as a release and a press with one time stamp. Qt marks the pair
-// as a repeat only when the press has already arrived as it reads the release; on a busy machine
-// it has not, and the repeat comes unmarked. So a press of the key last released at the same time
-// stamp, after it had been down longer than a repeat delay, is a repeat as well.
-class HeldKeys : public QObject {
-public:
-    // Below the shortest repeat delay desktops offer.
-    static constexpr quint64 repeatDelayFloorMs = 150;
-
-    // Watching the application's keys from the first call on.
-    static HeldKeys& shared()
-    {
-        static HeldKeys keys;
-        QCoreApplication* application = QCoreApplication::instance();
-        if (application && keys.watched != application) {
-            keys.watched = application;
-            application->installEventFilter(&keys);
-        }
-        return keys;
-    }
-
-    // Takes note of a key event; true when it is a press or a release of a held key's repeat.
-    bool isRepeat(const QEvent* event)
-    {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
-            return false;
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        if (type == QEvent::KeyRelease) {
-            // Only a key held past the server's repeat delay repeats (a quick press and release,
-            // as a test or a tool sends them, shares its time stamp with what follows); one pressed
-            // before anything was watched may have been.
-            const bool held = pressedKey == 0
-                || (key->key() == pressedKey && key->timestamp() >= pressedAt + repeatDelayFloorMs);
-            releasedKey = held ? key->key() : 0;
-            releasedAt = key->timestamp();
-            return key->isAutoRepeat();
-        }
-        const bool repeat = key->isAutoRepeat() || (key->key() == releasedKey && key->timestamp() == releasedAt);
-        if (!repeat) {
-            pressedKey = key->key();
-            pressedAt = key->timestamp();
-            // A new press: the key held before has been let go (the server repeats the last one).
-            dropped = 0;
-        }
-        return repeat;
-    }
-
-    // From now on the key's repeats reach nothing, until a new press.
-    void drop(int key) { dropped = key; }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        Q_UNUSED(object)
-        const int held = dropped;
-        if (!isRepeat(event) || static_cast<const QKeyEvent*>(event)->key() != held)
-            return false;
-        event->accept();
-        return true;
-    }
-
-private:
-    QPointer<QCoreApplication> watched;
-    // The last new press, and the last release of a key that had been down a while.
-    int pressedKey = 0;
-    quint64 pressedAt = 0;
-    int releasedKey = 0;
-    quint64 releasedAt = 0;
-    int dropped = 0;
-};
 } // namespace
 
 KeyGuard::KeyGuard(QWidget* overlay)

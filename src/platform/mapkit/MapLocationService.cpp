@@ -48,7 +48,10 @@ std::unique_ptr<PositionSource> fromModule(const QString& choice)
 MapLocationService::MapLocationService(QObject* parent)
     : QObject(parent)
     , location(std::make_shared<MapUserLocation>())
+    , answerDeadline(new QTimer(this))
 {
+    answerDeadline->setSingleShot(true);
+    connect(answerDeadline, &QTimer::timeout, this, &MapLocationService::answerDeadlinePassed);
 }
 
 MapLocationService::~MapLocationService() = default;
@@ -107,12 +110,14 @@ void MapLocationService::openSource()
     source->setErrorHandler([this](const QString& reason) {
         if (!started)
             return;
+        answerDeadline->stop();
         // A source that cannot deliver (no permission, no device) leaves the rider at the default
         // centre unless a position came already.
         qWarning("location: %s", qPrintable(reason));
         if (!location->hasFix())
             fallBackToDefaultCentre();
     });
+    answerDeadline->start(answerDeadlineMs);
     source->start();
 }
 
@@ -122,6 +127,7 @@ void MapLocationService::stopUserLocationService()
         return;
     started = false;
     location->updating = false;
+    answerDeadline->stop();
     if (source) {
         source->stop();
         // Stopping may come from inside one of the source's own reports (which look at started):
@@ -134,11 +140,23 @@ void MapLocationService::positionUpdated(const PositionSource::Position& positio
 {
     if (!started)
         return;
+    answerDeadline->stop();
     location->coordinate = { position.latitude, position.longitude };
     location->horizontalAccuracy = position.horizontalAccuracy;
     location->timestamp = position.timestamp;
     if (delegate)
         delegate->didUpdateUserLocation(location);
+}
+
+void MapLocationService::answerDeadlinePassed()
+{
+    // A platform source without its service (no session bus, no positioning daemon) may neither
+    // answer nor fail: it goes on, and a position that comes later is used.
+    qWarning("location: no position and no error from the source within %s s; the rider stands at the city's "
+             "centre until a position comes",
+        qPrintable(QString::number(answerDeadlineMs / 1000.0)));
+    if (started && !location->hasFix())
+        fallBackToDefaultCentre();
 }
 
 void MapLocationService::fallBackToDefaultCentre()
