@@ -5,15 +5,9 @@
 namespace {
 // Lines watched at once; past this many the oldest run ends.
 constexpr qsizetype kMaxRuns = 16;
-int quietWindowMs = 2000;
 } // namespace
 
-void RepeatLog::setQuietWindowMs(int ms)
-{
-    quietWindowMs = ms;
-}
-
-RepeatLog::RepeatLog(QObject* parent)
+RepeatLog::RepeatLog(int quietWindowMs, QObject* parent)
     : QObject(parent)
     , quietMs(quietWindowMs)
 {

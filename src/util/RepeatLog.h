@@ -14,10 +14,8 @@
 // line itself, or by a key given with it (then lines of the same key count as its repeats).
 class RepeatLog : public QObject {
 public:
-    // The quiet window of logs made from now on (2 s unless a test sets a shorter one).
-    static void setQuietWindowMs(int ms);
-
-    explicit RepeatLog(QObject* parent = nullptr);
+    // quietWindowMs: how long a line must stay away for its run to end.
+    explicit RepeatLog(int quietWindowMs = 2000, QObject* parent = nullptr);
     ~RepeatLog() override;
 
     // Whether the line (or key) is being repeated now: then it is counted, and the caller logs

@@ -6,7 +6,6 @@
 #include "LoopbackHttpServer.h"
 #include "platform/web/WebEngineLoader.h"
 #include "platform/web/WebView.h"
-#include "util/RepeatLog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +28,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -113,7 +113,11 @@ private Q_SLOTS:
     void newWindowsOpenInThePage();
     void scriptDialogs_data();
     void scriptDialogs();
+    void viewGoesWhileADialogIsOpen_data();
+    void viewGoesWhileADialogIsOpen();
     void consoleFloodIsLoggedOnce();
+    void consoleIsBoundedAsAWhole();
+    void endedRendererShowsTheNotice();
 
 private:
     // Makes a page view of the module, shown at 320 x 480, whose handler refuses "/pay.do".
@@ -133,8 +137,6 @@ void TestEnginePage::initTestCase()
     // The application installs Qt's Chinese translations at start; the menu must keep them.
     QVERIFY(translator.load(QStringLiteral("qtwebengine_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QCoreApplication::installTranslator(&translator);
-    // A run of the page's console messages ends after this long without one.
-    RepeatLog::setQuietWindowMs(300);
 }
 
 std::unique_ptr<WebView> TestEnginePage::makeView()
@@ -480,28 +482,42 @@ void TestEnginePage::onlyWebAddressesLoad()
 // that replace the page (location.replace, the location set while the frame loads, a sandboxed
 // frame allowed to navigate the page, a replace to an address of the page's server that redirects
 // on) are reported by the engine as redirects of the page's own load: the handler must hear who
-// started them. The page's own replace and link still count as the page's.
+// started them, also when they come while the page's own request is out (a frame told by
+// beforeunload that the page's slow link is being followed). The page's own replace and link, and
+// a server's redirect of the application's load, still count as the page's.
 void TestEnginePage::scriptRedirectsTellWhoStartedThem_data()
 {
     QTest::addColumn<QByteArray>("page"); // the business page's body; FRAME is the other origin's frame
     QTest::addColumn<QByteArray>("frame"); // the frame's script; PAY is the payment address
     QTest::addColumn<bool>("byThePage"); // whether the payment request is the business page's own
+    QTest::addColumn<QByteArray>("then"); // what the application loads once the page's title is "ready"
     const QByteArray framed = "<iframe src='FRAME'></iframe>";
+    // Once the page is left, the frame loads a page of its own, which replaces the page.
+    const QByteArray onLeaving = "if (location.search == '?then') { top.location.replace('PAY'); } else {"
+                                 "  addEventListener('beforeunload', function() {"
+                                 "    setTimeout(function() { location.href = '?then'; }, 200); });"
+                                 "  parent.postMessage('ready', '*'); }";
+    const QByteArray whenReady = "<script>window.onmessage = function() { document.title = 'ready';"
+                                 "  var link = document.getElementById('l'); if (link) link.click(); };</script>";
     QTest::newRow("frame: top.location.replace")
-        << framed << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false;
-    QTest::newRow("frame: top.location set while it loads") << framed << QByteArray("top.location = 'PAY';") << false;
+        << framed << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false << QByteArray();
+    QTest::newRow("frame: top.location set while it loads") << framed << QByteArray("top.location = 'PAY';") << false << QByteArray();
     QTest::newRow("sandboxed frame allowed to navigate the page")
         << QByteArray("<iframe sandbox='allow-scripts allow-top-navigation' src='FRAME'></iframe>")
-        << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false;
+        << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false << QByteArray();
     QTest::newRow("frame: replace to the page's server, redirected on")
-        << framed << QByteArray("setTimeout(function() { top.location.replace('REDIRECT'); }, 300);") << false;
+        << framed << QByteArray("setTimeout(function() { top.location.replace('REDIRECT'); }, 300);") << false << QByteArray();
     QTest::newRow("the page's own replace")
         << QByteArray("<script>setTimeout(function() { location.replace('PAY'); }, 300);</script>") << QByteArray()
-        << true;
+        << true << QByteArray();
     QTest::newRow("the page's own link")
         << QByteArray("<a id='l' href='PAY'>pay</a>"
                       "<script>setTimeout(function() { document.getElementById('l').click(); }, 300);</script>")
-        << QByteArray() << true;
+        << QByteArray() << true << QByteArray();
+    QTest::newRow("frame: replace while the page's slow link loads")
+        << QByteArray("<a id='l' href='SLOW'>slow</a>" + framed + whenReady) << onLeaving << false << QByteArray();
+    QTest::newRow("the application's load, redirected by the server")
+        << QByteArray("<script>document.title = 'ready';</script>") << QByteArray() << true << QByteArray("REDIRECT");
 }
 
 void TestEnginePage::scriptRedirectsTellWhoStartedThem()
@@ -509,23 +525,34 @@ void TestEnginePage::scriptRedirectsTellWhoStartedThem()
     QFETCH(QByteArray, page);
     QFETCH(QByteArray, frame);
     QFETCH(bool, byThePage);
+    QFETCH(QByteArray, then);
     LoopbackHttpServer business;
     LoopbackHttpServer other;
     const QByteArray pay = business.baseUrl().toLatin1() + "pay.do?orderId=EVIL&payAmount=999";
+    const auto addresses = [&business, &pay](QByteArray text) {
+        return text.replace("PAY", pay)
+            .replace("REDIRECT", business.baseUrl().toLatin1() + "redirect")
+            .replace("SLOW", business.baseUrl().toLatin1() + "slow");
+    };
     business.setRedirect("/redirect", pay);
-    business.setReplier([&](const LoopbackHttpServer::Request&) {
-        return html("<html><head><title>business</title></head><body>"
-            + QByteArray(page).replace("FRAME", other.baseUrl().toLatin1() + "frame").replace("PAY", pay)
-            + "</body></html>");
+    business.setReplier([&](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Reply reply
+            = html("<html><head><title>business</title></head><body>"
+                + addresses(page).replace("FRAME", other.baseUrl().toLatin1() + "frame") + "</body></html>");
+        if (request.target == "/slow")
+            reply.delayMs = 3000;
+        return reply;
     });
     other.setReplier([&](const LoopbackHttpServer::Request&) {
-        return html("<html><body>partner<script>"
-            + QByteArray(frame).replace("PAY", pay).replace("REDIRECT", business.baseUrl().toLatin1() + "redirect")
-            + "</script></body></html>");
+        return html("<html><body>partner<script>" + addresses(frame) + "</script></body></html>");
     });
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
     view->loadUrl(QUrl(business.baseUrl() + QStringLiteral("start")));
+    if (!then.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("ready"), 60000);
+        view->loadUrl(QUrl(QString::fromLatin1(addresses(then))));
+    }
     const auto isPay = [](const WebNavigationRequest& r) { return r.url.path() == QLatin1String("/pay.do"); };
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(asked.begin(), asked.end(), isPay), 60000);
     const QUrl businessOrigin = QUrl(business.baseUrl()).adjusted(QUrl::RemovePath);
@@ -582,34 +609,44 @@ void TestEnginePage::newWindowsOpenInThePage()
     QCOMPARE(next->initiator, QUrl(QStringLiteral("null")));
 }
 
-// A page's dialogs: in Chinese, the second in a row offers to stop the page's dialogs (taken here),
-// and then no more show; a confirm and a prompt give the rider's answers; a frame of another
-// origin shows none. Dialogs are modal: a timer answers each while it shows.
+// A page's dialogs: in Chinese, the second in a row offers to stop the document's dialogs (taken
+// here), and then no more show, also when the page changes its address between them
+// (history.pushState); another document shows its own; a confirm and a prompt give the rider's
+// answers; a frame of another origin shows none. Dialogs are modal: a timer answers each while it
+// shows.
 void TestEnginePage::scriptDialogs_data()
 {
     QTest::addColumn<QByteArray>("page"); // the page's script; FRAME is a frame of another origin
     QTest::addColumn<QByteArray>("frame"); // that frame's script
-    QTest::addColumn<int>("shown");
+    QTest::addColumn<QList<bool>>("offered"); // for each dialog shown, whether it offered to stop
     QTest::addColumn<QString>("title"); // the page's title at the end
     QTest::newRow("a page's alerts in a row")
         << QByteArray("for (var i = 0; i < 6; ++i) alert('第' + i + '条'); document.title = 'done';") << QByteArray()
-        << 2 << QStringLiteral("done");
+        << QList<bool> { false, true } << QStringLiteral("done");
+    QTest::newRow("a page's alerts in a row, its address changed between them")
+        << QByteArray("for (var i = 0; i < 6; ++i) { history.pushState({}, '', '/step' + i); alert('第' + i + '条'); }"
+                      "document.title = 'done';")
+        << QByteArray() << QList<bool> { false, true } << QStringLiteral("done");
+    QTest::newRow("another document after the dialogs were stopped")
+        << QByteArray("if (location.pathname == '/next') { alert('下一页'); document.title = 'next'; }"
+                      "else { for (var i = 0; i < 3; ++i) alert('第' + i + '条'); location.href = '/next'; }")
+        << QByteArray() << QList<bool> { false, true, false } << QStringLiteral("next");
     QTest::newRow("a page's confirm and prompt")
-        << QByteArray("document.title = confirm('确认？') + ',' + prompt('输入', '默认');") << QByteArray() << 2
-        << QStringLiteral("true,默认");
+        << QByteArray("document.title = confirm('确认？') + ',' + prompt('输入', '默认');") << QByteArray()
+        << QList<bool> { false, true } << QStringLiteral("true,默认");
     QTest::newRow("a frame of another origin")
         << QByteArray("window.onmessage = function(e) { document.title = e.data; };"
                       "document.body.innerHTML = \"<iframe src='FRAME'></iframe>\";")
         << QByteArray("alert('合作方'); var c = confirm('合作方'); var p = prompt('合作方', 'x');"
                       "parent.postMessage('frame:' + c + ',' + p, '*');")
-        << 0 << QStringLiteral("frame:false,null");
+        << QList<bool>() << QStringLiteral("frame:false,null");
 }
 
 void TestEnginePage::scriptDialogs()
 {
     QFETCH(QByteArray, page);
     QFETCH(QByteArray, frame);
-    QFETCH(int, shown);
+    QFETCH(QList<bool>, offered);
     QFETCH(QString, title);
     LoopbackHttpServer server;
     LoopbackHttpServer other;
@@ -647,11 +684,75 @@ void TestEnginePage::scriptDialogs()
     answer.start();
     view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 60000);
-    QCOMPARE(offeredStop.size(), shown);
-    if (shown > 0) {
-        QCOMPARE(offeredStop, (QList<bool> { false, true }));
+    QCOMPARE(offeredStop, offered);
+    if (!offered.isEmpty())
         QVERIFY2(buttons.contains(QStringLiteral("确定")), qPrintable(buttons.join(' ')));
+}
+
+// A page that shows a dialog again 300 ms after each one closes, or a file chooser, whose view goes
+// while it is open or as it closes (as the screen goes at the end of the back animation, inside the
+// dialog's loop): the dialog goes with it, nothing is freed under its loop, and pages go on loading.
+void TestEnginePage::viewGoesWhileADialogIsOpen_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("asItCloses"); // the view goes right after the dialog is answered
+    const QByteArray again = "<script>function again() { setTimeout(function() { DIALOG; again(); }, 300); } again();</script>";
+    QTest::newRow("alert") << QByteArray(again).replace("DIALOG", "alert('又一条')") << false;
+    QTest::newRow("alert, as it closes") << QByteArray(again).replace("DIALOG", "alert('又一条')") << true;
+    QTest::newRow("confirm") << QByteArray(again).replace("DIALOG", "confirm('确认？')") << false;
+    QTest::newRow("prompt") << QByteArray(again).replace("DIALOG", "prompt('输入', '默认')") << false;
+    QTest::newRow("file chooser") << QByteArray("<input type='file' style='display:block;width:300px;height:200px;"
+                                                "background:#8cf;border:0'>")
+                                  << false;
+}
+
+void TestEnginePage::viewGoesWhileADialogIsOpen()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, asItCloses);
+    LoopbackHttpServer server;
+    server.setReplier([&body](const LoopbackHttpServer::Request&) {
+        return html("<html><head><title>dialogs</title></head><body style='margin:0'>" + body + "</body></html>");
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    // Dialogs run their own loops: a timer closes the first script dialog and then lets the view go.
+    const bool script = !body.contains("type='file'");
+    int answered = 0;
+    QPointer<QDialog> shown;
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, this, [&]() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (!dialog || !dialog->isVisible() || !view)
+                continue;
+            if (script && answered++ == 0) {
+                dialog->accept();
+                return;
+            }
+            shown = dialog;
+            if (asItCloses)
+                dialog->accept();
+            view.reset();
+            return;
+        }
+    });
+    watch.start();
+    if (!script) {
+        QVERIFY(waitForLinkPage(view.get()));
+        QTest::mouseClick(view->findChild<QWebEngineView*>()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     }
+    QTRY_VERIFY_WITH_TIMEOUT(!view, 60000);
+    QTRY_VERIFY(!shown);
+    watch.stop();
+
+    view = makeView();
+    QVERIFY(view);
+    server.setReplier([](const LoopbackHttpServer::Request&) { return html("<html><head><title>after</title></head></html>"); });
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("after")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("after"), 30000);
 }
 
 // A frame writing 5 KB to the console again and again: logged once, shortened, then with its count.
@@ -680,6 +781,56 @@ void TestEnginePage::consoleFloodIsLoggedOnce()
     QVERIFY2(lines.last().endsWith(QStringLiteral("(299 more times)")), qPrintable(lines.last().right(100)));
     for (const QString& line : lines)
         QVERIFY2(line.size() < 600, qPrintable(line.left(100)));
+}
+
+// A page that gives each console message a source of its own ("//# sourceURL="), so that no run of
+// one source is repeated: the page's lines are bounded as a whole, and the rest counted.
+void TestEnginePage::consoleIsBoundedAsAWhole()
+{
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request&) {
+        return html("<html><head><title>start</title></head><body><script>var text = 'FLOOD' + 'x'.repeat(5000);"
+                    "for (var i = 0; i < 300; ++i)"
+                    "  eval('console.error(text + ' + i + ')\\n//# sourceURL=http://h' + i + '.example/s.js');"
+                    "document.title = 'written';</script></body></html>");
+    });
+    LogCapture log;
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("written"), 60000);
+    const QString more = QStringLiteral("web: page console: more messages than are logged");
+    QTRY_VERIFY_WITH_TIMEOUT(log.lines.filter(more + QStringLiteral(" (")).size() == 1, 30000);
+    QVERIFY2(log.lines.filter(QStringLiteral("FLOOD")).size() <= 20, qPrintable(QString::number(log.lines.size())));
+    QVERIFY2(log.lines.filter(more).size() == 2, qPrintable(log.lines.filter(more).join('\n')));
+}
+
+// A page whose renderer ends (out of memory, crashed, killed): not a black page, but the notice of a
+// page that could not be fetched, reported as a failed load; a page loaded afterwards shows.
+void TestEnginePage::endedRendererShowsTheNotice()
+{
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request& request) {
+        return html("<html><head><title>" + request.target.mid(1) + "</title></head></html>");
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    QSignalSpy failed(view.get(), &WebView::loadFailed);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("first")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("first"), 60000);
+    QWebEnginePage* page = pageOf(view.get());
+    QTRY_VERIFY(page->renderProcessPid() > 0);
+    QCOMPARE(::kill(pid_t(page->renderProcessPid()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 30000);
+    QVERIFY2(failed.first().first().toString().startsWith(QStringLiteral("renderer killed")),
+        qPrintable(failed.first().first().toString()));
+    auto* notice = view->findChild<QLabel*>(QStringLiteral("webUnavailable"));
+    QVERIFY(notice);
+    QTRY_VERIFY(notice->isVisible());
+
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("second")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("second"), 30000);
+    QTRY_VERIFY(!notice->isVisible());
 }
 
 // As the application starts: the engine's flags are set before the application object.

@@ -7,17 +7,20 @@
 
 #include <memory>
 
+namespace {
+// A run ends after this long without its line (2 s in the application).
+constexpr int kQuietMs = 100;
+} // namespace
+
 class TestRepeatLog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { RepeatLog::setQuietWindowMs(100); }
-
     // A run of the same line: logged once, its repeats counted, the count logged once it has
     // stayed away for the quiet window; after that it is logged again.
     void runIsLoggedOnceWithItsCount()
     {
         LogCapture log;
-        RepeatLog repeats;
+        RepeatLog repeats(kQuietMs);
         QVERIFY(!repeats.repeats(QStringLiteral("refused")));
         repeats.warn(QStringLiteral("refused"));
         for (int i = 0; i < 3; ++i)
@@ -36,7 +39,7 @@ private Q_SLOTS:
     void keyedRunsAndTheEnd()
     {
         LogCapture log;
-        auto repeats = std::make_unique<RepeatLog>();
+        auto repeats = std::make_unique<RepeatLog>(kQuietMs);
         repeats->warn(QStringLiteral("message 1"), QStringLiteral("source"));
         QVERIFY(repeats->repeats(QStringLiteral("source")));
         QVERIFY(!repeats->repeats(QStringLiteral("message 1")));

@@ -7,11 +7,10 @@
 #include <QVBoxLayout>
 
 namespace {
-// What a log line shows of an address: no query, fragment or user name.
-QUrl shown(const QUrl& url)
-{
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-}
+// The page's console as a whole logs at most this many lines in this long; past them, its
+// messages are only counted.
+constexpr int kConsoleLines = 20;
+constexpr qint64 kConsoleWindowMs = 10000;
 } // namespace
 
 ModuleWebView* ModuleWebView::create(WebEngineBackend::CreateFunction createBackend, QWidget* parent)
@@ -43,7 +42,7 @@ void ModuleWebView::loadUrl(const QUrl& url)
     // Only web addresses, whoever gave them: other schemes reach local files or the engine's own
     // pages (chrome:, view-source:), some of which end the process.
     if (!WebAddress::isFetchable(url)) {
-        qWarning("web: not a web address, not opened: %s", shown(url).toEncoded().left(200).constData());
+        qWarning("web: not a web address, not opened: %s", WebAddress::shown(url).toEncoded().left(200).constData());
         showUnavailable();
         Q_EMIT loadFinished(false);
         return;
@@ -119,17 +118,29 @@ void ModuleWebView::backendUrlChanged(const QUrl& url)
 void ModuleWebView::backendConsoleMessage(const QString& message, int line, const QUrl& source)
 {
     // A page may write without end, and write much: the messages of one script origin are one run,
-    // and only the first part of a message is kept.
+    // and only the first part of a message is kept. A page can give each message a source of its
+    // own ("//# sourceURL="), so the page's lines are bounded as a whole too.
     constexpr qsizetype kShownLength = 200;
-    const QString key = QStringLiteral("console ") + shown(source).adjusted(QUrl::RemovePath).toString();
+    const QUrl from = WebAddress::shown(source);
+    const QString key = QStringLiteral("console ") + from.adjusted(QUrl::RemovePath).toString();
     if (consoleLog.repeats(key))
         return;
+    if (!consoleWindow.isValid() || consoleWindow.elapsed() >= kConsoleWindowMs) {
+        consoleWindow.start();
+        consoleLines = 0;
+    }
+    if (consoleLines >= kConsoleLines) {
+        const QString pageKey = QStringLiteral("console page");
+        if (!consoleLog.repeats(pageKey))
+            consoleLog.warn(QStringLiteral("web: page console: more messages than are logged"), pageKey);
+        return;
+    }
+    ++consoleLines;
     QString text = message.left(kShownLength);
     if (message.size() > kShownLength)
         text += QStringLiteral("...");
     consoleLog.warn(QStringLiteral("web: page console (%1:%2): %3")
-                        .arg(shown(source).toString().left(kShownLength))
-                        .arg(line)
-                        .arg(text.replace(QLatin1Char('\n'), QLatin1Char(' '))),
+                        .arg(from.toString().left(kShownLength), QString::number(line),
+                            text.replace(QLatin1Char('\n'), QLatin1Char(' '))),
         key);
 }

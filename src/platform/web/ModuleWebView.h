@@ -5,6 +5,7 @@
 #include "platform/web/WebView.h"
 #include "util/RepeatLog.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <memory>
@@ -43,6 +44,9 @@ private:
 
     std::unique_ptr<WebEngineBackend> backend;
     QPointer<QLabel> unavailable;
-    // The page's console messages: a source that keeps writing is logged once, then its count.
+    // The page's console messages: a source that keeps writing is logged once, then its count; the
+    // lines logged since the console's window began.
     RepeatLog consoleLog;
+    QElapsedTimer consoleWindow;
+    int consoleLines = 0;
 };

@@ -3,6 +3,7 @@
 // simulated payment app answers, and the success or failure page shows.
 #include "DevServer.h"
 #include "LogCapture.h"
+#include "LoopbackHttpServer.h"
 #include "RootHarness.h"
 #include "TestHome.h"
 
@@ -16,7 +17,6 @@
 #include "platform/web/WebView.h"
 #include "platform/wechat/WXApi.h"
 #include "screens/account/KSTWebViewController.h"
-#include "util/RepeatLog.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -78,9 +78,6 @@ KSTWebViewController* openPage(RootHarness& app, const QString& address)
 class TestKSTWebViewController : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // A run of refusals ends after half a second without one, not two.
-    void initTestCase() { RepeatLog::setQuietWindowMs(500); }
-
     // Which addresses become payments, which load (with the overlay or without), which are
     // refused; the business server is http://127.0.0.1:8080/. A payment starts only from the
     // business page's own main frame, not redirected from another host.
@@ -404,6 +401,86 @@ private Q_SLOTS:
         QVERIFY(!screen->isOverlayShown());
         QCOMPARE(view->title(), QStringLiteral("合作内容"));
         QVERIFY2(!log.has(QStringLiteral("error:")), qPrintable(log.lines.join('\n')));
+    }
+
+    // The page's own link to a slow page of the business server (its answer takes 3 s), and a frame
+    // of another origin that waits for the page to be left (beforeunload), loads a page of its own
+    // and replaces the page with a payment link or sends it a payment form: the engine reports that
+    // as a redirect while the page's request is out, like its server's. The frame pays nothing; the
+    // page's own link and its server's redirect still pay the page's order.
+    void frameCannotPayWhileThePageLoads_data()
+    {
+        QTest::addColumn<QByteArray>("frame"); // the frame's script once the page is left; none when empty
+        QTest::addColumn<QByteArray>("link"); // the page's link, which it follows once its frame is ready
+        QTest::addColumn<QString>("paid"); // the order paid; none when empty
+        const QByteArray replace = "top.location.replace('BUSINESSvltBusinessServer/aliPay/aliPay.do?orderId=VLTATTACKER&payAmount=999.00');";
+        const QByteArray form = "document.body.innerHTML = \"<form target='_top' method='get' "
+                                "action='BUSINESSvltBusinessServer/weChatPay/weChatPay.do'>"
+                                "<input name='prepay_id' value='wxATTACKER'></form>\"; document.forms[0].submit();";
+        const QByteArray own = "BUSINESSvltBusinessServer/aliPay/aliPay.do?orderId=VLTPAGE&payAmount=0.01";
+        QTest::newRow("Alipay: a frame replaces the page") << replace << QByteArray("BUSINESSslow.do") << QString();
+        QTest::newRow("WeChat Pay: a frame replaces the page")
+            << QByteArray("top.location.replace('BUSINESSvltBusinessServer/weChatPay/weChatPay.do?prepay_id=wxATTACKER');")
+            << QByteArray("BUSINESSslow.do") << QString();
+        QTest::newRow("WeChat Pay: a frame's form") << form << QByteArray("BUSINESSslow.do") << QString();
+        QTest::newRow("the page's own Alipay link") << replace << own << QStringLiteral("VLTPAGE");
+        QTest::newRow("the page's slow link, redirected to Alipay by its server")
+            << QByteArray() << QByteArray("BUSINESSslowpay.do") << QStringLiteral("VLTPAGE");
+    }
+
+    void frameCannotPayWhileThePageLoads()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(QByteArray, link);
+        QFETCH(QString, paid);
+        LoopbackHttpServer business;
+        LoopbackHttpServer other;
+        const QByteArray base = business.baseUrl().toLatin1();
+        business.setRedirect("/slowpay.do", base + "vltBusinessServer/aliPay/aliPay.do?orderId=VLTPAGE&payAmount=0.01");
+        business.setReplier([&](const LoopbackHttpServer::Request& request) {
+            LoopbackHttpServer::Reply reply;
+            reply.contentType = "text/html; charset=utf-8";
+            if (request.target == "/slow.do" || request.target == "/slowpay.do") {
+                reply.delayMs = 3000;
+                reply.body = "<html><head><title>slow</title></head></html>";
+                return reply;
+            }
+            const QByteArray framed = frame.isEmpty() ? QByteArray() : "<iframe src='" + other.baseUrl().toLatin1() + "frame'></iframe>";
+            reply.body = "<html><head><title>business</title></head><body><a id='l' href='" + QByteArray(link).replace("BUSINESS", base)
+                + "'>pay</a>" + framed
+                + "<script>function go() { document.getElementById('l').click(); }"
+                  "window.onmessage = go; if (!document.querySelector('iframe')) setTimeout(go, 300);</script></body></html>";
+            return reply;
+        });
+        other.setReplier([&](const LoopbackHttpServer::Request& request) {
+            LoopbackHttpServer::Reply reply;
+            reply.contentType = "text/html; charset=utf-8";
+            reply.body = request.target.endsWith("?then")
+                ? "<html><body><script>" + QByteArray(frame).replace("BUSINESS", base) + "</script></body></html>"
+                : QByteArray("<html><body>partner<script>addEventListener('beforeunload', function() {"
+                             "  setTimeout(function() { location.href = '?then'; }, 200); });"
+                             "parent.postMessage('ready', '*');</script></body></html>");
+            return reply;
+        });
+        RootHarness app(RootHarness::SecondLaunch, payConfig(base, true));
+        const QString before = AlipaySDK::defaultService().lastOrderString();
+        LogCapture log;
+        KSTWebViewController* screen = openPage(app, business.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/start.do"));
+        QVERIFY(screen->webView());
+        if (paid.isEmpty()) {
+            // The frame's payment is refused when it is decided; a payment would have started there.
+            QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("payment link refused: it was started by ")), 60000);
+            QVERIFY(!PaySheet::current());
+            QCOMPARE(AlipaySDK::defaultService().lastOrderString(), before);
+            QVERIFY(WXApi::lastPayReq().prepayId != QStringLiteral("wxATTACKER"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(PaySheet::current(), 60000);
+            const QString order = AlipaySDK::defaultService().lastOrderString();
+            QVERIFY2(order.contains(QStringLiteral("out_trade_no=\"%1\"").arg(paid)), qPrintable(order));
+            PaySheet::current()->choose(PaySheet::Cancelled);
+            QTRY_VERIFY(!AlertView::visibleAlerts().isEmpty());
+            AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+        }
     }
 
     // A business page's link to another host, which redirects back to the business server and on

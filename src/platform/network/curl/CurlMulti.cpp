@@ -4,8 +4,6 @@
 
 #include <QSocketNotifier>
 
-#include <algorithm>
-
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -69,7 +67,7 @@ curl_socket_t CurlMulti::openSocket(const curl_sockaddr& address)
 {
     const curl_socket_t socket = ::socket(address.family, address.socktype | SOCK_CLOEXEC, address.protocol);
     if (socket != CURL_SOCKET_BAD)
-        sockets.insert(socket);
+        sockets.insert(socket, -1);
     return socket;
 }
 
@@ -79,14 +77,19 @@ int CurlMulti::onCloseSocket(void* self, curl_socket_t socket)
     return ::close(socket);
 }
 
-bool CurlMulti::keptConnectionHoldsBytes(int localPort) const
+bool CurlMulti::keptConnectionHoldsBytes(int localPort)
 {
     // Connections to different servers may share a local port: any of them readable counts (at
     // worst the request goes on a new connection).
-    return std::any_of(sockets.begin(), sockets.end(), [localPort](curl_socket_t socket) {
-        pollfd readable { socket, POLLIN, 0 };
-        return localPortOf(socket) == localPort && poll(&readable, 1, 0) != 0;
-    });
+    bool holds = false;
+    for (auto socket = sockets.begin(); socket != sockets.end(); ++socket) {
+        if (*socket <= 0)
+            *socket = localPortOf(socket.key()); // 0 until the socket is connecting
+        pollfd readable { socket.key(), POLLIN, 0 };
+        if (*socket == localPort && poll(&readable, 1, 0) != 0)
+            holds = true;
+    }
+    return holds;
 }
 
 void CurlMulti::remove(CurlExchange* exchange)

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QTimer>
 
 #include <curl/curl.h>
@@ -35,7 +34,7 @@ public:
     [[nodiscard]] curl_socket_t openSocket(const curl_sockaddr& address);
     // Whether the connection of this local port, kept from an earlier exchange, has anything to
     // read before a request is sent on it: stray bytes after the last answer, or its end.
-    [[nodiscard]] bool keptConnectionHoldsBytes(int localPort) const;
+    [[nodiscard]] bool keptConnectionHoldsBytes(int localPort);
 
 private:
     struct Watch;
@@ -49,5 +48,5 @@ private:
     CURLM* multi;
     QTimer timer;
     QHash<CURL*, CurlExchange*> transfers;
-    QSet<curl_socket_t> sockets; // open, of this multi's connections
+    QHash<curl_socket_t, int> sockets; // open, of this multi's connections, with their local port once known
 };

@@ -1,6 +1,7 @@
 #include "EngineBackend.h"
 
 #include "EnginePage.h"
+#include "platform/network/WebAddress.h"
 #include "platform/web/WebEngineBackendClient.h"
 
 #include <QGuiApplication>
@@ -47,8 +48,7 @@ void prepareEngine()
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
     profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh"));
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* download) {
-        const QUrl shown = download->url().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-        qInfo("web: download refused: %s", shown.toEncoded().constData());
+        qInfo("web: download refused: %s", WebAddress::shown(download->url()).toEncoded().constData());
         download->cancel();
     });
 }
@@ -117,7 +117,16 @@ QString errorOf(const QWebEngineLoadingInfo& info)
 {
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
         return QStringLiteral("HTTP %1").arg(info.errorCode());
-    return QStringLiteral("%1 (%2)").arg(info.errorString()).arg(info.errorCode());
+    return QStringLiteral("%1 (%2)").arg(info.errorString(), QString::number(info.errorCode()));
+}
+
+// The error of a page whose renderer ended (ran out of memory, crashed, was killed).
+QString errorOf(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
+{
+    const char* how = status == QWebEnginePage::CrashedTerminationStatus ? "crashed"
+        : status == QWebEnginePage::KilledTerminationStatus              ? "killed"
+                                                                          : "ended";
+    return QStringLiteral("renderer %1 (exit code %2)").arg(QLatin1String(how), QString::number(exitCode));
 }
 } // namespace
 
@@ -145,17 +154,25 @@ EngineBackend::EngineBackend(QWidget* parent, WebEngineBackendClient* client)
                                client->backendLoadFailed(errorOf(info),
                                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain);
                        })
+                << QObject::connect(page, &QWebEnginePage::renderProcessTerminated,
+                       [client](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                           // The page is gone (black): shown as a page that could not be fetched.
+                           client->backendLoadFailed(errorOf(status, exitCode), false);
+                       })
                 << QObject::connect(page, &QWebEnginePage::titleChanged,
                        [client](const QString& title) { client->backendTitleChanged(title); })
                 << QObject::connect(
                        page, &QWebEnginePage::urlChanged, [client](const QUrl& url) { client->backendUrlChanged(url); });
 }
 
-// Nothing reaches the client once the backend goes; the page goes before its view.
+// Nothing reaches the client once the backend goes; the page goes before its view, and not under
+// a dialog of the page that is open now (they go once it has returned).
 EngineBackend::~EngineBackend()
 {
     for (const QMetaObject::Connection& connection : std::as_const(connections))
         QObject::disconnect(connection);
+    if (page->releaseAfterDialog(view))
+        return;
     delete page;
     delete view;
 }

@@ -3,9 +3,14 @@
 #include "platform/network/WebAddress.h"
 #include "platform/web/WebEngineBackendClient.h"
 
+#include <QFileDialog>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
@@ -39,13 +44,6 @@ QUrl withoutFragment(const QUrl& url)
     return url.adjusted(QUrl::RemoveFragment);
 }
 
-// The origin of an initiator ("scheme://host:port"); "null" for an opaque one, as browsers write it.
-QUrl originOf(const QUrl& initiator)
-{
-    if (initiator.isEmpty() || initiator.host().isEmpty())
-        return QUrl(QStringLiteral("null"));
-    return initiator.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-}
 
 // Dialogs closer together than this (from one closing to the next opening) come in a row.
 constexpr qint64 kDialogsInARowMs = 3000;
@@ -54,10 +52,26 @@ constexpr qint64 kDialogsInARowMs = 3000;
 // oldest are forgotten.
 constexpr qsizetype kMaxPending = 64;
 
-// What a log line shows of an address: no query, fragment or user name.
-QByteArray shown(const QUrl& url)
+// The file name patterns of the types a page's file field accepts (".png", "image/png", "image/*");
+// empty for any file.
+QString nameFilter(const QStringList& acceptedTypes)
 {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toEncoded();
+    const QMimeDatabase types;
+    QStringList patterns;
+    for (const QString& accepted : acceptedTypes) {
+        if (accepted.startsWith(QLatin1Char('.'))) {
+            patterns << QLatin1Char('*') + accepted;
+        } else if (accepted.endsWith(QLatin1String("/*"))) {
+            for (const QMimeType& type : types.allMimeTypes()) {
+                if (type.name().startsWith(accepted.chopped(1)))
+                    patterns << type.globPatterns();
+            }
+        } else {
+            patterns << types.mimeTypeForName(accepted).globPatterns();
+        }
+    }
+    patterns.removeDuplicates();
+    return patterns.join(QLatin1Char(' '));
 }
 } // namespace
 
@@ -69,18 +83,19 @@ EnginePage::EnginePage(WebEngineBackendClient* client, QObject* parent)
     // A page that cannot be fetched shows nothing of the engine's own (an English page with its
     // own buttons); the page view shows its notice instead.
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // Each document of the main frame says that it is there, from a world the page cannot reach.
+    QRandomGenerator* random = QRandomGenerator::system();
+    documentMark = QString::number(random->generate64(), 16) + QString::number(random->generate64(), 16);
+    QWebEngineScript announce;
+    announce.setName(QStringLiteral("velto-document"));
+    announce.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    announce.setWorldId(QWebEngineScript::ApplicationWorld);
+    announce.setRunsOnSubFrames(false);
+    announce.setSourceCode(QStringLiteral("console.info('%1');").arg(documentMark));
+    scripts().insert(announce);
     // The main frame's request is answered once its document commits or its load ends.
     QWebEnginePage* page = this;
-    QObject::connect(page, &QWebEnginePage::urlChanged, page, [this](const QUrl& url) {
-        mainFrameRequestOut = false;
-        // Another page: its dialogs may show again.
-        if (withoutFragment(url) != dialogsPage) {
-            dialogsPage = withoutFragment(url);
-            dialogsStopped = false;
-            dialogsInARow = 0;
-            droppedDialogOrigins.clear();
-        }
-    });
+    QObject::connect(page, &QWebEnginePage::urlChanged, page, [this]() { mainFrameRequestOut = false; });
     QObject::connect(page, &QWebEnginePage::loadingChanged, page, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             mainFrameRequestOut = false;
@@ -92,7 +107,7 @@ EnginePage::EnginePage(WebEngineBackendClient* client, QObject* parent)
         const QUrl url = request.requestedUrl();
         QTimer::singleShot(0, page, [page, url]() {
             if (!WebAddress::isFetchable(url)) {
-                qInfo("web: new window not opened, not a web address: %s", shown(url).constData());
+                qInfo("web: new window not opened, not a web address: %s", WebAddress::shown(url).toEncoded().constData());
                 return;
             }
             page->load(url);
@@ -103,7 +118,7 @@ EnginePage::EnginePage(WebEngineBackendClient* client, QObject* parent)
 void EnginePage::loadByApplication(const QUrl& url)
 {
     if (!WebAddress::isFetchable(url)) {
-        qWarning("web: not a web address, not opened: %s", shown(url).constData());
+        qWarning("web: not a web address, not opened: %s", WebAddress::shown(url).toEncoded().constData());
         return;
     }
     applicationLoads.append(withoutFragment(url));
@@ -114,6 +129,8 @@ void EnginePage::loadByApplication(const QUrl& url)
 
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
+    if (!client)
+        return false;
     if (refused.removeOne(url)) {
         if (isMainFrame)
             mainFrameRequestOut = false;
@@ -126,8 +143,8 @@ bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
     const bool redirect = type == NavigationTypeRedirect;
     // The engine reports a script's navigation of a document already shown (location.replace, the
     // page's location set while it loads, a refresh, also by a frame of another origin) as a redirect
-    // too. A main-frame redirect is a server's only while the main frame's request is out and nothing
-    // has committed; a script's starts a navigation whose initiator the interceptor tells.
+    // too. A main-frame redirect may be a server's only while the main frame's request is out and
+    // nothing has committed; a script's starts a navigation whose initiator the interceptor tells.
     const bool serverRedirect = redirect && (!isMainFrame || mainFrameRequestOut);
     if (isMainFrame) {
         // A redirect continues the main frame's navigation under way (its addresses so far stay in the
@@ -137,15 +154,22 @@ bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
             if (mainFrameAddress != url)
                 mainFrameRedirects.append(mainFrameAddress.isEmpty() ? QUrl(QStringLiteral("null")) : mainFrameAddress);
             request.redirectChain = mainFrameRedirects;
-            request.initiator = mainFrameInitiator;
+            // Nothing tells a server's redirect from a script's that came while the request was out:
+            // once a frame of another origin has been in the page, it may be that frame's, and it has
+            // no initiator that could pass for the page.
+            request.initiator = foreignFrames && serverRedirect ? QUrl(QStringLiteral("null")) : mainFrameInitiator;
         } else {
             mainFrameRedirects.clear();
             mainFrameInitiator.clear();
         }
         mainFrameAddress = url;
-    } else if (redirect) {
-        request.redirectChain = { QUrl(QStringLiteral("null")) };
-        request.initiator = QUrl(QStringLiteral("null"));
+    } else {
+        if (url.scheme() != QLatin1String("about") && WebAddress::originOf(url) != WebAddress::originOf(this->url()))
+            foreignFrames = true;
+        if (redirect) {
+            request.redirectChain = { QUrl(QStringLiteral("null")) };
+            request.initiator = QUrl(QStringLiteral("null"));
+        }
     }
     if (!WebAddress::isFetchable(url))
         return client->acceptNavigation(request);
@@ -176,6 +200,10 @@ void EnginePage::interceptRequest(QWebEngineUrlRequestInfo& info)
     if (resource != QWebEngineUrlRequestInfo::ResourceTypeMainFrame
         && resource != QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
         return;
+    if (!client) {
+        info.block(true);
+        return;
+    }
     const QUrl url = info.requestUrl();
     // Other addresses were decided in the callback.
     if (!WebAddress::isFetchable(url))
@@ -184,7 +212,7 @@ void EnginePage::interceptRequest(QWebEngineUrlRequestInfo& info)
         pending.begin(), pending.end(), [&url](const Pending& entry) { return entry.address == url; });
     if (announced == pending.end()) {
         // No navigation asked for it: a download of a link. Downloads are not offered.
-        qInfo("web: download refused: %s", shown(url).constData());
+        qInfo("web: download refused: %s", WebAddress::shown(url).toEncoded().constData());
         info.block(true);
         return;
     }
@@ -198,7 +226,7 @@ void EnginePage::interceptRequest(QWebEngineUrlRequestInfo& info)
     WebNavigationRequest request = entry.request;
     request.isMainFrame = mainFrame;
     const bool byApplication = info.initiator().isEmpty() && applicationLoads.removeOne(url);
-    request.initiator = byApplication ? QUrl() : originOf(info.initiator());
+    request.initiator = byApplication ? QUrl() : WebAddress::originOf(info.initiator());
     if (mainFrame)
         mainFrameInitiator = request.initiator;
     if (client->acceptNavigation(request)) {
@@ -213,11 +241,55 @@ void EnginePage::interceptRequest(QWebEngineUrlRequestInfo& info)
     info.redirect(stop);
 }
 
+bool EnginePage::releaseAfterDialog(QWidget* view)
+{
+    client = nullptr;
+    if (!dialog)
+        return false;
+    // Out of the screen that goes (a widget taken from its parent is hidden), and closed: the
+    // dialog's loop ends, and runDialog deletes the page and its view.
+    view->setParent(nullptr);
+    releasedView = view;
+    dialog->reject();
+    return true;
+}
+
+bool EnginePage::runDialog(QDialog* opened, const std::function<void(QDialog*)>& read)
+{
+    // The engine may ask again from another frame while one is open: the page shows one at a time.
+    if (dialog || !client) {
+        delete opened;
+        return false;
+    }
+    dialog = opened;
+    const bool accepted = opened->exec() == QDialog::Accepted;
+    if (dialog && !releasedView)
+        read(dialog);
+    delete dialog.data();
+    if (releasedView) {
+        // The page view went while the dialog was open: the page goes before its view, once the
+        // engine's call that showed the dialog has returned.
+        QWebEnginePage::deleteLater();
+        releasedView->deleteLater();
+        return false;
+    }
+    return accepted;
+}
+
+void EnginePage::documentLoaded()
+{
+    foreignFrames = false;
+    dialogsStopped = false;
+    dialogsInARow = 0;
+    lastDialogClosed.invalidate();
+    droppedDialogOrigins.clear();
+}
+
 bool EnginePage::showScriptDialog(ScriptDialog::Kind kind, const QUrl& securityOrigin, const QString& text,
     const QString& defaultValue, QString* value)
 {
-    const QUrl origin = originOf(securityOrigin);
-    if (origin != originOf(url())) {
+    const QUrl origin = WebAddress::originOf(securityOrigin);
+    if (origin != WebAddress::originOf(url())) {
         const QString from = origin.toString();
         if (!droppedDialogOrigins.contains(from)) {
             droppedDialogOrigins.append(from);
@@ -229,14 +301,18 @@ bool EnginePage::showScriptDialog(ScriptDialog::Kind kind, const QUrl& securityO
         return false;
     const bool inARow = lastDialogClosed.isValid() && lastDialogClosed.elapsed() < kDialogsInARowMs;
     dialogsInARow = inARow ? dialogsInARow + 1 : 1;
-    const QString shownOrigin
-        = origin.port() < 0 ? origin.host() : QStringLiteral("%1:%2").arg(origin.host()).arg(origin.port());
-    ScriptDialog dialog(kind, shownOrigin, text, defaultValue, dialogsInARow >= 2, QWebEngineView::forPage(this));
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const QString shownOrigin = origin.port() < 0
+        ? origin.host()
+        : QStringLiteral("%1:%2").arg(origin.host(), QString::number(origin.port()));
+    auto* scriptDialog
+        = new ScriptDialog(kind, shownOrigin, text, defaultValue, dialogsInARow >= 2, QWebEngineView::forPage(this));
+    const bool accepted = runDialog(scriptDialog, [this, value](QDialog* closed) {
+        const auto* answered = static_cast<ScriptDialog*>(closed);
+        dialogsStopped = answered->stopAsked();
+        if (value)
+            *value = answered->value();
+    });
     lastDialogClosed.start();
-    dialogsStopped = dialog.stopAsked();
-    if (value)
-        *value = dialog.value();
     return accepted;
 }
 
@@ -259,5 +335,35 @@ bool EnginePage::javaScriptPrompt(
 void EnginePage::javaScriptConsoleMessage(
     JavaScriptConsoleMessageLevel, const QString& message, int lineNumber, const QString& sourceID)
 {
-    client->backendConsoleMessage(message, lineNumber, QUrl(sourceID));
+    if (message == documentMark) {
+        documentLoaded();
+        return;
+    }
+    if (client)
+        client->backendConsoleMessage(message, lineNumber, QUrl(sourceID));
+}
+
+// The page's file field, in a file chooser of the page (so that it goes with the page view, not
+// under its loop). Nothing is saved: the application offers no downloads.
+QStringList EnginePage::chooseFiles(
+    FileSelectionMode mode, const QStringList& oldFiles, const QStringList& acceptedMimeTypes)
+{
+    if (mode == FileSelectSave)
+        return {};
+    auto* chooser = new QFileDialog(QWebEngineView::forPage(this));
+    chooser->setObjectName(QStringLiteral("fileChooser"));
+    chooser->setOption(QFileDialog::HideNameFilterDetails);
+    if (mode == FileSelectUploadFolder) {
+        chooser->setFileMode(QFileDialog::Directory);
+    } else {
+        chooser->setFileMode(mode == FileSelectOpenMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        const QString patterns = nameFilter(acceptedMimeTypes);
+        if (!patterns.isEmpty())
+            chooser->setNameFilter(patterns);
+        if (!oldFiles.isEmpty())
+            chooser->selectFile(oldFiles.first());
+    }
+    QStringList chosen;
+    runDialog(chooser, [&chosen](QDialog* closed) { chosen = static_cast<QFileDialog*>(closed)->selectedFiles(); });
+    return chosen;
 }
