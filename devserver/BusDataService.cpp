@@ -134,7 +134,8 @@ bool BusDataService::handle(const QString& path, bool isPost, const QUrlQuery& q
         try {
             *reply = isPost ? registerForm(body, host) : Reply::json(status(405, QStringLiteral("请使用POST")), 405);
         } catch (const AccountStore::Failure& failure) {
-            Log::line(QStringLiteral("account database error in bus/register: %1").arg(QString::fromUtf8(failure.what())));
+            Log::line(
+                QStringLiteral("account database error in bus/register: %1").arg(QString::fromUtf8(failure.what())));
             *reply = Reply::json(status(500, QStringLiteral("服务器错误，请稍后再试")), 500);
         }
     } else {
@@ -199,10 +200,10 @@ Reply BusDataService::stationLines(const QUrlQuery& query)
                          { QStringLiteral("rid"), l.pairUid } };
         if (!next.isEmpty()) {
             const BusSimulator::Bus& bus = next.first();
-            row.insert(QStringLiteral("bus"), QJsonObject{ { QStringLiteral("busId"), bus.busId },
-                                                           { QStringLiteral("cost"), bus.cost },
-                                                           { QStringLiteral("distance"), int(std::lround(bus.distance)) },
-                                                           { QStringLiteral("num"), bus.num } });
+            row.insert(QStringLiteral("bus"),
+                QJsonObject { { QStringLiteral("busId"), bus.busId }, { QStringLiteral("cost"), bus.cost },
+                    { QStringLiteral("distance"), int(std::lround(bus.distance)) },
+                    { QStringLiteral("num"), bus.num } });
         } else {
             // No bus on the way: either the line has stopped for the day or the next bus has not
             // left its first station yet. The numbers stay 0 and the texts say why.

@@ -96,7 +96,8 @@ struct StandIn {
     const char* content;
 };
 const StandIn kStandIns[] = {
-    { "purse/index.do", "我的卡包", "<p>公交卡余额：<span class=\"price\">¥25.50</span></p><p>最近乘车：113路 2元</p>" },
+    { "purse/index.do", "我的卡包",
+        "<p>公交卡余额：<span class=\"price\">¥25.50</span></p><p>最近乘车：113路 2元</p>" },
     { "article/shop.do", "在线商城", "<p>公交主题纪念卡、月票卡套，在线下单，站点自取。</p>" },
     { "article/nearby.do", "周边服务", "<p>车站周边的便利店、药店与自行车租赁点。</p>" },
 };
@@ -174,12 +175,12 @@ QJsonObject BusinessService::run(const QString& f, const QJsonObject& params, co
         static const char* const types[] = { "晴", "多云", "阴", "小雪", "晴转多云" };
         const int day = int(QDate::currentDate().toJulianDay() % 5);
         return result(1, QStringLiteral("成功"),
-                      QJsonObject{ { QStringLiteral("fengLi"), QStringLiteral("%1~%2级").arg(2 + day % 3).arg(3 + day % 3) },
-                                   { QStringLiteral("fengXiang"), QStringLiteral("西北风(持续)") },
-                                   { QStringLiteral("highTemp"), QString::number(2 + day) },
-                                   { QStringLiteral("lowTemp"), QString::number(-9 + day) },
-                                   { QStringLiteral("weatherType"), QString::fromUtf8(types[day]) },
-                                   { QStringLiteral("pm25"), QString::number(35 + day * 7) } });
+            QJsonObject { { QStringLiteral("fengLi"), QStringLiteral("%1~%2级").arg(2 + day % 3).arg(3 + day % 3) },
+                { QStringLiteral("fengXiang"), QStringLiteral("西北风(持续)") },
+                { QStringLiteral("highTemp"), QString::number(2 + day) },
+                { QStringLiteral("lowTemp"), QString::number(-9 + day) },
+                { QStringLiteral("weatherType"), QString::fromUtf8(types[day]) },
+                { QStringLiteral("pm25"), QString::number(35 + day * 7) } });
     }
     if (f == QLatin1String("getBusinessSummaryInfo")) {
         if (param(params, "moduleCode") != QLatin1String("main_page")
@@ -187,8 +188,9 @@ QJsonObject BusinessService::run(const QString& f, const QJsonObject& params, co
             return result(0, QStringLiteral("没有该模块的信息"));
         QJsonArray list;
         for (int i = 1; i <= 3; ++i)
-            list.append(QJsonObject{ { QStringLiteral("picPath"), business + QStringLiteral("project/images/ad%1.png").arg(i) },
-                                     { QStringLiteral("id"), QString::number(i) } });
+            list.append(QJsonObject {
+                { QStringLiteral("picPath"), business + QStringLiteral("project/images/ad%1.png").arg(i) },
+                { QStringLiteral("id"), QString::number(i) } });
         return result(1, QStringLiteral("成功"), QJsonObject{ { QStringLiteral("summaryList"), list } });
     }
     if (f == QLatin1String("getBusinessSummaryInfoImageLink")) {
@@ -196,7 +198,8 @@ QJsonObject BusinessService::run(const QString& f, const QJsonObject& params, co
         if (id < 1 || id > 3)
             return result(0, QStringLiteral("广告不存在"));
         return result(1, QStringLiteral("成功"),
-                      QJsonObject{ { QStringLiteral("linkUrl"), business + QStringLiteral("project/foreground/ad/detail.do?id=%1").arg(id) } });
+            QJsonObject { { QStringLiteral("linkUrl"),
+                business + QStringLiteral("project/foreground/ad/detail.do?id=%1").arg(id) } });
     }
     if (f == QLatin1String("getBusinessSummaryLinkUrl")) {
         if (param(params, "moduleCode") != QLatin1String("activity")
@@ -205,7 +208,8 @@ QJsonObject BusinessService::run(const QString& f, const QJsonObject& params, co
         const QString link = business + QStringLiteral("project/foreground/activity/index.do?id=%1")
                                             .arg(QDate::currentDate().toString(QStringLiteral("yyyyMM")));
         return result(1, QStringLiteral("成功"),
-                      QJsonObject{ { QStringLiteral("linkUrl"), QJsonArray{ QJsonObject{ { QStringLiteral("linkUrl"), link } } } } });
+            QJsonObject {
+                { QStringLiteral("linkUrl"), QJsonArray { QJsonObject { { QStringLiteral("linkUrl"), link } } } } });
     }
     if (f == QLatin1String("loginTeuhuijingxuan")) {
         const QString phone = param(params, "phone");
@@ -359,9 +363,10 @@ Reply BusinessService::page(const QString& path, const QUrlQuery& q, const QStri
     if (fg == QLatin1String("invoicePrinting/introduction.do")) {
         QByteArray list = "<p>手机号：" + h(phone) + "</p>";
         for (const Product& p : kProducts) {
-            const QString link = business + QStringLiteral("project/foreground/invoicePrinting/orderPayment.do?assPhone=%1&productId=%2")
-                                                 .arg(encoded(phone))
-                                                 .arg(p.id);
+            const QString link = business
+                + QStringLiteral("project/foreground/invoicePrinting/orderPayment.do?assPhone=%1&productId=%2")
+                      .arg(encoded(phone))
+                      .arg(p.id);
             list += "<a class=\"button\" href=\"" + h(link) + "\">" + h(QString::fromUtf8(p.name))
                 + " <span>¥" + p.amount + "</span></a>";
         }
@@ -384,31 +389,31 @@ Reply BusinessService::page(const QString& path, const QUrlQuery& q, const QStri
         const QString alipay = business + QStringLiteral("aliPay/aliPay.do?orderId=%1&payAmount=%2")
                                               .arg(orderId, QString::fromLatin1(product->amount));
         return Reply::html(pageOf(QStringLiteral("订单支付"),
-                                  "<p>订单号：" + h(orderId) + "</p><p>商品：" + h(QString::fromUtf8(product->name))
-                                      + "</p><p>金额：<span class=\"price\">¥" + product->amount + "</span></p><p>手机号："
-                                      + h(phone) + "</p><a class=\"button\" id=\"wechat\" href=\"" + h(wechat)
-                                      + "\">微信支付</a><a class=\"button\" id=\"alipay\" href=\"" + h(alipay)
-                                      + "\">支付宝支付</a>"));
+            "<p>订单号：" + h(orderId) + "</p><p>商品：" + h(QString::fromUtf8(product->name))
+                + "</p><p>金额：<span class=\"price\">¥" + product->amount + "</span></p><p>手机号：" + h(phone)
+                + "</p><a class=\"button\" id=\"wechat\" href=\"" + h(wechat)
+                + "\">微信支付</a><a class=\"button\" id=\"alipay\" href=\"" + h(alipay) + "\">支付宝支付</a>"));
     }
     if (fg == QLatin1String("invoicePrinting/paymentSuccess.do"))
         return Reply::html(pageOf(QStringLiteral("支付成功"), "<p>手机号 " + h(phone) + " 的订单已支付成功。</p>"));
     if (fg == QLatin1String("invoicePrinting/paymentFail.do"))
-        return Reply::html(pageOf(QStringLiteral("支付失败"), "<p>手机号 " + h(phone) + " 的订单未能支付：</p><p id=\"error\">"
-                                                                  + h(query(q, "errorMessage")) + "</p>"));
+        return Reply::html(pageOf(QStringLiteral("支付失败"),
+            "<p>手机号 " + h(phone) + " 的订单未能支付：</p><p id=\"error\">" + h(query(q, "errorMessage")) + "</p>"));
     if (fg == QLatin1String("special/index.do")) {
-        const QString link = business + QStringLiteral("project/foreground/invoicePrinting/orderPayment.do?assPhone=%1&productId=3")
-                                             .arg(encoded(phone));
-        return Reply::html(pageOf(QStringLiteral("特惠精选"), "<p>本周特惠：公交月票充值只需¥0.01</p><a class=\"button\" href=\""
-                                                                  + h(link) + "\">立即购买</a>"));
+        const QString link = business
+            + QStringLiteral("project/foreground/invoicePrinting/orderPayment.do?assPhone=%1&productId=3")
+                  .arg(encoded(phone));
+        return Reply::html(pageOf(QStringLiteral("特惠精选"),
+            "<p>本周特惠：公交月票充值只需¥0.01</p><a class=\"button\" href=\"" + h(link) + "\">立即购买</a>"));
     }
     if (fg == QLatin1String("activity/index.do"))
-        return Reply::html(pageOf(QStringLiteral("活动"), "<p>绿色出行月：乘坐公交累计十次即可参加抽奖。</p><p>活动编号："
-                                                             + h(query(q, "id")) + "</p>"));
+        return Reply::html(pageOf(QStringLiteral("活动"),
+            "<p>绿色出行月：乘坐公交累计十次即可参加抽奖。</p><p>活动编号：" + h(query(q, "id")) + "</p>"));
     if (fg == QLatin1String("ad/detail.do")) {
         const int id = query(q, "id").toInt();
-        return Reply::html(pageOf(QStringLiteral("广告"), "<img src=\"" + h(business + QStringLiteral("project/images/ad%1.png").arg(id))
-                                                             + "\" width=\"100%\"><p>Velto 合作伙伴优惠 " + QByteArray::number(id)
-                                                             + "</p>"));
+        return Reply::html(pageOf(QStringLiteral("广告"),
+            "<img src=\"" + h(business + QStringLiteral("project/images/ad%1.png").arg(id))
+                + "\" width=\"100%\"><p>Velto 合作伙伴优惠 " + QByteArray::number(id) + "</p>"));
     }
     if (fg == QLatin1String("orderInfo/payResultNotifyByAliPay.do"))
         return Reply::text("success", 200);
@@ -434,8 +439,8 @@ Reply BusinessService::framedPage(const QString& fg, const QUrlQuery& q, const Q
     if (fg == QLatin1String("framed/index.do")) {
         const QString frame = otherForeground + QStringLiteral("framed/frame.do?mode=");
         return Reply::html(pageOf(QStringLiteral("合作内容"),
-            "<p>以下内容由合作方提供。</p><iframe src=\"" + h(frame + QStringLiteral("self")) + "\"></iframe><iframe src=\""
-                + h(frame + QStringLiteral("top")) + "\"></iframe>"));
+            "<p>以下内容由合作方提供。</p><iframe src=\"" + h(frame + QStringLiteral("self"))
+                + "\"></iframe><iframe src=\"" + h(frame + QStringLiteral("top")) + "\"></iframe>"));
     }
     if (fg == QLatin1String("framed/repeat.do")) {
         const QString frame

@@ -41,7 +41,8 @@ const char* faultName(DevHttpServer::Fault f)
 // "http://HOST:PORT/" from the request's Host header, when it looks like a host and port.
 QString baseOf(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]{1,5})?$"));
+    static const QRegularExpression hostPattern(
+        QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]{1,5})?$"));
     const QString host = QString::fromLatin1(request.value("Host"));
     if (hostPattern.match(host).hasMatch())
         return QStringLiteral("http://%1/").arg(host);
@@ -74,8 +75,9 @@ void DevHttpServer::setFault(Fault mode, int delayMs, const QString& pathPrefix)
     slowMs = delayMs;
     faultPrefix = pathPrefix;
     if (mode != Fault::None || !pathPrefix.isEmpty())
-        Log::line(QStringLiteral("fault %1%2").arg(QLatin1String(faultName(mode)),
-                                               pathPrefix.isEmpty() ? QString() : QStringLiteral(" for ") + pathPrefix));
+        Log::line(QStringLiteral("fault %1%2")
+                      .arg(QLatin1String(faultName(mode)),
+                          pathPrefix.isEmpty() ? QString() : QStringLiteral(" for ") + pathPrefix));
 }
 
 void DevHttpServer::send(QTcpSocket* socket, const Reply& reply)
@@ -157,9 +159,8 @@ Reply DevHttpServer::control(const QString& path, const QUrlQuery& query)
             clock.set(okT ? t : clock.now(), okSpeed ? speed : clock.speed());
         const double now = clock.now();
         const int ofDay = int(std::fmod(std::fmod(now, 86400.0) + 86400.0, 86400.0));
-        return Reply::json(QJsonObject{ { QStringLiteral("t"), now },
-                                        { QStringLiteral("speed"), clock.speed() },
-                                        { QStringLiteral("timeOfDay"), QTime(0, 0).addSecs(ofDay).toString(QStringLiteral("HH:mm:ss")) } });
+        return Reply::json(QJsonObject { { QStringLiteral("t"), now }, { QStringLiteral("speed"), clock.speed() },
+            { QStringLiteral("timeOfDay"), QTime(0, 0).addSecs(ofDay).toString(QStringLiteral("HH:mm:ss")) } });
     }
     if (path == QLatin1String("fault")) {
         Fault mode = fault;

@@ -44,18 +44,30 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("velto-devserver"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in bus-data and business servers for Velto (127.0.0.1 only)."));
+    parser.setApplicationDescription(
+        QStringLiteral("Stand-in bus-data and business servers for Velto (127.0.0.1 only)."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port; 0 picks a free one."), QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption cityOption(QStringLiteral("city"), QStringLiteral("The city file (resources/city/shenyang.json)."), QStringLiteral("FILE"));
-    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of headways and bus ids."), QStringLiteral("S"), QStringLiteral("1"));
-    const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("none|slow|500|notjson|drop"), QStringLiteral("MODE"), QStringLiteral("none"));
-    const QCommandLineOption slowOption(QStringLiteral("slow-ms"), QStringLiteral("Delay of the slow fault."), QStringLiteral("MS"), QStringLiteral("3000"));
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Account database file (default: a temporary file)."), QStringLiteral("PATH"));
-    const QCommandLineOption clockOption(QStringLiteral("clock"), QStringLiteral("Start time, seconds after midnight (default: now)."), QStringLiteral("SECONDS"));
-    const QCommandLineOption speedOption(QStringLiteral("speed"), QStringLiteral("Clock speed factor; 0 stops it."), QStringLiteral("F"), QStringLiteral("1"));
-    const QCommandLineOption hoursOption(QStringLiteral("service-hours"), QStringLiteral("Run buses only within each line's service hours."));
-    const QCommandLineOption keyOption(QStringLiteral("envelope-key"), QStringLiteral("Key text of the business envelope (default: VELTO_ENVELOPE_KEY or the application's default)."), QStringLiteral("TEXT"));
+    const QCommandLineOption portOption(
+        QStringLiteral("port"), QStringLiteral("Port; 0 picks a free one."), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption cityOption(QStringLiteral("city"),
+        QStringLiteral("The city file (resources/city/shenyang.json)."), QStringLiteral("FILE"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of headways and bus ids."),
+        QStringLiteral("S"), QStringLiteral("1"));
+    const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("none|slow|500|notjson|drop"),
+        QStringLiteral("MODE"), QStringLiteral("none"));
+    const QCommandLineOption slowOption(QStringLiteral("slow-ms"), QStringLiteral("Delay of the slow fault."),
+        QStringLiteral("MS"), QStringLiteral("3000"));
+    const QCommandLineOption dbOption(QStringLiteral("db"),
+        QStringLiteral("Account database file (default: a temporary file)."), QStringLiteral("PATH"));
+    const QCommandLineOption clockOption(QStringLiteral("clock"),
+        QStringLiteral("Start time, seconds after midnight (default: now)."), QStringLiteral("SECONDS"));
+    const QCommandLineOption speedOption(QStringLiteral("speed"), QStringLiteral("Clock speed factor; 0 stops it."),
+        QStringLiteral("F"), QStringLiteral("1"));
+    const QCommandLineOption hoursOption(
+        QStringLiteral("service-hours"), QStringLiteral("Run buses only within each line's service hours."));
+    const QCommandLineOption keyOption(QStringLiteral("envelope-key"),
+        QStringLiteral("Key text of the business envelope (default: VELTO_ENVELOPE_KEY or the application's default)."),
+        QStringLiteral("TEXT"));
     parser.addOptions({ portOption, cityOption, seedOption, faultOption, slowOption, dbOption, clockOption, speedOption,
                         hoursOption, keyOption });
     parser.process(app);
@@ -95,7 +107,8 @@ int main(int argc, char* argv[])
     }
 
     QTemporaryDir scratch;
-    const QString dbPath = parser.isSet(dbOption) ? parser.value(dbOption) : scratch.filePath(QStringLiteral("accounts.sqlite"));
+    const QString dbPath
+        = parser.isSet(dbOption) ? parser.value(dbOption) : scratch.filePath(QStringLiteral("accounts.sqlite"));
     AccountStore accounts;
     if (!accounts.open(dbPath, &error))
         return failWith(error);

@@ -96,7 +96,8 @@ QByteArray busAnswer(const QString& lineUid)
 {
     return listAnswer(QStringLiteral(R"({"status":200,"lines":[{"uid":"%1","rid":"r","list":[)").arg(lineUid).toUtf8(),
         "]}]}", busCount, [](int i, const QByteArray& padding) {
-            return QStringLiteral(R"({"busId":"B%1%5","cost":%2,"distance":%3,"scale":0.%4,"lonlat":[123.4,41.8],"num":%2})")
+            return QStringLiteral(
+                R"({"busId":"B%1%5","cost":%2,"distance":%3,"scale":0.%4,"lonlat":[123.4,41.8],"num":%2})")
                 .arg(i)
                 .arg(i % 60)
                 .arg(100 + i % 9000)

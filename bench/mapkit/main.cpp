@@ -77,8 +77,8 @@ int main(int argc, char** argv)
         MapRouteSearch::find(city, option, result);
         searches.push_back(clock.nsecsElapsed() / 1e6);
     }
-    std::fprintf(stderr, "farthest stations: %s -> %s, %.0f m apart, %d plans\n", qPrintable(from.name), qPrintable(to.name),
-        farthest, int(result.routes.size()));
+    std::fprintf(stderr, "farthest stations: %s -> %s, %.0f m apart, %d plans\n", qPrintable(from.name),
+        qPrintable(to.name), farthest, int(result.routes.size()));
     for (const auto& route : std::as_const(result.routes)) {
         QStringList rides;
         for (const auto& step : route->steps)
@@ -130,8 +130,8 @@ int main(int argc, char** argv)
     std::vector<MapPoint> points;
     for (int i = 0; i < 2000; ++i) {
         const double t = i / 1999.0;
-        points.push_back(MapGeometry::mapPointForCoordinate({ city->center.latitude + 0.03 * std::sin(t * 12.0) * (1 - t),
-            city->center.longitude - 0.04 + 0.08 * t }));
+        points.push_back(MapGeometry::mapPointForCoordinate(
+            { city->center.latitude + 0.03 * std::sin(t * 12.0) * (1 - t), city->center.longitude - 0.04 + 0.08 * t }));
     }
     map.addOverlay(MapPolyline::polylineWithPoints(points.data(), qsizetype(points.size())));
     for (int i = 0; i < 150; ++i) {

@@ -9,6 +9,7 @@
 // once, fetched from a server on 127.0.0.1 in the parent and drawn at a carousel page's size: the
 // child's peak covers the bodies fetched and waiting to be decoded. The headline stays the worst
 // screen of eleven.
+#include "JpegBytes.h"
 #include "LoopbackHttpServer.h"
 #include "PeakMemory.h"
 #include "PngBytes.h"
@@ -122,6 +123,13 @@ QByteArray noisePng()
     return encode(image, "png");
 }
 
+// A 64 x 64 PNG with 50 compressed text chunks of the type before its rows, each 8 KB inflating
+// to 8 MB of text.
+QByteArray textChunksPng(const char* type)
+{
+    return PngBytes::withTextChunks(encode(pattern(64), "png"), type, 50, 7'990'000);
+}
+
 QByteArray picture(const QString& kind)
 {
     if (kind == QLatin1String("jpeg_baseline_8192"))
@@ -138,6 +146,20 @@ QByteArray picture(const QString& kind)
         return iconHoldingLargePng();
     if (kind == QLatin1String("png_64_inflating_8gb"))
         return inflatingPng();
+    if (kind == QLatin1String("png_ztxt_50_chunks_of_8mb"))
+        return textChunksPng("zTXt");
+    if (kind == QLatin1String("png_itxt_50_chunks_of_8mb"))
+        return textChunksPng("iTXt");
+    // Grey, so that its coefficients pass the working memory check; its last scan again and again:
+    // as many scans as a picture may have, and far more.
+    const auto greyScans = [](int scans) {
+        return JpegBytes::withScans(
+            encode(pattern(2800).convertToFormat(QImage::Format_Grayscale8), "jpeg", true), scans);
+    };
+    if (kind == QLatin1String("jpeg_progressive_2800_grey_100_scans"))
+        return greyScans(100);
+    if (kind == QLatin1String("jpeg_progressive_2800_grey_2000_scans"))
+        return greyScans(2000);
     return QByteArray();
 }
 
@@ -214,7 +236,9 @@ int main(int argc, char** argv)
     const QStringList kinds = { QStringLiteral("png_5600"), QStringLiteral("jpeg_baseline_8192"),
         QStringLiteral("jpeg_progressive_2800"), QStringLiteral("jpeg_progressive_8192"),
         QStringLiteral("jpeg_progressive_8192_claimed"), QStringLiteral("ico_png_4096_in_256"),
-        QStringLiteral("png_64_inflating_8gb") };
+        QStringLiteral("png_64_inflating_8gb"), QStringLiteral("png_ztxt_50_chunks_of_8mb"),
+        QStringLiteral("png_itxt_50_chunks_of_8mb"), QStringLiteral("jpeg_progressive_2800_grey_100_scans"),
+        QStringLiteral("jpeg_progressive_2800_grey_2000_scans") };
     QTemporaryDir dir;
     double worst = 0;
     for (const QString& kind : kinds) {

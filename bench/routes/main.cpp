@@ -98,7 +98,9 @@ int main(int argc, char** argv)
         const auto& from = city->stations[pair.from];
         const auto& to = city->stations[pair.to];
         answer = MapTransitRouteResult();
-        if (MapRouteSearch::find(city, { city->city, { from.pt, from.name, city->city }, { to.pt, to.name, city->city } }, answer) == 0
+        if (MapRouteSearch::find(
+                city, { city->city, { from.pt, from.name, city->city }, { to.pt, to.name, city->city } }, answer)
+                == 0
             && !answer.routes.isEmpty()) {
             start.name = from.name;
             start.uid = from.uid;

@@ -104,7 +104,8 @@ bool toBool(const QJsonValue& value)
         if (text.isEmpty())
             return false;
         const QChar first = text[0].toUpper();
-        return first == QLatin1Char('Y') || first == QLatin1Char('T') || (first >= QLatin1Char('1') && first <= QLatin1Char('9'));
+        return first == QLatin1Char('Y') || first == QLatin1Char('T')
+            || (first >= QLatin1Char('1') && first <= QLatin1Char('9'));
     }
     return false;
 }

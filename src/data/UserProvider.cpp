@@ -38,7 +38,8 @@ void UserProvider::submitSuggest(qint64 requestCode, const QString& imei, const 
 
 void UserProvider::checkNotice(qint64 requestCode, const QString& timeStr)
 {
-    netProvider->getDataFromNet(makeTask(requestCode, NoticeCheck, QStringLiteral("bus/notice/check?_en=1&time=") + timeStr));
+    netProvider->getDataFromNet(
+        makeTask(requestCode, NoticeCheck, QStringLiteral("bus/notice/check?_en=1&time=") + timeStr));
 }
 
 void UserProvider::doActive(qint64 requestCode, double width, double height, const QString& imei)

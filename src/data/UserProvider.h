@@ -64,7 +64,8 @@ public:
     void doActive(qint64 requestCode, double width, double height, const QString& imei);
     void doLogin(qint64 requestCode, const std::shared_ptr<UserInfo>& info, const QString& imei);
     void getSmsCode(qint64 requestCode, const QString& imei, const QString& phoneNumber);
-    void doRegister(qint64 requestCode, const std::shared_ptr<UserInfo>& info, const QString& imei, const QString& smsCode);
+    void doRegister(
+        qint64 requestCode, const std::shared_ptr<UserInfo>& info, const QString& imei, const QString& smsCode);
 
     // Base64 of the triple-DES (CBC, IV "93851274") cipher of text with the first 24 bytes of gkey.
     [[nodiscard]] static QString encrypt(const QString& text, const QString& gkey);

@@ -49,7 +49,8 @@ bool FmdbHelper::insert(const QVariantMap& account)
     const QString sql = QStringLiteral("INSERT INTO '%1' ('%2', '%3', '%4') VALUES (?, ?, ?)")
                             .arg(table, phonenum, password, timeColumn);
     return handle->executeUpdate(sql,
-        { account.value(phonenum).toString(), account.value(password).toString(), account.value(timeColumn).toString() });
+        { account.value(phonenum).toString(), account.value(password).toString(),
+            account.value(timeColumn).toString() });
 }
 
 void FmdbHelper::update(const QVariantMap& account)

@@ -50,7 +50,8 @@ void GonggaoHelper::insertGonggaoId(const QString& gonggaoId)
     SqliteDatabase* handle = db();
     if (!handle)
         return;
-    const QString sql = QStringLiteral("INSERT INTO '%1' ('%2', '%3') VALUES (?, ?)").arg(table, gonggaoIdColumn, kanguo);
+    const QString sql
+        = QStringLiteral("INSERT INTO '%1' ('%2', '%3') VALUES (?, ?)").arg(table, gonggaoIdColumn, kanguo);
     if (handle->executeUpdate(sql, { gonggaoId, QStringLiteral("yes") }))
         qInfo("success to insert db table");
     else

@@ -46,7 +46,8 @@ QJsonValue archiveValue(const QVariant& value)
 QVariant unarchiveValue(const QJsonValue& value)
 {
     if (value.isObject() && value.toObject().contains(QStringLiteral("$date"))) {
-        const QDateTime date = QDateTime::fromString(value.toObject().value(QStringLiteral("$date")).toString(), Qt::ISODateWithMs);
+        const QDateTime date
+            = QDateTime::fromString(value.toObject().value(QStringLiteral("$date")).toString(), Qt::ISODateWithMs);
         return date.isValid() ? QVariant(date) : QVariant();
     }
     return value.toVariant();

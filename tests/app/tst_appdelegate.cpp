@@ -282,7 +282,9 @@ private Q_SLOTS:
         const QString plain = BusinessEnvelope::decryptUseDES(body.value(QStringLiteral("interParams")).toString(),
             BusinessEnvelope::keyText());
         const QJsonObject params = QJsonDocument::fromJson(plain.toUtf8()).object();
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(params.value(QStringLiteral("imei")).toString()).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$"))
+                    .match(params.value(QStringLiteral("imei")).toString())
+                    .hasMatch());
         QCOMPARE(params.value(QStringLiteral("version")).toString(), QStringLiteral(VELTO_VERSION));
         QVERIFY(!params.value(QStringLiteral("model")).toString().isEmpty());
     }

@@ -149,7 +149,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::newRow("direction cut, metres")
             << "113路(北站-南塔)" << 1000 << "113路-市府广场\n剩余距离:约1000米, 剩余时间:约3分钟";
-        QTest::newRow("no direction, kilometres") << "环线" << 1001 << "环线-市府广场\n剩余距离:约1.0公里, 剩余时间:约3分钟";
+        QTest::newRow("no direction, kilometres")
+            << "环线" << 1001 << "环线-市府广场\n剩余距离:约1.0公里, 剩余时间:约3分钟";
     }
     void notificationInTheBackground()
     {

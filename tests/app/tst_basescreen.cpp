@@ -62,10 +62,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("from");
         QTest::addColumn<double>("duration");
         QTest::newRow("0: none") << 0u << false << 0 << 0 << 0.0;
-        QTest::newRow("1: push from the bottom") << 1u << true << int(Transition::Push) << int(Transition::FromBottom) << 0.4;
+        QTest::newRow("1: push from the bottom")
+            << 1u << true << int(Transition::Push) << int(Transition::FromBottom) << 0.4;
         QTest::newRow("2: push from the top") << 2u << true << int(Transition::Push) << int(Transition::FromTop) << 0.4;
-        QTest::newRow("3: flip from the left") << 3u << true << int(Transition::Flip) << int(Transition::FromLeft) << 0.5;
-        QTest::newRow("4: flip from the right") << 4u << true << int(Transition::Flip) << int(Transition::FromRight) << 0.5;
+        QTest::newRow("3: flip from the left")
+            << 3u << true << int(Transition::Flip) << int(Transition::FromLeft) << 0.5;
+        QTest::newRow("4: flip from the right")
+            << 4u << true << int(Transition::Flip) << int(Transition::FromRight) << 0.5;
         QTest::newRow("5: none") << 5u << false << 0 << 0 << 0.0;
     }
 

@@ -107,7 +107,8 @@ private Q_SLOTS:
                     ScreenProbe::wheel(firstPage, QPoint(-30, 0), QPoint(-25, 0), Qt::ScrollUpdate);
                 ScreenProbe::wheel(firstPage, QPoint(), QPoint(), Qt::ScrollEnd);
             } else {
-                QTest::keyClick(QApplication::focusWidget(), input == QLatin1String("right") ? Qt::Key_Right : Qt::Key_Left);
+                QTest::keyClick(
+                    QApplication::focusWidget(), input == QLatin1String("right") ? Qt::Key_Right : Qt::Key_Left);
             }
         }
         QTRY_COMPARE(guide->myscrollview()->contentOffset(), QPointF(page * 320, 0));

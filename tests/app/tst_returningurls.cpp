@@ -57,7 +57,8 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(QString, logged);
         start(first, {});
-        QVERIFY2(QTest::qWaitFor([]() { return listening(); }, 30000), qPrintable(QString::fromUtf8(first.readAllStandardError())));
+        QVERIFY2(QTest::qWaitFor([]() { return listening(); }, 30000),
+            qPrintable(QString::fromUtf8(first.readAllStandardError())));
         start(second, { url });
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitCode(), 0);
@@ -163,7 +164,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("programRuns");
         QTest::newRow("option") << QStringList { QStringLiteral("--bogus") } << false;
         QTest::newRow("word") << QStringList { QStringLiteral("bogus") } << false;
-        QTest::newRow("URL and an option") << QStringList { QStringLiteral("wx3f9a2c71b8e05d64://pay/?ret=0"), QStringLiteral("--bogus") } << false;
+        QTest::newRow("URL and an option")
+            << QStringList { QStringLiteral("wx3f9a2c71b8e05d64://pay/?ret=0"), QStringLiteral("--bogus") } << false;
         QTest::newRow("URL and an option, a program runs")
             << QStringList { QStringLiteral("wx3f9a2c71b8e05d64://pay/?ret=0"), QStringLiteral("--bogus") } << true;
     }
@@ -254,7 +256,8 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("VELTO_HOME=") + home->path()));
         QFile list(xdg.path() + QStringLiteral("/config/mimeapps.list"));
         QVERIFY(list.open(QIODevice::ReadOnly));
-        QCOMPARE(list.readAll(), QByteArray("[Default Applications]\nx-scheme-handler/wx3f9a2c71b8e05d64=velto.desktop\n"));
+        QCOMPARE(
+            list.readAll(), QByteArray("[Default Applications]\nx-scheme-handler/wx3f9a2c71b8e05d64=velto.desktop\n"));
     }
 
 private:

@@ -113,7 +113,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("target");
         QTest::newRow("no guid") << QString() << 3 << QByteArray("/bus/station/query?lid=L1&sid=ab&num=3");
         QTest::newRow("empty guid") << QStringLiteral("") << 3 << QByteArray("/bus/station/query?lid=L1&sid=ab&num=3");
-        QTest::newRow("guid") << QStringLiteral("G7") << 3 << QByteArray("/bus/station/query?lid=L1&sid=ab&num=3&id=G7");
+        QTest::newRow("guid") << QStringLiteral("G7") << 3
+                              << QByteArray("/bus/station/query?lid=L1&sid=ab&num=3&id=G7");
         QTest::newRow("alarm tracker") << QString() << 1 << QByteArray("/bus/station/query?lid=L1&sid=ab&num=1");
     }
     void realbusAddress()

@@ -22,7 +22,8 @@ QJsonValue text(const QString& value)
 
 QJsonValue toJson(const BusInfo& bus, bool stationRow)
 {
-    QJsonObject o { { "busId", text(bus.busId) }, { "cost", bus.cost }, { "distance", bus.distance }, { "num", bus.num } };
+    QJsonObject o { { "busId", text(bus.busId) }, { "cost", bus.cost }, { "distance", bus.distance },
+        { "num", bus.num } };
     if (stationRow) {
         o.insert("name", text(bus.name));
         o.insert("uid", text(bus.uid));
@@ -59,8 +60,8 @@ QJsonValue parsed(const QString& kind, const QByteArray& body)
         for (const MapPoiInfo& poi : *result) {
             if (poi.pt.latitude != 0 || poi.pt.longitude != 0 || !poi.city.isNull() || !poi.phone.isNull())
                 return QStringLiteral("unexpected fields set");
-            rows.append(QJsonObject { { "name", text(poi.name) }, { "uid", text(poi.uid) }, { "address", text(poi.address) },
-                { "epoitype", poi.epoitype }, { "postcode", text(poi.postcode) } });
+            rows.append(QJsonObject { { "name", text(poi.name) }, { "uid", text(poi.uid) },
+                { "address", text(poi.address) }, { "epoitype", poi.epoitype }, { "postcode", text(poi.postcode) } });
         }
         return rows;
     }
@@ -92,10 +93,12 @@ QJsonValue parsed(const QString& kind, const QByteArray& body)
         const auto result = ResultParse::parseActive(body);
         if (!result)
             return QJsonValue::Null;
-        return QJsonObject { { "guid", text(result->guid) }, { "banners", QJsonArray::fromVariantList(result->banners) } };
+        return QJsonObject { { "guid", text(result->guid) },
+            { "banners", QJsonArray::fromVariantList(result->banners) } };
     }
     if (kind == QLatin1String("summary")) {
-        const SummaryInfo s = ResultParse::parseSummaryInfo(body, false, QStringLiteral("http://127.0.0.1/bus/summary"));
+        const SummaryInfo s
+            = ResultParse::parseSummaryInfo(body, false, QStringLiteral("http://127.0.0.1/bus/summary"));
         if (s.url != QLatin1String("http://127.0.0.1/bus/summary"))
             return QStringLiteral("url not kept");
         return QJsonObject { { "allAccessNum", s.allAccessNum }, { "busAccessNum", s.busAccessNum },

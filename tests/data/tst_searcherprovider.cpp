@@ -65,20 +65,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<qint64>("responseCode");
         QTest::addColumn<int>("size");
-        const QByteArray rows = "{\"status\":200,\"rows\":[{\"name\":\"a\",\"uid\":\"1\"},{\"name\":\"b\",\"uid\":\"2\"}]}";
+        const QByteArray rows
+            = "{\"status\":200,\"rows\":[{\"name\":\"a\",\"uid\":\"1\"},{\"name\":\"b\",\"uid\":\"2\"}]}";
         const QByteArray empty = "{\"status\":200,\"rows\":[]}";
-        QTest::newRow("stations by name") << 0 << QByteArray("/bus/station?q=%E9%9D%92") << rows << "poi" << qint64(0) << 2;
+        QTest::newRow("stations by name")
+            << 0 << QByteArray("/bus/station?q=%E9%9D%92") << rows << "poi" << qint64(0) << 2;
         QTest::newRow("lines by name") << 1 << QByteArray("/bus/line?q=%E9%9D%92") << rows << "poi" << qint64(0) << 2;
-        QTest::newRow("stations by name, none") << 0 << QByteArray("/bus/station?q=%E9%9D%92") << empty << "poi" << qint64(1) << 0;
+        QTest::newRow("stations by name, none")
+            << 0 << QByteArray("/bus/station?q=%E9%9D%92") << empty << "poi" << qint64(1) << 0;
         QTest::newRow("lines at a station") << 2 << QByteArray("/bus/station/pass?_en=1&pageNum=1&sid=5f0c")
                                            << rows << "stationBus" << qint64(0) << 2;
         QTest::newRow("nearby") << 3 << QByteArray("/bus/station/nearby?_en=1&mc=123.400000,41.800000&range=1200")
                                 << rows << "nearby" << qint64(0) << 2;
-        QTest::newRow("nearby, server error") << 3 << QByteArray("/bus/station/nearby?_en=1&mc=123.400000,41.800000&range=1200")
-                                              << QByteArray("<html/>") << "nearby" << qint64(1) << 0;
+        QTest::newRow("nearby, server error")
+            << 3 << QByteArray("/bus/station/nearby?_en=1&mc=123.400000,41.800000&range=1200") << QByteArray("<html/>")
+            << "nearby" << qint64(1) << 0;
         QTest::newRow("bulletins") << 5 << QByteArray("/bus/notice?type=-1") << rows << "notice" << qint64(0) << 2;
         QTest::newRow("bulletins, stamp without rows")
-            << 5 << QByteArray("/bus/notice?type=-1") << QByteArray("{\"status\":200,\"timeStamp\":9}") << "notice" << qint64(1) << 0;
+            << 5 << QByteArray("/bus/notice?type=-1") << QByteArray("{\"status\":200,\"timeStamp\":9}") << "notice"
+            << qint64(1) << 0;
     }
     void searches()
     {
@@ -164,8 +169,9 @@ private Q_SLOTS:
     void poiRowsCarryTheirFields()
     {
         server->setReply({ 200,
-            QStringLiteral("{\"status\":200,\"rows\":[{\"name\":\"12路\",\"uid\":\"L12\",\"rid\":\"L12R\",\"lineNames\":\"x\","
-                           "\"distance\":80}]}")
+            QStringLiteral(
+                "{\"status\":200,\"rows\":[{\"name\":\"12路\",\"uid\":\"L12\",\"rid\":\"L12R\",\"lineNames\":\"x\","
+                "\"distance\":80}]}")
                 .toUtf8() });
         Recorder recorder;
         SearcherProvider searcher;

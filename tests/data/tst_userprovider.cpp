@@ -20,14 +20,26 @@ struct Answer {
 
 class Recorder : public UserDelegate {
 public:
-    void onLoginResult(const NetRequestPtr& t, qint64 c, const std::any& r) override { answers.append({ "login", t, c, r }); }
+    void onLoginResult(const NetRequestPtr& t, qint64 c, const std::any& r) override
+    {
+        answers.append({ "login", t, c, r });
+    }
     void onGetSmsCodeResult(const NetRequestPtr& t, qint64 c, const std::any& r) override
     {
         answers.append({ "sms", t, c, r });
     }
-    void onSuggestResult(const NetRequestPtr& t, qint64 c, const std::any& r) override { answers.append({ "suggest", t, c, r }); }
-    void onActiveResult(const NetRequestPtr& t, qint64 c, const std::any& r) override { answers.append({ "active", t, c, r }); }
-    void onNoticeResult(const NetRequestPtr& t, qint64 c, const std::any& r) override { answers.append({ "notice", t, c, r }); }
+    void onSuggestResult(const NetRequestPtr& t, qint64 c, const std::any& r) override
+    {
+        answers.append({ "suggest", t, c, r });
+    }
+    void onActiveResult(const NetRequestPtr& t, qint64 c, const std::any& r) override
+    {
+        answers.append({ "active", t, c, r });
+    }
+    void onNoticeResult(const NetRequestPtr& t, qint64 c, const std::any& r) override
+    {
+        answers.append({ "notice", t, c, r });
+    }
     QList<Answer> answers;
 };
 
@@ -52,7 +64,8 @@ private Q_SLOTS:
     {
         home = std::make_unique<TestHome>();
         server = std::make_unique<LoopbackHttpServer>();
-        home->writeConfig("[servers]\nbusDataBase=" + server->baseUrl().toUtf8() + "\nbusinessBase=" + server->baseUrl().toUtf8() + "\n");
+        home->writeConfig("[servers]\nbusDataBase=" + server->baseUrl().toUtf8()
+            + "\nbusinessBase=" + server->baseUrl().toUtf8() + "\n");
     }
     void cleanup()
     {
@@ -67,8 +80,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("code");
         QTest::addColumn<QString>("err");
         QTest::newRow("accepted") << QByteArray("{\"status\":200}") << qint64(0) << QString();
-        QTest::newRow("refused with a reason") << QStringLiteral("{\"status\":500,\"reason\":\"内容太短\"}").toUtf8() << qint64(1)
-                                               << QStringLiteral("内容太短");
+        QTest::newRow("refused with a reason") << QStringLiteral("{\"status\":500,\"reason\":\"内容太短\"}").toUtf8()
+                                               << qint64(1) << QStringLiteral("内容太短");
         QTest::newRow("refused without a reason") << QByteArray("{\"status\":500}") << qint64(1) << QString();
         QTest::newRow("not JSON") << QByteArray("<html/>") << qint64(1) << QString();
     }
@@ -150,7 +163,8 @@ private Q_SLOTS:
         provider.setDelegate(&recorder);
         provider.doActive(10, 640, 1136.4, kImei);
         QTRY_COMPARE(recorder.answers.size(), 1);
-        QCOMPARE(server->requests.first().target, "/bus/active?imei=" + kImei.toLatin1() + "&mac=&width=640&height=1136");
+        QCOMPARE(
+            server->requests.first().target, "/bus/active?imei=" + kImei.toLatin1() + "&mac=&width=640&height=1136");
         QCOMPARE(recorder.answers.first().code, 0);
         QCOMPARE(std::any_cast<ActiveInfo>(recorder.answers.first().result).guid, QStringLiteral("G1"));
     }
@@ -158,7 +172,9 @@ private Q_SLOTS:
     // The login goes in the business envelope; its answer has no "status", so it reads as failed.
     void loginAlwaysFails()
     {
-        server->setReply({ 200, "{\"interResult\":\"" + BusinessEnvelope::encryptUseDES("{\"result\":1}", BusinessEnvelope::keyText()).toLatin1() + "\"}" });
+        server->setReply({ 200,
+            "{\"interResult\":\""
+                + BusinessEnvelope::encryptUseDES("{\"result\":1}", BusinessEnvelope::keyText()).toLatin1() + "\"}" });
         Recorder recorder;
         UserProvider provider;
         provider.setDelegate(&recorder);
@@ -170,8 +186,10 @@ private Q_SLOTS:
         const auto& request = server->requests.first();
         QVERIFY(request.target.endsWith("Interface4Client/login.json"));
         QCOMPARE(request.headers.value("content-type"), QByteArray("application/json; charset=utf-8"));
-        const QVariantMap params = BusinessEnvelope::dictionaryWithJsonString(BusinessEnvelope::decryptUseDES(
-            QJsonDocument::fromJson(request.body).object().value("interParams").toString(), BusinessEnvelope::keyText()))
+        const QVariantMap params = BusinessEnvelope::dictionaryWithJsonString(
+            BusinessEnvelope::decryptUseDES(
+                QJsonDocument::fromJson(request.body).object().value("interParams").toString(),
+                BusinessEnvelope::keyText()))
                                        .toMap();
         QCOMPARE(params.value("phone").toString(), user->userId);
         QCOMPARE(params.value("pwd").toString(), user->userPwd);

@@ -182,7 +182,8 @@ private Q_SLOTS:
             if (v.toObject().value("busId") != bus.value("busId"))
                 continue;
             found = true;
-            QVERIFY(std::abs(bus.value("distance").toInt() - v.toObject().value("distance").toInt() - 60 * kSpeed) <= 1.5);
+            QVERIFY(
+                std::abs(bus.value("distance").toInt() - v.toObject().value("distance").toInt() - 60 * kSpeed) <= 1.5);
             QVERIFY(v.toObject().value("lonlat") != bus.value("lonlat"));
         }
         QVERIFY2(found, "the same bus is still on its way a minute later");
@@ -224,7 +225,8 @@ private Q_SLOTS:
     void firstStationHasNoApproachingBus()
     {
         const QJsonObject l = line(4);
-        const QJsonObject answer = realtime(l.value("uid").toString(), l.value("stations").toArray().first().toString());
+        const QJsonObject answer
+            = realtime(l.value("uid").toString(), l.value("stations").toArray().first().toString());
         QCOMPARE(answer.value("status").toInt(), 200);
         QVERIFY(answer.value("lines").toArray()[0].toObject().value("list").toArray().isEmpty());
     }
@@ -243,7 +245,8 @@ private Q_SLOTS:
         QVERIFY(served.value(sid) >= 4);
 
         QVERIFY(server.setClock(9 * 3600 + 17 * 60));
-        const QJsonObject answer = parse(server.get(QStringLiteral("bus/station/pass?_en=1&pageNum=1&sid=%1&r=1").arg(sid)));
+        const QJsonObject answer
+            = parse(server.get(QStringLiteral("bus/station/pass?_en=1&pageNum=1&sid=%1&r=1").arg(sid)));
         QCOMPARE(answer.value("status").toInt(), 200);
         const QJsonArray rows = answer.value("rows").toArray();
         QCOMPARE(rows.size(), served.value(sid));
@@ -252,7 +255,12 @@ private Q_SLOTS:
             const QJsonObject l = lines.value(row.value("uid").toString());
             QCOMPARE(row.value("name").toString(), l.value("name").toString());
             QCOMPARE(row.value("rid").toString(), l.value("pairUid").toString());
-            const QJsonArray list = realtime(l.value("uid").toString(), sid, 1).value("lines").toArray()[0].toObject().value("list").toArray();
+            const QJsonArray list = realtime(l.value("uid").toString(), sid, 1)
+                                        .value("lines")
+                                        .toArray()[0]
+                                        .toObject()
+                                        .value("list")
+                                        .toArray();
             const QJsonObject bus = row.value("bus").toObject();
             if (list.isEmpty()) {
                 QCOMPARE(bus.value("num").toInt(), 0);
@@ -264,8 +272,11 @@ private Q_SLOTS:
                 QCOMPARE(bus.value("num"), list[0].toObject().value("num"));
             }
         }
-        QVERIFY(parse(server.get(QStringLiteral("bus/station/pass?_en=1&pageNum=1&sid=00000000000000000000000000000000&r=1")))
-                    .value("status").toInt() != 200);
+        QVERIFY(parse(server.get(
+                          QStringLiteral("bus/station/pass?_en=1&pageNum=1&sid=00000000000000000000000000000000&r=1")))
+                    .value("status")
+                    .toInt()
+            != 200);
     }
 
     void searches_data()
@@ -297,7 +308,8 @@ private Q_SLOTS:
             const QJsonObject row = v.toObject();
             QVERIFY(row.value("name").toString().contains(keyword));
             if (path == QLatin1String("bus/line")) {
-                QCOMPARE(row.value("rid").toString(), lines.value(row.value("uid").toString()).value("pairUid").toString());
+                QCOMPARE(
+                    row.value("rid").toString(), lines.value(row.value("uid").toString()).value("pairUid").toString());
             } else {
                 QVERIFY(stations.contains(row.value("uid").toString()));
                 // Every line named under the station stops there.
@@ -315,8 +327,9 @@ private Q_SLOTS:
     void nearbyStationsWithinRange()
     {
         const Pt centre{ 41.7301, 123.4702 };
-        const QJsonObject answer = parse(server.get(
-            QStringLiteral("bus/station/nearby?_en=1&mc=%1,%2&range=1200").arg(centre.lng, 0, 'f', 6).arg(centre.lat, 0, 'f', 6)));
+        const QJsonObject answer = parse(server.get(QStringLiteral("bus/station/nearby?_en=1&mc=%1,%2&range=1200")
+                                                        .arg(centre.lng, 0, 'f', 6)
+                                                        .arg(centre.lat, 0, 'f', 6)));
         QCOMPARE(answer.value("status").toInt(), 200);
         const QJsonArray rows = answer.value("rows").toArray();
         int inRange = 0;
@@ -349,7 +362,11 @@ private Q_SLOTS:
                 QVERIFY2(!row.value(key).toString().isEmpty(), key);
             QVERIFY(row.value("head").isDouble() && row.value("hot").isDouble());
             int status = 0;
-            QVERIFY(!server.get(QUrl(row.value("url").toString()).path().mid(1) + "?" + QUrl(row.value("url").toString()).query(), &status).isEmpty());
+            QVERIFY(!server
+                         .get(QUrl(row.value("url").toString()).path().mid(1) + "?"
+                                 + QUrl(row.value("url").toString()).query(),
+                             &status)
+                         .isEmpty());
             QCOMPARE(status, 200);
         }
         QCOMPARE(qint64(answer.value("timeStamp").toDouble()), latest);
@@ -410,7 +427,8 @@ private Q_SLOTS:
                      .value("status").toInt(), 200);
         QVERIFY(server.log().contains(QStringLiteral("feedback from abc123: 车太挤 a&b=c")));
 
-        const QJsonObject refused = parse(server.post(QStringLiteral("bus/feed"), "imei=abc123&content=", "application/x-www-form-urlencoded"));
+        const QJsonObject refused = parse(
+            server.post(QStringLiteral("bus/feed"), "imei=abc123&content=", "application/x-www-form-urlencoded"));
         QVERIFY(refused.value("status").toInt() != 200);
         QVERIFY(!refused.value("reason").toString().isEmpty());
     }
@@ -429,7 +447,8 @@ private Q_SLOTS:
         QVERIFY(hours.isRunning());
         const QJsonObject l = line(0);
         const QString sid = l.value("stations").toArray().at(8).toString();
-        const QString query = QStringLiteral("bus/station/query?lid=%1&sid=%2&num=3").arg(l.value("uid").toString(), sid);
+        const QString query
+            = QStringLiteral("bus/station/query?lid=%1&sid=%2&num=3").arg(l.value("uid").toString(), sid);
         const QString pass = QStringLiteral("bus/station/pass?_en=1&pageNum=1&sid=%1&r=1").arg(sid);
 
         QVERIFY(hours.setClock(3 * 3600)); // 03:00, every line has stopped

@@ -135,8 +135,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("function");
         QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<QStringList>("retDataKeys");
-        QTest::newRow("weather, no body") << "getCurWeather" << QVariantMap()
-                                          << QStringList{ "fengLi", "fengXiang", "highTemp", "lowTemp", "weatherType", "pm25" };
+        QTest::newRow("weather, no body")
+            << "getCurWeather" << QVariantMap()
+            << QStringList { "fengLi", "fengXiang", "highTemp", "lowTemp", "weatherType", "pm25" };
         QTest::newRow("carousel") << "getBusinessSummaryInfo"
                                   << QVariantMap{ { "moduleCode", "main_page" }, { "typeCode", "turn_broadcast" } }
                                   << QStringList{ "summaryList" };
@@ -183,8 +184,16 @@ private Q_SLOTS:
         }
         QCOMPARE(call("getBusinessSummaryInfoImageLink", { { "id", "99" } }).value("result").toInt(), 0);
 
-        const QString activity = call("getBusinessSummaryLinkUrl", { { "moduleCode", "activity" }, { "typeCode", "urlAddress" } })
-                                     .value("retData").toMap().value("linkUrl").toList().value(0).toMap().value("linkUrl").toString();
+        const QString activity
+            = call("getBusinessSummaryLinkUrl", { { "moduleCode", "activity" }, { "typeCode", "urlAddress" } })
+                  .value("retData")
+                  .toMap()
+                  .value("linkUrl")
+                  .toList()
+                  .value(0)
+                  .toMap()
+                  .value("linkUrl")
+                  .toString();
         QVERIFY(activity.startsWith(server.baseUrl() + "vltBusinessServer/project/foreground/"));
     }
 
@@ -205,7 +214,8 @@ private Q_SLOTS:
     void registrationNeedsAPassedCodeCheck()
     {
         const QString phone = QStringLiteral("13800000002");
-        const QVariantMap params{ { "phone", phone }, { "pwd", "pw" }, { "imei", "x" }, { "version", "1" }, { "model", "PC" } };
+        const QVariantMap params { { "phone", phone }, { "pwd", "pw" }, { "imei", "x" }, { "version", "1" },
+            { "model", "PC" } };
         QCOMPARE(call("register", params).value("result").toInt(), 0);
 
         QCOMPARE(sendCode(phone, "ADD_ASSOCIATOR").value("result").toInt(), 1);
@@ -272,8 +282,8 @@ private Q_SLOTS:
         const QString imei = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
         const QByteArray key = md5Upper(imei + QStringLiteral("127.0.0.1")).left(24).toLatin1();
         auto field = [&key](const QString& plain) {
-            return QUrl::toPercentEncoding(
-                QString::fromLatin1(DesCipher::tripleDesCbcEncrypt(plain.toUtf8(), key, "93851274").value().toBase64()));
+            return QUrl::toPercentEncoding(QString::fromLatin1(
+                DesCipher::tripleDesCbcEncrypt(plain.toUtf8(), key, "93851274").value().toBase64()));
         };
         const QString phone = QStringLiteral("13800000005");
         const QByteArray ask = "phone=" + field(phone) + "&version=2.0&imei=" + imei.toLatin1();
@@ -288,8 +298,10 @@ private Q_SLOTS:
         QCOMPARE(autoLogin(phone, "pw5").value("result").toInt(), 1);
 
         // The same fields under another device's key do not decrypt.
-        const QJsonObject refused = QJsonDocument::fromJson(server.post(
-            "bus/register", "phone=" + field(phone) + "&version=2.0&imei=other", "application/x-www-form-urlencoded")).object();
+        const QJsonObject refused
+            = QJsonDocument::fromJson(server.post("bus/register", "phone=" + field(phone) + "&version=2.0&imei=other",
+                                          "application/x-www-form-urlencoded"))
+                  .object();
         QCOMPARE(refused.value("status").toInt(), 400);
     }
 
@@ -297,10 +309,12 @@ private Q_SLOTS:
     {
         int status = 0;
         const QString order = QString::fromUtf8(server.get(
-            "vltBusinessServer/project/foreground/invoicePrinting/orderPayment.do?assPhone=13800000001&productId=2", &status));
+            "vltBusinessServer/project/foreground/invoicePrinting/orderPayment.do?assPhone=13800000001&productId=2",
+            &status));
         QCOMPARE(status, 200);
-        const QRegularExpression wechat(QStringLiteral("href=\"(%1vltBusinessServer/weChatPay/weChatPay\\.do\\?prepay_id=wx[0-9a-f]+)\"")
-                                            .arg(QRegularExpression::escape(server.baseUrl())));
+        const QRegularExpression wechat(
+            QStringLiteral("href=\"(%1vltBusinessServer/weChatPay/weChatPay\\.do\\?prepay_id=wx[0-9a-f]+)\"")
+                .arg(QRegularExpression::escape(server.baseUrl())));
         const QRegularExpression alipay(QStringLiteral("href=\"%1vltBusinessServer/aliPay/aliPay\\.do\\?([^\"]+)\"")
                                             .arg(QRegularExpression::escape(server.baseUrl())));
         QVERIFY2(wechat.match(order).hasMatch(), qPrintable(order));
@@ -310,8 +324,8 @@ private Q_SLOTS:
         QVERIFY(query.queryItemValue("orderId").startsWith("VLT"));
         QCOMPARE(query.queryItemValue("payAmount"), QStringLiteral("30.00"));
 
-        const QString introduction = QString::fromUtf8(
-            server.get("vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000001", &status));
+        const QString introduction = QString::fromUtf8(server.get(
+            "vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000001", &status));
         QCOMPARE(status, 200);
         QVERIFY(introduction.contains("invoicePrinting/orderPayment.do?"));
     }
@@ -347,8 +361,8 @@ private Q_SLOTS:
         QVERIFY(fail.contains(QStringLiteral("用户中途取消&lt;script&gt;")));
         QVERIFY(!fail.contains("<script>"));
         QVERIFY(fail.contains("(null)"));
-        const QString success = QString::fromUtf8(
-            server.get("vltBusinessServer/project/foreground/invoicePrinting/paymentSuccess.do?assPhone=13800000001", &status));
+        const QString success = QString::fromUtf8(server.get(
+            "vltBusinessServer/project/foreground/invoicePrinting/paymentSuccess.do?assPhone=13800000001", &status));
         QCOMPARE(status, 200);
         QVERIFY(success.contains("13800000001"));
     }

@@ -136,7 +136,8 @@ private Q_SLOTS:
         service->startUserLocationService();
         QVERIFY(service->userLocation()->updating);
         bool mappedAtPaint = true;
-        connect(&window, &KitWindow::rootPainted, this, [&]() { mappedAtPaint = Libraries::isMapped("libQt6Positioning"); });
+        connect(&window, &KitWindow::rootPainted, this,
+            [&]() { mappedAtPaint = Libraries::isMapped("libQt6Positioning"); });
         window.makeKeyAndVisible();
         QVERIFY(!Libraries::isMapped("libQt6Positioning"));
 
@@ -306,7 +307,8 @@ private Q_SLOTS:
         service.startUserLocationService();
         QTest::qWait(100);
         QCOMPARE(listener.seen, seen);
-        QCOMPARE(service.userLocation()->horizontalAccuracy, (seen.last() == MapCoordinate { 41.8, 123.4 } ? -1.0 : 12.0));
+        QCOMPARE(
+            service.userLocation()->horizontalAccuracy, (seen.last() == MapCoordinate { 41.8, 123.4 } ? -1.0 : 12.0));
     }
 
     // A source that gives neither a position nor an error within its deadline (the platform's
@@ -364,7 +366,8 @@ private Q_SLOTS:
     {
         TestHome home;
         MapLocationService::setSourceFactory([]() {
-            return std::make_unique<ScriptedSource>(QList<Step> { MapCoordinate { 41.7, 123.45 }, MapCoordinate { 41.71, 123.46 } });
+            return std::make_unique<ScriptedSource>(
+                QList<Step> { MapCoordinate { 41.7, 123.45 }, MapCoordinate { 41.71, 123.46 } });
         });
         MapLocationService service;
         struct Stopper : Listener {

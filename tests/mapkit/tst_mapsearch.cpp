@@ -148,16 +148,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("not JSON") << QByteArray("{\"city\": ");
         QTest::newRow("no centre") << QByteArray(R"J({"city": "沈阳", "stations": []})J");
-        QTest::newRow("station without position")
-            << QByteArray(R"J({"city": "沈阳", "center": {"lat": 41, "lng": 123}, "stations": [{"uid": "a", "name": "甲"}]})J");
+        QTest::newRow("station without position") << QByteArray(
+            R"J({"city": "沈阳", "center": {"lat": 41, "lng": 123}, "stations": [{"uid": "a", "name": "甲"}]})J");
         QTest::newRow("line naming an unknown station")
             << QByteArray(R"J({"city": "沈阳", "center": {"lat": 41, "lng": 123},
                 "stations": [{"uid": "a", "name": "甲", "lat": 41, "lng": 123}],
-                "lines": [{"uid": "l", "name": "1路(甲-乙)", "stations": ["a", "b"], "course": [[41, 123], [41.1, 123]]}]})J");
+                "lines": [{"uid": "l", "name": "1路(甲-乙)", "stations": ["a", "b"],
+                           "course": [[41, 123], [41.1, 123]]}]})J");
         QTest::newRow("course point that is not a pair")
             << QByteArray(R"J({"city": "沈阳", "center": {"lat": 41, "lng": 123},
-                "stations": [{"uid": "a", "name": "甲", "lat": 41, "lng": 123}, {"uid": "b", "name": "乙", "lat": 41.1, "lng": 123}],
-                "lines": [{"uid": "l", "name": "1路(甲-乙)", "stations": ["a", "b"], "course": [[41, 123], [41.1]]}]})J");
+                "stations": [{"uid": "a", "name": "甲", "lat": 41, "lng": 123},
+                             {"uid": "b", "name": "乙", "lat": 41.1, "lng": 123}],
+                "lines": [{"uid": "l", "name": "1路(甲-乙)", "stations": ["a", "b"],
+                           "course": [[41, 123], [41.1]]}]})J");
     }
 
     void damagedCityFiles()

@@ -93,10 +93,12 @@ private Q_SLOTS:
 
         // The fitted region has the view's proportions and holds the wanted one.
         const MapCoordinateRegion fits = map.regionThatFits(wanted);
-        const MapPoint topLeft = MapGeometry::mapPointForCoordinate(
-            { fits.center.latitude + fits.span.latitudeDelta / 2, fits.center.longitude - fits.span.longitudeDelta / 2 });
-        const MapPoint bottomRight = MapGeometry::mapPointForCoordinate(
-            { fits.center.latitude - fits.span.latitudeDelta / 2, fits.center.longitude + fits.span.longitudeDelta / 2 });
+        const MapPoint topLeft
+            = MapGeometry::mapPointForCoordinate({ fits.center.latitude + fits.span.latitudeDelta / 2,
+                fits.center.longitude - fits.span.longitudeDelta / 2 });
+        const MapPoint bottomRight
+            = MapGeometry::mapPointForCoordinate({ fits.center.latitude - fits.span.latitudeDelta / 2,
+                fits.center.longitude + fits.span.longitudeDelta / 2 });
         QVERIFY(qAbs((bottomRight.x - topLeft.x) / (bottomRight.y - topLeft.y) - 320.0 / 480.0) < 0.01);
         QVERIFY(fits.span.latitudeDelta >= wanted.span.latitudeDelta * 0.999);
         QVERIFY(fits.span.longitudeDelta >= wanted.span.longitudeDelta * 0.999);

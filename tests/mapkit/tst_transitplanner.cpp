@@ -68,7 +68,8 @@ private Q_SLOTS:
         QTest::newRow("transfer with a walk between two stops")
             << "市图书馆" << "南河桥" << QStringList { "1路:一号街站>二号街站", "5路:二号街南口站>南河桥站" };
         QTest::newRow("two transfers where nothing shorter serves")
-            << "南河桥" << "南门" << QStringList { "5路:南河桥站>二号街南口站", "1路:二号街站>东门站", "2路:东门站>南门站" };
+            << "南河桥"
+            << "南门" << QStringList { "5路:南河桥站>二号街南口站", "1路:二号街站>东门站", "2路:东门站>南门站" };
         QTest::newRow("ride, then walk to a place")
             << "西门" << "体育场" << QStringList { "1路:西门站>东门站", "2路:东门站>南门站" };
     }
@@ -128,7 +129,8 @@ private Q_SLOTS:
         const QList<int> kinds { route->steps[0]->stepType, route->steps[1]->stepType, route->steps[2]->stepType,
             route->steps[3]->stepType };
         QCOMPARE(kinds,
-            (QList<int> { MapTransitStep::Walking, MapTransitStep::Bus, MapTransitStep::Walking, MapTransitStep::Bus }));
+            (QList<int> {
+                MapTransitStep::Walking, MapTransitStep::Bus, MapTransitStep::Walking, MapTransitStep::Bus }));
         QVERIFY(qAbs(route->steps[0]->distance - 300) <= 2);
         QVERIFY(qAbs(route->steps[2]->distance - 300) <= 2);
         QCOMPARE(route->steps[0]->instruction, QStringLiteral("步行%1米到达一号街站").arg(route->steps[0]->distance));
@@ -150,9 +152,8 @@ private Q_SLOTS:
     void instructionsNameTheStops()
     {
         MapTransitPlanner planner(city);
-        const QList<QPair<QString, QString>> trips {
-            { "西门", "东门" }, { "西门", "南门" }, { "市图书馆", "南河桥" }, { "西门", "体育场" }, { "西门", "一号街菜市场" }
-        };
+        const QList<QPair<QString, QString>> trips { { "西门", "东门" }, { "西门", "南门" }, { "市图书馆", "南河桥" },
+            { "西门", "体育场" }, { "西门", "一号街菜市场" } };
         for (const auto& [from, to] : trips) {
             for (const auto& route : planner.plan(at(from), at(to)).routes) {
                 for (int k = 0; k < route->steps.size(); ++k) {
@@ -228,12 +229,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<MapCoordinate>("from");
         QTest::addColumn<MapCoordinate>("to");
-        const MapCoordinate west = city->stations[city->stationIndexByUid(
-                                                      QCryptographicHash::hash("西门", QCryptographicHash::Md5).toHex())]
-                                       .pt;
-        const MapCoordinate east = city->stations[city->stationIndexByUid(
-                                                      QCryptographicHash::hash("东门", QCryptographicHash::Md5).toHex())]
-                                       .pt;
+        const MapCoordinate west
+            = city->stations[city->stationIndexByUid(QCryptographicHash::hash("西门", QCryptographicHash::Md5).toHex())]
+                  .pt;
+        const MapCoordinate east
+            = city->stations[city->stationIndexByUid(QCryptographicHash::hash("东门", QCryptographicHash::Md5).toHex())]
+                  .pt;
         const MapCoordinate farWest { west.latitude, west.longitude - 0.036 }; // 3 km west of 西门
         QTest::newRow("no stop within walking distance of the start") << farWest << east;
         QTest::newRow("no stop within walking distance of the end") << east << farWest;

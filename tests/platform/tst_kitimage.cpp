@@ -1,3 +1,4 @@
+#include "JpegBytes.h"
 #include "PngBytes.h"
 
 #include "platform/kit/JpegHeader.h"
@@ -7,6 +8,10 @@
 #include <QImageWriter>
 #include <QtEndian>
 #include <QtTest>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -151,6 +156,36 @@ QByteArray pngPaddedWithEmptyBlocks(const QImage& image)
                               uInt(rows.size()))),
         check.data());
     return PngBytes::rgb(image.size(), stream + check, true);
+}
+
+// A 2 x 2 grey TIFF, uncompressed, put together by hand: Qt writes TIFF only where its plugin is.
+QByteArray tinyTiff()
+{
+    QByteArray tiff("II*\0", 4);
+    const auto add32 = [&tiff](quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        tiff.append(bytes, 4);
+    };
+    const auto add16 = [&tiff](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        tiff.append(bytes, 2);
+    };
+    const quint16 tags[][2] = { { 256, 2 }, { 257, 2 }, { 258, 8 }, { 259, 1 }, { 262, 1 }, { 273, 0 }, { 277, 1 },
+        { 278, 2 }, { 279, 4 } };
+    const quint32 entries = sizeof(tags) / sizeof(tags[0]);
+    const quint32 pixelsAt = 8 + 2 + entries * 12 + 4;
+    add32(8);
+    add16(quint16(entries));
+    for (const auto& tag : tags) {
+        add16(tag[0]);
+        add16(3); // SHORT, or LONG for the strip's offset
+        add32(1);
+        add32(tag[0] == 273 ? pixelsAt : tag[1]);
+    }
+    add32(0);
+    return tiff + QByteArray("\x20\x60\xa0\xe0", 4);
 }
 
 QByteArray fixture(const QString& name)
@@ -300,9 +335,12 @@ private Q_SLOTS:
                                                 << QSize(129, 97) << 0 << false;
         QTest::newRow("JPEG") << encode(quadrants(QImage::Format_RGB32), "JPEG") << quarter << quarter << 12 << false;
         QTest::newRow("BMP") << encode(quadrants(QImage::Format_RGB32), "BMP") << quarter << quarter << 0 << false;
-        QTest::newRow("XPM") << encode(quadrants(QImage::Format_RGB32), "XPM") << quarter << quarter << 0 << false;
+        QTest::newRow("GIF") << fixture(QStringLiteral("quadrants.gif")) << quarter << quarter << 0 << false;
         QTest::newRow("JPEG progressive, within the working memory bound")
             << progressiveJpeg(quadrants(QImage::Format_RGB32)) << quarter << quarter << 12 << false;
+        QTest::newRow("JPEG progressive of as many scans as may be")
+            << JpegBytes::withScans(progressiveJpeg(quadrants(QImage::Format_RGB32)), KitImage::serverPictureMaxScans)
+            << quarter << quarter << 12 << false;
         QTest::newRow("JPEG baseline far larger than drawn: one scan, decoded a row of blocks at a time")
             << encode(blank(4000, 4000), "JPEG") << QSize(60, 60) << QSize(60, 60) << -1 << false;
         // The stream past the last row is never read: a few megabytes of it may inflate to gigabytes.
@@ -364,12 +402,65 @@ private Q_SLOTS:
         QTest::newRow("PNG whose stream holds far more than its rows")
             << pngPaddedWithEmptyBlocks(blank(64, 48));
         QTest::newRow("ICO holding a PNG whose side passes the bound") << PngBytes::icon(encode(blank(40000, 1), "PNG"), 0);
+        // Each scan is a pass of the decoder over the whole picture: a few bytes a scan made a
+        // 2 MB picture of 100,000 scans cost a minute and a half.
+        QTest::newRow("JPEG progressive of a scan more than may be")
+            << JpegBytes::withScans(progressiveJpeg(blank(64, 64)), KitImage::serverPictureMaxScans + 1);
+        // Only the formats the screens show are read, whatever decoders Qt has (built in or
+        // plugins where installed).
+        QTest::newRow("XPM") << encode(quadrants(QImage::Format_RGB32), "XPM");
+        QTest::newRow("PPM") << encode(quadrants(QImage::Format_RGB32), "PPM");
+        QTest::newRow("XBM") << encode(quadrants(QImage::Format_Mono), "XBM");
+        QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
+                                           "<rect width=\"400\" height=\"300\" fill=\"red\"/></svg>");
+        QTest::newRow("TIFF") << tinyTiff();
+        QTest::newRow("cursor holding a PNG") << [] {
+            QByteArray cursor = PngBytes::icon(encode(quadrants(QImage::Format_RGB32), "PNG"), 16);
+            cursor[2] = 2;
+            return cursor;
+        }();
     }
     void serverPicturesRefused()
     {
         QFETCH(QByteArray, bytes);
         QVERIFY(bytes.size() > 16);
         QVERIFY(KitImage::decodeServerPicture(bytes, QSize(320, 120)).isNull());
+    }
+
+    // A PNG's text is never inflated: a file of a thousand compressed text chunks, each 8 KB
+    // inflating to 8 MB (8 GB of text, which took a minute and as much memory), decodes in a
+    // process held to 256 MB more memory and 2 s of processor time.
+    void textChunksCostTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("zTXt") << QByteArray("zTXt");
+        QTest::newRow("iTXt") << QByteArray("iTXt");
+    }
+    void textChunksCostTheirBytes()
+    {
+        QFETCH(QByteArray, type);
+        const QByteArray png
+            = PngBytes::withTextChunks(encode(quadrants(QImage::Format_RGB32), "PNG"), type, 999, 7'990'000);
+        QVERIFY(png.size() > 7'000'000 && png.size() < 8 * 1024 * 1024);
+        // The child may map 256 MB more than this process has mapped.
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const long pages = statm.readAll().split(' ').value(0).toLong();
+        QVERIFY(pages > 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit memory { rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 256 * 1024 * 1024, RLIM_INFINITY };
+            const rlimit processor { 2, RLIM_INFINITY };
+            ::setrlimit(RLIMIT_AS, &memory);
+            ::setrlimit(RLIMIT_CPU, &processor);
+            const QImage image = KitImage::decodeServerPicture(png, QSize(100, 75));
+            _exit(image.size() == QSize(100, 75) && image.pixelColor(25, 20) == quadrantColors[0] ? 0 : 1);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     // What a JPEG header says, read before anything is decoded, and the coefficient memory the
@@ -381,25 +472,37 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("multiScan");
         QTest::addColumn<qint64>("coefficientBytes");
+        QTest::addColumn<int>("scans");
         const QByteArray baseline = encode(blank(400, 300), "JPEG");
         // 4:2:0 sampling, as Qt writes colour: luma 50 x 38 blocks, each chroma 25 x 19, 128 bytes a block.
         const qint64 coefficients400x300 = (50 * 38 + 2 * 25 * 19) * 128;
-        QTest::newRow("baseline, one scan") << baseline << true << QSize(400, 300) << false << qint64(0);
+        // Qt writes libjpeg's progressive script: 10 scans in colour.
+        const QByteArray progressive = progressiveJpeg(blank(400, 300));
+        QTest::newRow("baseline, one scan") << baseline << true << QSize(400, 300) << false << qint64(0) << 1;
         QTest::newRow("progressive 4:2:0")
-            << progressiveJpeg(blank(400, 300)) << true << QSize(400, 300) << true << coefficients400x300;
+            << progressive << true << QSize(400, 300) << true << coefficients400x300 << 10;
         QTest::newRow("progressive claiming 8192 x 8192 at 4:4:4")
             << claiming(progressiveJpeg(blank(64, 64)), QSize(8192, 8192), 0x11) << true << QSize(8192, 8192) << true
-            << qint64(3) * 1024 * 1024 * 128;
+            << qint64(3) * 1024 * 1024 * 128 << 10;
+        QTest::newRow("progressive, its last scan again and again")
+            << JpegBytes::withScans(progressive, 5000) << true << QSize(400, 300) << true << coefficients400x300
+            << 5000;
+        QTest::newRow("progressive, cut inside its last scan")
+            << progressive.left(progressive.size() - 4) << true << QSize(400, 300) << true << coefficients400x300 << 10;
+        QTest::newRow("progressive, scans after its end are not read")
+            << progressive + JpegBytes::withScans(progressive, 12).mid(progressive.size() - 2) << true
+            << QSize(400, 300) << true << coefficients400x300 << 10;
         QTest::newRow("sequential, scan per component")
-            << firstScanOneComponent(baseline) << true << QSize(400, 300) << true << coefficients400x300;
+            << firstScanOneComponent(baseline) << true << QSize(400, 300) << true << coefficients400x300 << 1;
         QByteArray noScan = baseline;
         noScan.truncate(segmentOf(noScan, 0xDA) - 2);
-        QTest::newRow("ends before its first scan") << noScan << false << QSize() << false << qint64(0);
+        QTest::newRow("ends before its first scan") << noScan << false << QSize() << false << qint64(0) << 0;
         QByteArray lossless = baseline;
         lossless[segmentOf(lossless, 0xC0) - 1] = char(0xC3);
-        QTest::newRow("lossless frame") << lossless << false << QSize() << false << qint64(0);
-        QTest::newRow("empty height") << claiming(baseline, QSize(400, 0)) << false << QSize() << false << qint64(0);
-        QTest::newRow("not a JPEG") << encode(blank(4, 4), "PNG") << false << QSize() << false << qint64(0);
+        QTest::newRow("lossless frame") << lossless << false << QSize() << false << qint64(0) << 0;
+        QTest::newRow("empty height")
+            << claiming(baseline, QSize(400, 0)) << false << QSize() << false << qint64(0) << 0;
+        QTest::newRow("not a JPEG") << encode(blank(4, 4), "PNG") << false << QSize() << false << qint64(0) << 0;
     }
     void jpegHeaders()
     {
@@ -408,6 +511,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(bool, multiScan);
         QFETCH(qint64, coefficientBytes);
+        QFETCH(int, scans);
         const JpegHeader header = JpegHeader::read(bytes);
         QCOMPARE(header.isValid(), valid);
         if (!valid)
@@ -415,6 +519,7 @@ private Q_SLOTS:
         QCOMPARE(header.size(), size);
         QCOMPARE(header.isMultiScan(), multiScan);
         QCOMPARE(header.coefficientBytes(), coefficientBytes);
+        QCOMPARE(header.scanCount(), scans);
     }
 };
 

@@ -98,7 +98,8 @@ int changeFavoriteLines(QStringList steps)
 void startOtherProgram(QProcess& other, const QStringList& steps)
 {
     other.setProcessChannelMode(QProcess::ForwardedChannels);
-    other.start(QCoreApplication::applicationFilePath(), QStringList { QStringLiteral("--change-favorite-lines") } + steps);
+    other.start(
+        QCoreApplication::applicationFilePath(), QStringList { QStringLiteral("--change-favorite-lines") } + steps);
 }
 
 } // namespace

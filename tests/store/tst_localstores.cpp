@@ -267,7 +267,8 @@ private Q_SLOTS:
                 file.write(content);
             }
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot (open|read) the database .*user\\.sqlite")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^cannot (open|read) the database .*user\\.sqlite")));
         FmdbHelper accounts;
         accounts.creatPersonTable();
         QVERIFY(!accounts.insert(account("13800000001", hashA, "1")));
@@ -276,7 +277,8 @@ private Q_SLOTS:
         QCOMPARE(accounts.chaxunzhanghao(), QList<QVariantMap>());
         QVERIFY(!accounts.db());
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot (open|read) the database .*gonggao\\.sqlite")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^cannot (open|read) the database .*gonggao\\.sqlite")));
         GonggaoHelper bulletins;
         bulletins.creatGonggaoTable();
         bulletins.insertGonggaoId(QStringLiteral("1"));

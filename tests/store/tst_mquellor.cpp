@@ -75,7 +75,8 @@ private Q_SLOTS:
     void laterRunsReadOnly()
     {
         const QString identifier = MQuellor::getQuellor();
-        const QByteArray before = Pasteboard::pasteboardWithName(slot(0), false)->dataForPasteboardType(MQuellor::itemType);
+        const QByteArray before
+            = Pasteboard::pasteboardWithName(slot(0), false)->dataForPasteboardType(MQuellor::itemType);
         newRun(*home);
         QCOMPARE(MQuellor::getQuellor(), identifier);
         QCOMPARE(slotFiles().size(), 1);
@@ -106,9 +107,11 @@ private Q_SLOTS:
         QCOMPARE(MQuellor::getQuellor(), a);
         QCOMPARE(slotRecord(3).value("VLTQuellor").toString(), a);
         QCOMPARE(slotRecord(3).value("Quellor_slot").toString(), slot(3));
-        QCOMPARE(slotRecord(2).value("VLTQuellor").toString(), QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb0000000b"));
+        QCOMPARE(
+            slotRecord(2).value("VLTQuellor").toString(), QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb0000000b"));
         home->reloadAll();
-        QCOMPARE(UserDefaults::standardUserDefaults().objectForKey("VLTQuellor").toMap().value("VLTQuellor").toString(), a);
+        QCOMPARE(
+            UserDefaults::standardUserDefaults().objectForKey("VLTQuellor").toMap().value("VLTQuellor").toString(), a);
     }
 
     // A wiped data root keeps the identifier: the pasteboards live elsewhere.
@@ -159,7 +162,8 @@ private Q_SLOTS:
         QVERIFY(pasteboard);
         QVERIFY(pasteboard->setData("x", QStringLiteral("t")));
         QCOMPARE(slotFiles().size(), 1);
-        QCOMPARE(Pasteboard::pasteboardWithName(QStringLiteral("../../escape"), false)->dataForPasteboardType("t"), QByteArray("x"));
+        QCOMPARE(Pasteboard::pasteboardWithName(QStringLiteral("../../escape"), false)->dataForPasteboardType("t"),
+            QByteArray("x"));
         QVERIFY(!Pasteboard::pasteboardWithName(QStringLiteral("missing"), false));
     }
 

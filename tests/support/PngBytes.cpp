@@ -73,3 +73,24 @@ QByteArray PngBytes::icon(const QByteArray& image, int side)
     qToLittleEndian<quint32>(6 + 16, data + 6 + 12);
     return bytes + image;
 }
+
+QByteArray PngBytes::withTextChunks(const QByteArray& png, const char* type, int count, int textBytes)
+{
+    const QByteArray text(textBytes, 'a');
+    QByteArray compressed(qsizetype(compressBound(uLong(text.size()))), 0);
+    uLongf compressedSize = uLongf(compressed.size());
+    compress2(reinterpret_cast<Bytef*>(compressed.data()), &compressedSize,
+        reinterpret_cast<const Bytef*>(text.constData()), uLong(text.size()), 9);
+    compressed.truncate(qsizetype(compressedSize));
+    // Keyword, its end, then for zTXt the compression method; for iTXt the compressed flag, the
+    // method and an empty language tag and translated keyword, each ended.
+    const QByteArray head
+        = QByteArray(type) == "iTXt" ? QByteArray("Comment\0\1\0\0\0", 12) : QByteArray("Comment\0\0", 9);
+    const QByteArray one = chunk(type, head + compressed);
+    constexpr qsizetype afterHeader = 8 + 12 + 13;
+    QByteArray chunks;
+    chunks.reserve(one.size() * count);
+    for (int i = 0; i < count; ++i)
+        chunks += one;
+    return png.left(afterHeader) + chunks + png.mid(afterHeader);
+}

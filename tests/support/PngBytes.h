@@ -4,8 +4,8 @@
 #include <QSize>
 
 // PNG and icon files put together byte by byte, for pictures no writer makes: compressed streams
-// that go on past their rows or hold padding, icons whose directory says another size, and large
-// pictures made without holding them whole.
+// that go on past their rows or hold padding, icons whose directory says another size, texts that
+// inflate far beyond their chunks, and large pictures made without holding them whole.
 class PngBytes {
 public:
     // A chunk: length, type, data and CRC.
@@ -21,4 +21,7 @@ public:
     static QByteArray black(const QSize& size);
     // An icon (ICO) whose one directory entry says side x side (0 for 256) and holds image.
     static QByteArray icon(const QByteArray& image, int side);
+    // png (whose header chunk is its first) with count compressed text chunks of the type (zTXt
+    // or iTXt) after its header, each a few kilobytes in the file inflating to textBytes of text.
+    static QByteArray withTextChunks(const QByteArray& png, const char* type, int count, int textBytes);
 };

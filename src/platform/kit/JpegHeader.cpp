@@ -1,6 +1,7 @@
 #include "platform/kit/JpegHeader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // Frame markers by coding: sequential (baseline, extended, arithmetic) and progressive (Huffman,
@@ -47,27 +48,36 @@ JpegHeader JpegHeader::read(const QByteArray& bytes)
     qsizetype at = 2;
     while (at < size) {
         // A marker is 0xFF and a code, after any number of 0xFF fill bytes; the decoder skips
-        // stray bytes between segments, and so does this.
+        // stray bytes between segments, and so does this. A scan's coded data is passed over the
+        // same way: in it, 0xFF comes only before a stuffed zero or a restart marker, and any other
+        // code is the marker that ends the scan, for the decoder too.
         if (data[at] != 0xFF) {
-            ++at;
+            const auto* next = static_cast<const uchar*>(std::memchr(data + at, 0xFF, size_t(size - at)));
+            at = next ? next - data : size;
             continue;
         }
         while (at < size && data[at] == 0xFF)
             ++at;
+        // A file that breaks off is what it holds up to there: a picture once a scan has begun.
         if (at >= size)
-            return JpegHeader();
+            break;
         const uchar marker = data[at++];
         // No segment follows a stuffed zero, a restart marker or TEM.
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue;
-        // A second start of image, or the end before any scan: no picture.
-        if (marker == startOfImage || marker == endOfImage)
+        // The decoder reads no further than the end of image (before any scan: no picture). A
+        // second start of image: no picture.
+        if (marker == endOfImage)
+            break;
+        if (marker == startOfImage)
             return JpegHeader();
         if (at + 2 > size)
-            return JpegHeader();
+            break;
         const int length = (data[at] << 8) | data[at + 1];
-        if (length < 2 || at + length > size)
+        if (length < 2)
             return JpegHeader();
+        if (at + length > size)
+            break;
         const uchar* segment = data + at + 2;
         const int segmentLength = length - 2;
         at += length;
@@ -98,12 +108,15 @@ JpegHeader JpegHeader::read(const QByteArray& bytes)
         if (marker == startOfScan) {
             if (!frameSeen || segmentLength < 1 || segment[0] < 1 || segment[0] > header.components)
                 return JpegHeader();
-            header.firstScanComponents = segment[0];
-            header.valid = true;
-            return header;
+            if (header.scans == 0)
+                header.firstScanComponents = segment[0];
+            ++header.scans;
         }
     }
-    return JpegHeader();
+    if (header.scans == 0)
+        return JpegHeader();
+    header.valid = true;
+    return header;
 }
 
 qint64 JpegHeader::coefficientBytes() const

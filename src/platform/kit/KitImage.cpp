@@ -69,47 +69,67 @@ QSize serverDecodedSize(const QSize& source, const QSize& drawn)
     return KitImage::serverPictureSize(source, drawn);
 }
 
-// The PNG file that an icon (ICO or CUR) holds as its first image, which is the one Qt's icon
-// reader decodes; empty when the bytes are no icon or its first image is a bitmap. The reader
-// takes such a PNG whole, at the size the PNG declares, whatever the icon's directory says (one
-// byte a side, so at most 256), so it is decoded here as any PNG is. The PNG runs from its offset
-// for the length the directory gives, or to the end of the file.
-QByteArray pngInIcon(const QByteArray& bytes)
+// The formats a server's picture may be in, told by the bytes it begins with: PNG, JPEG, GIF, ICO
+// and BMP, those the screens show. Anything else is no picture, whatever Qt's reader could make of
+// it: left to guess, the reader tries every image-format plugin installed (SVG, TIFF, WebP...).
+QByteArray serverPictureFormat(const QByteArray& bytes)
+{
+    if (ScaledPngDecoder::isPng(bytes))
+        return "png";
+    if (JpegHeader::isJpeg(bytes))
+        return "jpeg";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return "gif";
+    if (bytes.startsWith("BM"))
+        return "bmp";
+    // An icon's header: reserved 0, type 1 (an icon, not a cursor), at least one image.
+    if (bytes.size() >= 6 && bytes.startsWith(QByteArrayView("\0\0\1\0", 4)) && (bytes[4] != 0 || bytes[5] != 0))
+        return "ico";
+    return QByteArray();
+}
+
+// The PNG file that an icon holds as its first image, which is the one Qt's icon reader decodes;
+// empty when its first image is a bitmap. The reader takes such a PNG whole, at the size the PNG
+// declares, whatever the icon's directory says (one byte a side, so at most 256), so it is decoded
+// here as any PNG is. The PNG runs from its offset for the length the directory gives, or to the
+// end of the file.
+QByteArray pngInIcon(const QByteArray& icon)
 {
     constexpr qsizetype headerBytes = 6;
     constexpr qsizetype entryBytes = 16;
-    if (bytes.size() < headerBytes + entryBytes)
+    if (icon.size() < headerBytes + entryBytes)
         return QByteArray();
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const quint16 type = qFromLittleEndian<quint16>(data + 2);
-    if (qFromLittleEndian<quint16>(data) != 0 || (type != 1 && type != 2) || qFromLittleEndian<quint16>(data + 4) == 0)
-        return QByteArray();
+    const auto* data = reinterpret_cast<const uchar*>(icon.constData());
     const qint64 length = qFromLittleEndian<quint32>(data + headerBytes + 8);
     const qint64 offset = qFromLittleEndian<quint32>(data + headerBytes + 12);
-    if (offset >= bytes.size())
+    if (offset >= icon.size())
         return QByteArray();
     const QByteArray image
-        = QByteArray::fromRawData(bytes.constData() + offset, qsizetype(std::min<qint64>(length, bytes.size() - offset)));
+        = QByteArray::fromRawData(icon.constData() + offset, qsizetype(std::min<qint64>(length, icon.size() - offset)));
     return ScaledPngDecoder::isPng(image) ? image : QByteArray();
 }
 
-// Other formats through Qt's reader: JPEG decodes straight to a smaller size; a format that
-// cannot is read only when its full size is within the bound. A JPEG whose header is unreadable,
-// or whose decoding would hold more than the working memory bound, is refused before the reader
-// sees it: the reader's allocation limit covers the picture it makes, not the coefficients that
-// the decoder holds for a picture in several scans, and decoding at a smaller size does not
-// shrink those.
-QImage decodeWithReader(const QByteArray& bytes, const QSize& drawn)
+// JPEG, GIF and bitmap icons and BMP through Qt's reader, with the decoder of the format told by
+// the bytes and no other: JPEG decodes straight to a smaller size; a format that cannot is read
+// only when its full size is within the bound. A JPEG whose header is unreadable, or whose
+// decoding would hold more than the working memory bound, is refused before the reader sees it:
+// the reader's allocation limit covers the picture it makes, not the coefficients that the
+// decoder holds for a picture in several scans, and decoding at a smaller size does not shrink
+// those. So is a JPEG of more scans than the bound, each of which the decoder goes through the
+// whole picture for.
+QImage decodeWithReader(const QByteArray& bytes, const QByteArray& format, const QSize& drawn)
 {
-    if (JpegHeader::isJpeg(bytes)) {
+    if (format == "jpeg") {
         const JpegHeader header = JpegHeader::read(bytes);
-        if (!header.isValid() || header.coefficientBytes() > KitImage::serverPictureWorkingMaxBytes)
+        if (!header.isValid() || header.coefficientBytes() > KitImage::serverPictureWorkingMaxBytes
+            || header.scanCount() > KitImage::serverPictureMaxScans)
             return QImage();
     }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     // Qt's own allocation check as well, at the most any path here allocates (JPEG's scaled
     // decoding makes at most twice the decoded size each way before its final scaling).
     reader.setAllocationLimit(int(KitImage::serverPictureMaxPixels * 4 * 4 / (1024 * 1024)));
@@ -192,11 +212,14 @@ QSize KitImage::serverPictureSize(const QSize& source, const QSize& drawn)
 
 QImage KitImage::decodeServerPicture(const QByteArray& bytes, const QSize& drawn, const std::function<bool()>& stopped)
 {
-    const QByteArray png = ScaledPngDecoder::isPng(bytes) ? bytes : pngInIcon(bytes);
+    const QByteArray format = serverPictureFormat(bytes);
+    if (format.isEmpty())
+        return QImage();
+    const QByteArray png = format == "png" ? bytes : format == "ico" ? pngInIcon(bytes) : QByteArray();
     if (!png.isEmpty())
         return ScaledPngDecoder::decode(
             png, [&drawn](const QSize& source) { return serverDecodedSize(source, drawn); }, stopped);
-    return decodeWithReader(bytes, drawn);
+    return decodeWithReader(bytes, format, drawn);
 }
 
 KitImage KitImage::stretchableImage(int leftCapWidth, int topCapHeight) const

@@ -23,20 +23,25 @@ public:
     // The image with that name, or a null image when there is none.
     static KitImage named(const QString& name);
 
-    // Pictures from servers are decoded no larger than they are drawn: the picture's size is read
-    // from its header first, and it is decoded straight to the size it is drawn at (drawn, in
-    // device pixels; empty when not known), never enlarged, and never to more than
-    // serverPictureMaxPixels. A picture that declares more than serverPictureSourceMaxPixels is not
-    // decoded at all. PNG goes through ScaledPngDecoder row by row, so the full-size picture is
-    // never in memory; other formats through Qt's reader with its scaled decoding (JPEG) or, where
-    // the format has none, only when the full size is within serverPictureMaxPixels. An icon (ICO,
-    // CUR) whose image is a PNG file is that PNG, judged by the size the PNG declares. A JPEG is
-    // decoded only when its header (JpegHeader) is readable and says that the decoder's working
-    // memory stays within serverPictureWorkingMaxBytes. Null when the bytes are no picture or pass
-    // a bound, or when stopped (asked between rows of a PNG) says so. Safe on any thread.
+    // Pictures from servers are read in the formats the screens show, PNG, JPEG, GIF, ICO and BMP,
+    // told by the bytes they begin with; anything else is no picture. They are decoded no larger
+    // than they are drawn: the picture's size is read from its header first, and it is decoded
+    // straight to the size it is drawn at (drawn, in device pixels; empty when not known), never
+    // enlarged, and never to more than serverPictureMaxPixels. A picture that declares more than
+    // serverPictureSourceMaxPixels is not decoded at all. PNG goes through ScaledPngDecoder row by
+    // row, so the full-size picture is never in memory; the others through Qt's reader for that
+    // format with its scaled decoding (JPEG) or, where the format has none, only when the full
+    // size is within serverPictureMaxPixels. An icon whose image is a PNG file is that PNG, judged
+    // by the size the PNG declares. A JPEG is decoded only when its markers (JpegHeader) are
+    // readable, say that the decoder's working memory stays within serverPictureWorkingMaxBytes
+    // and count no more than serverPictureMaxScans scans. Null when the bytes are no picture or
+    // pass a bound, or when stopped (asked between rows of a PNG) says so. Safe on any thread.
     static constexpr qint64 serverPictureMaxPixels = 2048 * 2048;
     static constexpr qint64 serverPictureSourceMaxPixels = 8192 * 8192;
     static constexpr qint64 serverPictureWorkingMaxBytes = 24 * 1024 * 1024;
+    // libjpeg's own progressive pictures have 10 scans (6 in grey); each scan costs a pass over
+    // the whole picture's coefficients.
+    static constexpr int serverPictureMaxScans = 100;
     static QImage decodeServerPicture(
         const QByteArray& bytes, const QSize& drawn, const std::function<bool()>& stopped = {});
     // The size a picture of source pixels is decoded at to be drawn at drawn (see above).

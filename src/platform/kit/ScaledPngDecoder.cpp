@@ -181,6 +181,12 @@ QImage ScaledPngDecoder::decode(const QByteArray& bytes, const SizeFor& sizeFor,
     if (!read.info)
         return QImage();
     png_set_read_fn(read.png, &source, readPngBytes);
+    // Only the chunks the pixels need are read: every ancillary chunk but transparency (text,
+    // colour profile, gamma, unknown ones...) is passed over unread. libpng would otherwise
+    // inflate each compressed text or profile, a few kilobytes in the file to up to 8 MB, and keep
+    // every text it inflated (up to a thousand) until the end: a megabyte of such chunks cost
+    // gigabytes before the first row. Passed over, a chunk costs its bytes in the file.
+    png_set_keep_unknown_chunks(read.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     if (setjmp(png_jmpbuf(read.png)))
         return QImage();
     readScaled(read.png, read.info, source, sizeFor, stopped, shrinker, row, grid);

@@ -12,7 +12,9 @@
 // pixel, or all) that still covers the decoded size are read. Reading ends with the last row
 // needed: the compressed stream past it is never inflated. A file holding more compressed data
 // than its rows can take (twice their size, with room for headers) is refused once it passes
-// that. libpng's errors end the decoding without a word on standard error. Safe on any thread.
+// that. Of the chunks before the rows only the header, the palette and the transparency are read;
+// every other (text, colour profile...) is passed over unread, so costs no more than its bytes.
+// libpng's errors end the decoding without a word on standard error. Safe on any thread.
 class ScaledPngDecoder {
 public:
     // The size to decode a picture of the source size at (no larger either way); an empty size

@@ -144,7 +144,8 @@ void FormerMainViewController::addGrids()
     };
     tiles.clear();
     for (const Tile& tile : tileList) {
-        KitButton* button = createGridBtn(tile.frame, tile.color, QString::fromLatin1(tile.icon), tile.title, tile.isMark);
+        KitButton* button
+            = createGridBtn(tile.frame, tile.color, QString::fromLatin1(tile.icon), tile.title, tile.isMark);
         connect(button, &QAbstractButton::clicked, this, tile.action);
         button->setParent(grid);
         button->show();
@@ -167,7 +168,8 @@ KitButton* FormerMainViewController::createGridBtn(
     const QSizeF iconSize = iconImage.size();
     auto* iconView = new ImageView(iconImage, button);
     iconView->setGeometry(
-        QRectF((tw - iconSize.width()) / 2, (th - iconSize.height()) / 2, iconSize.width(), iconSize.height()).toRect());
+        QRectF((tw - iconSize.width()) / 2, (th - iconSize.height()) / 2, iconSize.width(), iconSize.height())
+            .toRect());
 
     // 3. The title in the top left corner.
     auto* title = new QLabel(text, button);
@@ -235,7 +237,9 @@ void FormerMainViewController::onNoticeReceive(bool hasNew)
 
 QString FormerMainViewController::summaryText(const SummaryInfo& summary)
 {
-    return QStringLiteral("共有%1用户使用Velto\n10分钟内我们处理了%2次请求").arg(summary.activeNum).arg(summary.allAccessNum);
+    return QStringLiteral("共有%1用户使用Velto\n10分钟内我们处理了%2次请求")
+        .arg(summary.activeNum)
+        .arg(summary.allAccessNum);
 }
 
 void FormerMainViewController::onSummaryReceive(const SummaryInfo& summary)

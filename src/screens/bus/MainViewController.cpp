@@ -635,8 +635,9 @@ void MainViewController::shareClick()
 {
     ShareSheet::Presentation sheet;
     sheet.appKey = ShareSheet::shared().serviceKey();
-    sheet.shareText = QStringLiteral("Velto是Velto研发团队应用GSM、A-GPS结合大数据实时分析与预测技术，推出的基于智能手机的"
-                                     "在线公交实时到站预报软件。");
+    sheet.shareText
+        = QStringLiteral("Velto是Velto研发团队应用GSM、A-GPS结合大数据实时分析与预测技术，推出的基于智能手机的"
+                         "在线公交实时到站预报软件。");
     sheet.shareImage = KitImage::named(QStringLiteral("share_qrcode_120"));
     sheet.platforms = { ShareSheet::WechatSession, ShareSheet::WechatTimeline, ShareSheet::QQ, ShareSheet::Qzone,
         ShareSheet::Sms };
@@ -677,8 +678,8 @@ void MainViewController::weatherData(const QVariant& data)
     const double W = getMyWidth();
     const double s = W / 320;
     // 2.
-    for (auto [label, x, width] : { std::tuple { weatherDateLabel, 10.0, 100.0 }, std::tuple { weatherLabel, 100.0, 120.0 },
-             std::tuple { pm25Label, 220.0, 80.0 } })
+    for (auto [label, x, width] : { std::tuple { weatherDateLabel, 10.0, 100.0 },
+             std::tuple { weatherLabel, 100.0, 120.0 }, std::tuple { pm25Label, 220.0, 80.0 } })
         label->setGeometry(frame(x * s, label->y(), width * s, label->height()));
 
     QString wind;
@@ -690,18 +691,21 @@ void MainViewController::weatherData(const QVariant& data)
         const QString direction = textOf(retData.value(QStringLiteral("fengXiang"))).section(QLatin1Char('('), 0, 0);
         wind = QStringLiteral("<font color=\"#0087D3\">%1(%2) ")
                    .arg(esc(textOf(retData.value(QStringLiteral("fengLi")))), esc(direction));
-        weatherText = QStringLiteral("<font color=\"#003189\"> 天气 <font color=\"#0087D3\"> %1 <font color=\"#0087D3\"> "
-                                     "%2°<font color=\"#0087D3\">~<font color=\"#0087D3\">%3°")
-                          .arg(esc(textOf(retData.value(QStringLiteral("weatherType")))),
-                              esc(textOf(retData.value(QStringLiteral("lowTemp")))),
-                              esc(textOf(retData.value(QStringLiteral("highTemp")))));
+        weatherText
+            = QStringLiteral("<font color=\"#003189\"> 天气 <font color=\"#0087D3\"> %1 <font color=\"#0087D3\"> "
+                             "%2°<font color=\"#0087D3\">~<font color=\"#0087D3\">%3°")
+                  .arg(esc(textOf(retData.value(QStringLiteral("weatherType")))),
+                      esc(textOf(retData.value(QStringLiteral("lowTemp")))),
+                      esc(textOf(retData.value(QStringLiteral("highTemp")))));
         pm = QStringLiteral("<font color=\"#003189\"> PM2.5 <font color=\"#0087D3\"> %1")
                  .arg(esc(textOf(retData.value(QStringLiteral("pm25")))));
     } else {
         // 4.
-        wind = QStringLiteral("<font color=\"#0087D3\">%1 <font color=\"#003189\">").arg(QStringLiteral("西北风(3~4级)"));
-        weatherText = QStringLiteral("<font color=\"#003189\"> 天气 <font color=\"#0087D3\"> %1 <font color=\"#0087D3\"> %2")
-                          .arg(QStringLiteral("小到中雨"), QStringLiteral("-8°~15°"));
+        wind = QStringLiteral("<font color=\"#0087D3\">%1 <font color=\"#003189\">")
+                   .arg(QStringLiteral("西北风(3~4级)"));
+        weatherText
+            = QStringLiteral("<font color=\"#003189\"> 天气 <font color=\"#0087D3\"> %1 <font color=\"#0087D3\"> %2")
+                  .arg(QStringLiteral("小到中雨"), QStringLiteral("-8°~15°"));
         pm = QStringLiteral("<font color=\"#003189\"> PM2.5 <font color=\"#0087D3\"> %1").arg(QStringLiteral("20"));
     }
     // 5.
@@ -925,7 +929,8 @@ void MainViewController::jinrudenglu()
     auto info = std::make_shared<UserInfo>();
     info->userId = phonenum;
     info->userPwd = password;
-    mainViewProvider->requestInformationWithInterParam(dictionaryTOjsonString(params), info, QStringLiteral("automaticLogin"));
+    mainViewProvider->requestInformationWithInterParam(
+        dictionaryTOjsonString(params), info, QStringLiteral("automaticLogin"));
 }
 
 void MainViewController::automaticLogin(const QVariant& data)

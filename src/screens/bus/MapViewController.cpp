@@ -279,9 +279,9 @@ void MapViewController::showRealBus()
         return;
     _isShowDone = true;
 
-    const QString selectedName
-        = _filterObj->mObjs.has_value() && std::any_cast<QString>(&_filterObj->mObjs) ? std::any_cast<QString>(_filterObj->mObjs)
-                                                                                      : QString();
+    const QString selectedName = _filterObj->mObjs.has_value() && std::any_cast<QString>(&_filterObj->mObjs)
+        ? std::any_cast<QString>(_filterObj->mObjs)
+        : QString();
     double minLat = kNoMinimum, maxLat = 0, minLng = kNoMinimum, maxLng = 0;
     const MapBusLineResult::BusStation* start = nullptr;
     const MapBusLineResult::BusStation* end = nullptr;
@@ -420,7 +420,8 @@ MapAnnotationViewPtr MapViewController::viewForAnnotation(MapView* mapView, cons
     MapAnnotationViewPtr view = RouteAnnotationViews::getRouteAnnotationView(mapView, annotation);
     // Views are reused: a bus marker's view takes the current freshness, any other is opaque.
     if (view) {
-        const bool busMarker = annotation && (annotation == _firstAnno || annotation == _secondAnno || annotation == _thirdAnno);
+        const bool busMarker
+            = annotation && (annotation == _firstAnno || annotation == _secondAnno || annotation == _thirdAnno);
         view->alpha = busMarker && _busOutOfDate ? kOutOfDateAlpha : 1.0;
     }
     return view;
@@ -482,7 +483,8 @@ void MapViewController::showTransit()
     const QList<MapTransitStepPtr>& steps = route->steps;
     const MapCoordinate startAt = route->starting ? route->starting->location : MapCoordinate {};
     const MapCoordinate endAt = route->terminal ? route->terminal->location : MapCoordinate {};
-    addMarker(startAt, steps.isEmpty() || !steps.first() ? QString() : steps.first()->instruction, RouteAnnotation::Start);
+    addMarker(
+        startAt, steps.isEmpty() || !steps.first() ? QString() : steps.first()->instruction, RouteAnnotation::Start);
 
     // 3. An entrance marker for every step after the first; stations ridden and course points counted.
     int stations = 0;
@@ -544,7 +546,8 @@ void MapViewController::addTransitDestView(
     Q_UNUSED(walkStr)
     const double W = getMyWidth();
     const double barHeight = 60;
-    auto* bar = new KitView(frameOf(0, getMyHeight() - barHeight, W, barHeight), Tools::colorWithHex(0xF4F4F4), 0, this);
+    auto* bar
+        = new KitView(frameOf(0, getMyHeight() - barHeight, W, barHeight), Tools::colorWithHex(0xF4F4F4), 0, this);
     new KitView(frameOf(0, 0, W, 1), Tools::colorWithHex(0xADADAD), 0, bar);
 
     const KitImage arrow = KitImage::named(QStringLiteral("btn_arrow_r"));
@@ -584,7 +587,8 @@ double MapViewController::addDestItemLabel(QWidget* bar, double x, double y, con
     label->setText(text);
     const QSize textSize = label->fontMetrics().size(Qt::TextSingleLine, text);
     const double labelHeight = std::min<double>(textSize.height(), iconSize.height());
-    label->setGeometry(frameOf(x + iconSize.width() + 3, y + (iconSize.height() - labelHeight) / 2, textSize.width(), labelHeight));
+    label->setGeometry(
+        frameOf(x + iconSize.width() + 3, y + (iconSize.height() - labelHeight) / 2, textSize.width(), labelHeight));
     return iconSize.width() + 3 + textSize.width();
 }
 
@@ -656,7 +660,8 @@ void MapViewController::addSearchBox(double top)
         searchBoxView);
 
     // 8.
-    searchButton = new UIButtonEx(frameOf(fieldX + fieldWidth + 8, 8, changeSize.width(), changeSize.height()), searchBoxView);
+    searchButton
+        = new UIButtonEx(frameOf(fieldX + fieldWidth + 8, 8, changeSize.width(), changeSize.height()), searchBoxView);
     searchButton->setImage(searchImage);
     searchButton->setTouchEdgeInsets(QMarginsF(5, 10, 10, 20));
     connect(searchButton, &QAbstractButton::clicked, this, &MapViewController::doSearch);
@@ -691,7 +696,8 @@ void MapViewController::addSuggestView()
     // 2.
     const double width = startTextField->width() - 4;
     suggestView = new QWidget(this);
-    suggestView->setGeometry(frameOf(startTextField->x() + 2, startTextField->y() + startTextField->height(), width, height));
+    suggestView->setGeometry(
+        frameOf(startTextField->x() + 2, startTextField->y() + startTextField->height(), width, height));
     // The table fills with its palette's window colour, which would be the window's black here.
     QPalette listPalette = suggestView->palette();
     listPalette.setColor(QPalette::Window, Qt::white);
@@ -746,7 +752,8 @@ void MapViewController::resetSuggestViewHeight(double keyboard, bool animated)
     anim->setEndValue(height);
     anim->setDuration(300);
     anim->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(anim, &QVariantAnimation::valueChanged, suggestView, [apply](const QVariant& value) { apply(value.toInt()); });
+    connect(
+        anim, &QVariantAnimation::valueChanged, suggestView, [apply](const QVariant& value) { apply(value.toInt()); });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -837,8 +844,9 @@ TableViewCell* MapViewController::cellForRowAtIndexPath(TableView* tableView, co
             cell->resize(qRound(w), qRound(kClearRowHeight));
             cell->setBackgroundColor(Qt::transparent);
             cell->setSelectedBackgroundView(selectedBackground(w, kClearRowHeight));
-            QLabel* label = newCellLabel(QRectF(0, 0, w, kClearRowHeight), Fonts::fontWithName(QStringLiteral("Helvetica"), 10),
-                0x999999, Qt::AlignHCenter, kNameTag, cell->contentView());
+            QLabel* label
+                = newCellLabel(QRectF(0, 0, w, kClearRowHeight), Fonts::fontWithName(QStringLiteral("Helvetica"), 10),
+                    0x999999, Qt::AlignHCenter, kNameTag, cell->contentView());
             label->setText(QStringLiteral("清除历史记录"));
         }
         return cell;
@@ -850,10 +858,11 @@ TableViewCell* MapViewController::cellForRowAtIndexPath(TableView* tableView, co
         cell->resize(qRound(w), qRound(kSuggestRowHeight));
         cell->setBackgroundColor(Qt::transparent);
         cell->setSelectedBackgroundView(selectedBackground(w, kSuggestRowHeight));
-        QLabel* name = newCellLabel(QRectF(5, 1, w - 10, 20), Fonts::fontWithName(QStringLiteral("Helvetica"), 12), 0x333333,
-            Qt::AlignLeft, kNameTag, cell->contentView());
-        newCellLabel(QRectF(5, name->geometry().bottom() + 1 - 3, w - 10, 15), Fonts::fontWithName(QStringLiteral("Helvetica"), 10),
-            0x999999, Qt::AlignLeft, kAddressTag, cell->contentView());
+        QLabel* name = newCellLabel(QRectF(5, 1, w - 10, 20), Fonts::fontWithName(QStringLiteral("Helvetica"), 12),
+            0x333333, Qt::AlignLeft, kNameTag, cell->contentView());
+        newCellLabel(QRectF(5, name->geometry().bottom() + 1 - 3, w - 10, 15),
+            Fonts::fontWithName(QStringLiteral("Helvetica"), 10), 0x999999, Qt::AlignLeft, kAddressTag,
+            cell->contentView());
         // The half-point line at the row's foot is its last pixel row: at 34.5 it would round out of the row.
         new KitView(frameOf(0, kSuggestRowHeight - 1, w, 1), QColor(0, 0, 0, 51), 0, cell->contentView());
     }

@@ -789,8 +789,8 @@ void RealBusViewController::refreshFavoriteButton()
 {
     if (!favoriteBtn)
         return;
-    favoriteBtn->setBackgroundImage(
-        KitImage::named(isInFavorite ? QStringLiteral("btn_favorite_yes_normal") : QStringLiteral("btn_favorite_normal")),
+    favoriteBtn->setBackgroundImage(KitImage::named(isInFavorite ? QStringLiteral("btn_favorite_yes_normal")
+                                                                 : QStringLiteral("btn_favorite_normal")),
         KitButton::Normal);
 }
 

@@ -166,7 +166,8 @@ void StationListViewController::searchRefused()
     showDialog(failedText);
 }
 
-void StationListViewController::onProviderResponse(const NetRequestPtr& task, qint64 responseCode, const std::any& result)
+void StationListViewController::onProviderResponse(
+    const NetRequestPtr& task, qint64 responseCode, const std::any& result)
 {
     hideProgress();
     if (responseCode == 1 || !task) {

@@ -44,7 +44,8 @@ QString colorName(const QColor& color)
 UILabelEx* insetLabel(const QRectF& frame, double left, double right, const QFont& font, const QColor& background,
     const QColor& text, const QString& content, QWidget* parent)
 {
-    auto* label = new UILabelEx(frameOf(frame.x(), frame.y(), frame.width(), frame.height()), QMarginsF(left, 0, right, 0), parent);
+    auto* label = new UILabelEx(
+        frameOf(frame.x(), frame.y(), frame.width(), frame.height()), QMarginsF(left, 0, right, 0), parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -145,7 +146,8 @@ void TransitDetailViewController::viewDidLoad()
 
     // 4.
     const QRectF startFrame(5, 53, W - 10, startBlockHeight);
-    QWidget* start = createStartStepView(startFrame, rowHeight, itemBgColor, font, labelColor, _startPoi.name, firstWalk);
+    QWidget* start
+        = createStartStepView(startFrame, rowHeight, itemBgColor, font, labelColor, _startPoi.name, firstWalk);
     start->setParent(page);
     blocks.append(start);
     double y = startFrame.y() + start->height();
@@ -173,8 +175,9 @@ void TransitDetailViewController::viewDidLoad()
         } else if (step->vehicleInfo) {
             const QString up = step->entrance ? step->entrance->title : QString();
             const QString down = step->exit ? step->exit->title : QString();
-            KitButton* ride = createPassView(QRectF(5, y, W - 10, rideBlockHeight), itemBgColor, font, labelColor, rowHeight,
-                step->vehicleInfo->title, up, QStringLiteral("坐%1站").arg(step->vehicleInfo->passStationNum), down);
+            KitButton* ride = createPassView(QRectF(5, y, W - 10, rideBlockHeight), itemBgColor, font, labelColor,
+                rowHeight, step->vehicleInfo->title, up,
+                QStringLiteral("坐%1站").arg(step->vehicleInfo->passStationNum), down);
             if (step->stepType == MapTransitStep::Bus) {
                 ViewTag::setTag(ride, k);
                 connect(ride, &QAbstractButton::clicked, this, [this, ride] { showRealBus(ride); });
@@ -197,11 +200,12 @@ void TransitDetailViewController::viewDidLoad()
     end->setParent(page);
     blocks.append(end);
     total += end->height();
-    total += addDestView(page, QRectF(10, 10, W - 20, headerHeight), route ? route->title : QString(), timeStr, QString(),
-        stationTotal);
+    total += addDestView(
+        page, QRectF(10, 10, W - 20, headerHeight), route ? route->title : QString(), timeStr, QString(), stationTotal);
 
     // 8.
-    routeStrip->setGeometry(frameOf(startFrame.x(), startFrame.y() + 2, stripImage.size().width(), total - startFrame.y() - 4));
+    routeStrip->setGeometry(
+        frameOf(startFrame.x(), startFrame.y() + 2, stripImage.size().width(), total - startFrame.y() - 4));
     routeStrip->lower();
     scrollView->setContentSize(QSizeF(scrollView->width(), total + 10));
 
@@ -210,8 +214,9 @@ void TransitDetailViewController::viewDidLoad()
     _searcher->setDelegate(this);
 }
 
-QWidget* TransitDetailViewController::createStartStepView(const QRectF& frame, double labelHeight, const QColor& itemBgColor,
-    const QFont& labelFont, const QColor& labelColor, const QString& startStation, const QString& startStepStr)
+QWidget* TransitDetailViewController::createStartStepView(const QRectF& frame, double labelHeight,
+    const QColor& itemBgColor, const QFont& labelFont, const QColor& labelColor, const QString& startStation,
+    const QString& startStepStr)
 {
     Q_UNUSED(itemBgColor)
     Q_UNUSED(labelColor)
@@ -224,7 +229,8 @@ QWidget* TransitDetailViewController::createStartStepView(const QRectF& frame, d
     arrowView->setGeometry(0, qRound(labelHeight), arrow.size().width(), arrow.size().height());
     const double x = flag->width();
     const double w = frame.width() - x;
-    insetLabel(QRectF(x, 0, w, labelHeight), 6, 8, labelFont, Tools::colorWithHex(0xF4F4F4), Qt::black, startStation, view)
+    insetLabel(
+        QRectF(x, 0, w, labelHeight), 6, 8, labelFont, Tools::colorWithHex(0xF4F4F4), Qt::black, startStation, view)
         ->setObjectName(QStringLiteral("startName"));
     insetLabel(QRectF(x, labelHeight, w, labelHeight), 6, 8, labelFont, Qt::transparent, Qt::black, startStepStr, view)
         ->setObjectName(QStringLiteral("startWalk"));
@@ -245,14 +251,15 @@ QWidget* TransitDetailViewController::createWalkView(const QRectF& frame, double
         arrowView->setGeometry(0, 0, arrow.size().width(), arrow.size().height());
     }
     const double x = arrow.size().width();
-    insetLabel(QRectF(x, 0, frame.width() - x, labelHeight), 6, 8, labelFont, Qt::transparent, Qt::black, walkDest, view)
+    insetLabel(
+        QRectF(x, 0, frame.width() - x, labelHeight), 6, 8, labelFont, Qt::transparent, Qt::black, walkDest, view)
         ->setObjectName(QStringLiteral("walkText"));
     return view;
 }
 
-KitButton* TransitDetailViewController::createPassView(const QRectF& frame, const QColor& itemBgColor, const QFont& labelFont,
-    const QColor& labelColor, double labelHeight, const QString& name, const QString& upStation, const QString& passDest,
-    const QString& downStation)
+KitButton* TransitDetailViewController::createPassView(const QRectF& frame, const QColor& itemBgColor,
+    const QFont& labelFont, const QColor& labelColor, double labelHeight, const QString& name, const QString& upStation,
+    const QString& passDest, const QString& downStation)
 {
     Q_UNUSED(labelColor)
     auto* button = new KitButton(frameOf(frame.x(), frame.y(), frame.width(), frame.height()));
@@ -262,8 +269,9 @@ KitButton* TransitDetailViewController::createPassView(const QRectF& frame, cons
 
     // The line's name on the badge, wrapped, as tall as it needs within the badge.
     const QFont small = Fonts::fontWithName(QStringLiteral("Helvetica"), 10);
-    const QRect needed = QFontMetrics(small).boundingRect(
-        QRect(0, 0, qMax(1, qRound(badgeWidth - 13)), qRound(frame.height() - 10)), Qt::TextWordWrap | Qt::TextWrapAnywhere, name);
+    const QRect needed
+        = QFontMetrics(small).boundingRect(QRect(0, 0, qMax(1, qRound(badgeWidth - 13)), qRound(frame.height() - 10)),
+            Qt::TextWordWrap | Qt::TextWrapAnywhere, name);
     auto* title = new UILabelEx(frameOf(0, 5, badgeWidth, needed.height()), QMarginsF(7, 0, 6, 0), flag);
     title->setObjectName(QStringLiteral("rideName"));
     title->setFont(small);
@@ -272,12 +280,14 @@ KitButton* TransitDetailViewController::createPassView(const QRectF& frame, cons
     Tools::setTextColor(title, Qt::white);
     title->setText(name);
 
-    auto* panel = new KitView(frameOf(badgeWidth, 0, frame.width() - badgeWidth, frame.height()), itemBgColor, 0, button);
+    auto* panel
+        = new KitView(frameOf(badgeWidth, 0, frame.width() - badgeWidth, frame.height()), itemBgColor, 0, button);
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     const double w = panel->width();
     createChangeStationView(QRectF(0, 5, w, labelHeight), labelFont, Qt::black, upStation, QStringLiteral("上车"))
         ->setParent(panel);
-    insetLabel(QRectF(0, 60, w, labelHeight), 10, 8, labelFont, Tools::colorWithHex(0xD2E3AC), Qt::black, passDest, panel)
+    insetLabel(
+        QRectF(0, 60, w, labelHeight), 10, 8, labelFont, Tools::colorWithHex(0xD2E3AC), Qt::black, passDest, panel)
         ->setObjectName(QStringLiteral("passText"));
     createChangeStationView(QRectF(0, 115, w, labelHeight), labelFont, Qt::black, downStation, QStringLiteral("下车"))
         ->setParent(panel);
@@ -288,7 +298,8 @@ QWidget* TransitDetailViewController::createChangeStationView(
     const QRectF& frame, const QFont& labelFont, const QColor& labelColor, const QString& text, const QString& mark)
 {
     Q_UNUSED(labelColor)
-    auto* row = new KitView(frameOf(frame.x(), frame.y(), frame.width(), frame.height()), Tools::colorWithHex(0xBED584));
+    auto* row
+        = new KitView(frameOf(frame.x(), frame.y(), frame.width(), frame.height()), Tools::colorWithHex(0xBED584));
     row->setObjectName(mark == QStringLiteral("上车") ? QStringLiteral("boardingRow") : QStringLiteral("alightingRow"));
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     const QColor green = Tools::colorWithHex(0x006600);
@@ -296,7 +307,8 @@ QWidget* TransitDetailViewController::createChangeStationView(
     QLabel* markLabel = insetLabel(QRectF(frame.width() - markWidth, 0, markWidth, frame.height()), 0, 0,
         Fonts::fontWithName(QStringLiteral("Helvetica-Bold"), 14), Qt::transparent, green, mark, row);
     markLabel->setObjectName(QStringLiteral("mark"));
-    insetLabel(QRectF(0, 0, frame.width() - markWidth, frame.height()), 7, 8, labelFont, Qt::transparent, green, text, row)
+    insetLabel(
+        QRectF(0, 0, frame.width() - markWidth, frame.height()), 7, 8, labelFont, Qt::transparent, green, text, row)
         ->setObjectName(QStringLiteral("stopName"));
     return row;
 }
@@ -310,15 +322,17 @@ QWidget* TransitDetailViewController::createStopStepView(const QRectF& frame, co
     view->setGeometry(frameOf(frame.x(), frame.y(), frame.width(), frame.height()));
     ImageView* flag = badge(QStringLiteral("stop_background"), 20, 6, frame.height(), QStringLiteral("终点"), view);
     const double x = flag->width();
-    insetLabel(QRectF(x, 0, frame.width() - x, frame.height()), 6, 8, labelFont, Tools::colorWithHex(0xEC8628), labelColor,
-        stopStation, view)
+    insetLabel(QRectF(x, 0, frame.width() - x, frame.height()), 6, 8, labelFont, Tools::colorWithHex(0xEC8628),
+        labelColor, stopStation, view)
         ->setObjectName(QStringLiteral("endName"));
     return view;
 }
 
 QString TransitDetailViewController::headerLine(const QString& timeStr, int passStationNum)
 {
-    return QStringLiteral("约%1%2  共%3站").arg(timeStr, TransitListViewController::minuteUnitAfter(timeStr)).arg(passStationNum);
+    return QStringLiteral("约%1%2  共%3站")
+        .arg(timeStr, TransitListViewController::minuteUnitAfter(timeStr))
+        .arg(passStationNum);
 }
 
 double TransitDetailViewController::addDestView(QWidget* parent, const QRectF& frame, const QString& title,
@@ -383,7 +397,8 @@ void TransitDetailViewController::showRealBus(KitButton* sender)
     _searcher->searchPoiByKeyword(4, SearcherProvider::LineByName, MExtens::URLEncoding(step->vehicleInfo->title));
 }
 
-void TransitDetailViewController::onPoiSearchResult(qint64 requestCode, qint64 responseCode, const QList<MapPoiInfo>& result)
+void TransitDetailViewController::onPoiSearchResult(
+    qint64 requestCode, qint64 responseCode, const QList<MapPoiInfo>& result)
 {
     Q_UNUSED(requestCode)
     if (!_transitRouteLine || _curStepIndex < 0 || _curStepIndex >= _transitRouteLine->steps.size()) {
@@ -408,7 +423,8 @@ void TransitDetailViewController::onPoiSearchResult(qint64 requestCode, qint64 r
     }
 }
 
-void TransitDetailViewController::onProviderResponse(const NetRequestPtr& task, qint64 responseCode, const std::any& result)
+void TransitDetailViewController::onProviderResponse(
+    const NetRequestPtr& task, qint64 responseCode, const std::any& result)
 {
     Q_UNUSED(task)
     hideProgress();

@@ -136,8 +136,8 @@ TableViewCell* TransitListViewController::cellForRowAtIndexPath(TableView* table
         new KitView(frameOf(dividerX, 5, 1, rowHeight - 10), Tools::colorWithHex(0xE3E5E9), 0, content);
         newCellLabel(QRectF(15, 6, dividerX - 20, 20), Fonts::fontWithName(QStringLiteral("Helvetica"), 16), 0x458B00,
             Qt::AlignLeft, titleTag, content);
-        QLabel* subtitle = newCellLabel(QRectF(15, 28, dividerX - 20, 15), Fonts::fontWithName(QStringLiteral("Helvetica"), 15),
-            0x999999, Qt::AlignLeft, subtitleTag, content);
+        QLabel* subtitle = newCellLabel(QRectF(15, 28, dividerX - 20, 15),
+            Fonts::fontWithName(QStringLiteral("Helvetica"), 15), 0x999999, Qt::AlignLeft, subtitleTag, content);
         subtitle->setTextFormat(Qt::RichText);
     }
     if (auto* button = qobject_cast<UIValueButton*>(TableViewCell::viewWithTag(cell, mapButtonTag)))

@@ -86,7 +86,8 @@ private Q_SLOTS:
         server = std::make_unique<DevServer>();
         QVERIFY(server->isRunning());
         app = std::make_unique<RootHarness>();
-        app->home.writeConfig("[servers]\nbusDataBase=" + server->baseUrl().toUtf8() + "\nbusinessBase=" + server->baseUrl().toUtf8() + "\n");
+        app->home.writeConfig("[servers]\nbusDataBase=" + server->baseUrl().toUtf8()
+            + "\nbusinessBase=" + server->baseUrl().toUtf8() + "\n");
         ScreenProbe::logIn(QStringLiteral("13800000000"));
         app->root()->Notification(QVariant());
     }

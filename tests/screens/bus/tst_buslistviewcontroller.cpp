@@ -162,7 +162,8 @@ private Q_SLOTS:
         const QString html = BusListViewController::richText({ QStringLiteral("<b>已收车</b>&"), 3, 3 });
         QCOMPARE(html,
             QStringLiteral("&lt;b&gt;<span style=\"color:#ff0000\">已收车</span>&lt;/b&gt;&amp;"));
-        QCOMPARE(BusListViewController::richText({ QStringLiteral("<img src=x>") }), QStringLiteral("&lt;img src=x&gt;"));
+        QCOMPARE(
+            BusListViewController::richText({ QStringLiteral("<img src=x>") }), QStringLiteral("&lt;img src=x&gt;"));
     }
 
     void rowsShowAtOnceAndTheFirstRefreshWaitsFiveSeconds()
@@ -208,7 +209,8 @@ private Q_SLOTS:
         if (answers) {
             QVERIFY(ScreenProbe::isBusy(app->root()));
             QTRY_COMPARE(server->requests.size(), 1);
-            QCOMPARE(server->requests.first().target, QByteArray("/bus/station/pass?_en=1&pageNum=1&sid=sid-square&r=1"));
+            QCOMPARE(
+                server->requests.first().target, QByteArray("/bus/station/pass?_en=1&pageNum=1&sid=sid-square&r=1"));
             QTRY_COMPARE(rowLabel(0, 1000), QStringLiteral("r1"));
         } else {
             // The failed refresh ends the busy state; the rows stay.
@@ -251,7 +253,8 @@ private Q_SLOTS:
     {
         QList<BusInfo> rows;
         for (int i = 0; i < 20; ++i)
-            rows << line(QStringLiteral("%1路").arg(i + 1), QStringLiteral("L%1").arg(i), 0, QStringLiteral("今日已收车"));
+            rows << line(
+                QStringLiteral("%1路").arg(i + 1), QStringLiteral("L%1").arg(i), 0, QStringLiteral("今日已收车"));
         open(rows);
         TableView* table = screen->buslineTable();
         QVERIFY(table->contentHeight() > table->height());

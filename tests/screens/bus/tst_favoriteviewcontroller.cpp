@@ -152,7 +152,8 @@ private Q_SLOTS:
 
         ScreenProbe::tapRow(table(1), { 0, 1 });
         ScreenProbe::tapRow(table(1), { 0, 3 });
-        auto* check = qobject_cast<ImageView*>(TableViewCell::viewWithTag(table(1)->cellForRowAtIndexPath({ 0, 1 }), 3000));
+        auto* check
+            = qobject_cast<ImageView*>(TableViewCell::viewWithTag(table(1)->cellForRowAtIndexPath({ 0, 1 }), 3000));
         QVERIFY(check && !check->isHidden());
         QCOMPARE(check->image().size(), KitImage::named(QStringLiteral("ic_selected")).size());
         QCOMPARE(app->top(), screen);
@@ -190,18 +191,20 @@ private Q_SLOTS:
         screen->changeFavoriteTypeWithIndex(1);
         screen->finishSlide();
         screen->doEdit();
-        QVERIFY(FavoriteProvider().insertFavorite(place(QStringLiteral("站9"), QStringLiteral("s9")), FavoriteProvider::Stations));
+        QVERIFY(FavoriteProvider().insertFavorite(
+            place(QStringLiteral("站9"), QStringLiteral("s9")), FavoriteProvider::Stations));
 
         ScreenProbe::tapRow(table(1), { 0, 1 });
         screen->doDelete();
         confirmDeletion(true);
-        const QStringList left { QStringLiteral("站9"), QStringLiteral("站1"), QStringLiteral("站3"), QStringLiteral("站4"),
-            QStringLiteral("站5") };
+        const QStringList left { QStringLiteral("站9"), QStringLiteral("站1"), QStringLiteral("站3"),
+            QStringLiteral("站4"), QStringLiteral("站5") };
         QCOMPARE(namesOf(FavoriteProvider().getFavorites(FavoriteProvider::Stations)), left);
         QCOMPARE(namesOf(screen->listOf(1)), left);
         QCOMPARE(table(1)->numberOfRowsInSection(0), 5);
 
-        QVERIFY(FavoriteProvider().insertFavorite(place(QStringLiteral("站8"), QStringLiteral("s8")), FavoriteProvider::Stations));
+        QVERIFY(FavoriteProvider().insertFavorite(
+            place(QStringLiteral("站8"), QStringLiteral("s8")), FavoriteProvider::Stations));
         screen->doEdit(); // leaving edit mode writes the cleared marks of every list
         QCOMPARE(namesOf(FavoriteProvider().getFavorites(FavoriteProvider::Stations)).first(), QStringLiteral("站8"));
     }
@@ -252,7 +255,8 @@ private Q_SLOTS:
     void leavingEditModeClearsEveryMark()
     {
         store(fiveStations(), FavoriteProvider::Stations);
-        store({ place(QStringLiteral("113路"), QStringLiteral("L1")), place(QStringLiteral("20路"), QStringLiteral("L2")) },
+        store({ place(QStringLiteral("113路"), QStringLiteral("L1")),
+                  place(QStringLiteral("20路"), QStringLiteral("L2")) },
             FavoriteProvider::Buslines);
         open();
         screen->doEdit();
@@ -287,7 +291,8 @@ private Q_SLOTS:
     void savedStationOpensItsLines()
     {
         LoopbackHttpServer server;
-        server.setReply({ 200, "{\"status\":200,\"rows\":[{\"name\":\"113路\",\"uid\":\"L1\",\"num\":2,\"distance\":800}]}" });
+        server.setReply(
+            { 200, "{\"status\":200,\"rows\":[{\"name\":\"113路\",\"uid\":\"L1\",\"num\":2,\"distance\":800}]}" });
         app->home.writeConfig("[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\n");
         store(fiveStations(), FavoriteProvider::Stations);
         open();
@@ -302,7 +307,8 @@ private Q_SLOTS:
     void savedLineOpensItsBuses()
     {
         const QJsonObject line = DemoCity::firstLine();
-        PoiInfo saved = place(line.value(QStringLiteral("name")).toString(), line.value(QStringLiteral("uid")).toString());
+        PoiInfo saved
+            = place(line.value(QStringLiteral("name")).toString(), line.value(QStringLiteral("uid")).toString());
         saved.postcode = QStringLiteral("reverse-uid");
         store({ saved }, FavoriteProvider::Buslines);
         open();

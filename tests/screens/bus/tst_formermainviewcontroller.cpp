@@ -119,11 +119,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("tile");
         QTest::addColumn<QString>("event");
         QTest::addColumn<qint64>("opens");
-        QTest::newRow("map in planning mode") << int(MapTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_MYGOTO") << qint64(3);
-        QTest::newRow("nearby") << int(NearbyTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_NEARBY") << qint64(8);
-        QTest::newRow("bulletins") << int(BulletinTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_BULLETIN") << qint64(17);
-        QTest::newRow("favourites") << int(FavoriteTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_COLLECTION") << qint64(25);
-        QTest::newRow("search") << int(SearchTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_SEARCH") << qint64(9);
+        QTest::newRow("map in planning mode")
+            << int(MapTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_MYGOTO") << qint64(3);
+        QTest::newRow("nearby") << int(NearbyTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_NEARBY")
+                                << qint64(8);
+        QTest::newRow("bulletins") << int(BulletinTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_BULLETIN")
+                                   << qint64(17);
+        QTest::newRow("favourites") << int(FavoriteTile)
+                                    << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_COLLECTION") << qint64(25);
+        QTest::newRow("search") << int(SearchTile) << QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_SEARCH")
+                                << qint64(9);
     }
     void tilesOpenTheirScreens()
     {
@@ -195,7 +200,8 @@ private Q_SLOTS:
         app->root()->onNoticeResult(nullptr, 0, false);
         QVERIFY(mark->isVisible());
         QTest::mouseClick(tile(BulletinTile), Qt::LeftButton);
-        QVERIFY(ScreenProbe::analyticsCalls().contains(QStringLiteral("event\tPRAXO_ANALYTICS_FORMERMAIN_CLICK_BULLETIN")));
+        QVERIFY(
+            ScreenProbe::analyticsCalls().contains(QStringLiteral("event\tPRAXO_ANALYTICS_FORMERMAIN_CLICK_BULLETIN")));
         QVERIFY(mark->isHidden());
         app->settle();
         QCOMPARE(app->top()->getMyViewPosition(), 17);
@@ -241,7 +247,8 @@ private Q_SLOTS:
         app->settle();
         QVERIFY(qobject_cast<NearbyListViewController*>(app->top()));
         QCOMPARE(sound->playCount(), plays + 1);
-        QCOMPARE(ScreenProbe::analyticsCalls().filter(QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_NEARBY")).size(), 1);
+        QCOMPARE(
+            ScreenProbe::analyticsCalls().filter(QStringLiteral("PRAXO_ANALYTICS_FORMERMAIN_CLICK_NEARBY")).size(), 1);
 
         QVERIFY(!ShakeShortcut::shake(app->window()));
         app->settle();

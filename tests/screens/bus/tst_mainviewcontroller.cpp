@@ -55,16 +55,20 @@ public:
                 return reply;
             }
             const QString function = path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
-            const QString cipher = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("interParams")).toString();
-            calls.append({ function, BusinessEnvelope::dictionaryWithJsonString(BusinessEnvelope::decryptUseDES(cipher, kKey)).toMap() });
+            const QString cipher
+                = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("interParams")).toString();
+            calls.append({ function,
+                BusinessEnvelope::dictionaryWithJsonString(BusinessEnvelope::decryptUseDES(cipher, kKey)).toMap() });
             const QByteArray answer = replies.value(function, "{\"result\":0,\"rltMsg\":\"无\"}");
-            reply.body = "{\"interResult\":\"" + BusinessEnvelope::encryptUseDES(QString::fromUtf8(answer), kKey).toLatin1() + "\"}";
+            reply.body = "{\"interResult\":\""
+                + BusinessEnvelope::encryptUseDES(QString::fromUtf8(answer), kKey).toLatin1() + "\"}";
             return reply;
         });
     }
     QByteArray ini() const
     {
-        return "[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\nbusinessBase=" + server.baseUrl().toUtf8() + "\n";
+        return "[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\nbusinessBase=" + server.baseUrl().toUtf8()
+            + "\n";
     }
     QStringList functions() const
     {
@@ -86,9 +90,10 @@ public:
     QList<Call> calls;
 };
 
-const QByteArray threeAds = "{\"result\":1,\"rltMsg\":\"ok\",\"retData\":{\"summaryList\":["
-                            "{\"picPath\":\"img_header1.jpg\",\"id\":11},{\"picPath\":\"img_header1.jpg\",\"id\":\"12\"},"
-                            "{\"picPath\":\"img_header1.jpg\",\"id\":13},{\"picPath\":\"lost id\"}]}}";
+const QByteArray threeAds
+    = "{\"result\":1,\"rltMsg\":\"ok\",\"retData\":{\"summaryList\":["
+      "{\"picPath\":\"img_header1.jpg\",\"id\":11},{\"picPath\":\"img_header1.jpg\",\"id\":\"12\"},"
+      "{\"picPath\":\"img_header1.jpg\",\"id\":13},{\"picPath\":\"lost id\"}]}}";
 // Takes the "mailto:" addresses that QDesktopServices would hand the mail program.
 class MailProgram : public QObject {
     Q_OBJECT
@@ -152,7 +157,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("activityWidth");
         QTest::addColumn<QSizeF>("tile");
         QTest::newRow("320 x 568") << 320 << 568 << 337.0 << 46.0 << QSizeF(147, 75.5);
-        QTest::newRow("375 x 667") << 375 << 667 << 603.0 / 504 * 337 << 49.025 << QSizeF(174.5, (667 - 80 - 603.0 / 504 * 337) / 2);
+        QTest::newRow("375 x 667") << 375 << 667 << 603.0 / 504 * 337 << 49.025
+                                   << QSizeF(174.5, (667 - 80 - 603.0 / 504 * 337) / 2);
     }
     void sizing()
     {
@@ -201,10 +207,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wind");
         QTest::addColumn<QString>("weather");
         QTest::addColumn<QString>("pm");
-        QTest::newRow("weather")
-            << QByteArray("{\"result\":1,\"rltMsg\":\"ok\",\"retData\":{\"fengLi\":\"3级\",\"fengXiang\":\"东北风(夜间转北风)\","
-                          "\"highTemp\":\"15\",\"lowTemp\":\"-3\",\"weatherType\":\"晴\",\"pm25\":\"42\"}}")
-            << QStringLiteral("3级(东北风)") << QStringLiteral("天气 晴 -3°~15°") << QStringLiteral("PM2.5 42");
+        QTest::newRow("weather") << QByteArray(
+            "{\"result\":1,\"rltMsg\":\"ok\",\"retData\":{\"fengLi\":\"3级\",\"fengXiang\":\"东北风(夜间转北风)\","
+            "\"highTemp\":\"15\",\"lowTemp\":\"-3\",\"weatherType\":\"晴\",\"pm25\":\"42\"}}")
+                                 << QStringLiteral("3级(东北风)") << QStringLiteral("天气 晴 -3°~15°")
+                                 << QStringLiteral("PM2.5 42");
         QTest::newRow("markup from the server is text")
             << QByteArray("{\"result\":1,\"rltMsg\":\"ok\",\"retData\":{\"fengLi\":\"<b>3级\",\"fengXiang\":\"北风\","
                           "\"highTemp\":\"1\",\"lowTemp\":\"0\",\"weatherType\":\"<img src=x>\",\"pm25\":9}}")
@@ -265,13 +272,17 @@ private Q_SLOTS:
         home->EScrollerViewDidClicked(2);
         QTRY_COMPARE(home->lastWebPage().first, 49);
         QCOMPARE(home->lastWebPage().second, QStringLiteral("http://127.0.0.1:1/ad/13"));
-        QCOMPARE(business->call(QStringLiteral("getBusinessSummaryInfoImageLink"))->params.value(QStringLiteral("id")).toInt(), 13);
+        QCOMPARE(business->call(QStringLiteral("getBusinessSummaryInfoImageLink"))
+                     ->params.value(QStringLiteral("id"))
+                     .toInt(),
+            13);
         QVERIFY(ScreenProbe::analyticsCalls().contains(QStringLiteral("event\tPRAXO_ANALYTICS_LUNBO_PIC2")));
     }
 
     void emptyCarouselShowsThePlaceholder()
     {
-        business->replies.insert(QStringLiteral("getBusinessSummaryInfo"), "{\"result\":1,\"rltMsg\":\"ok\",\"retData\":{\"summaryList\":[]}}");
+        business->replies.insert(QStringLiteral("getBusinessSummaryInfo"),
+            "{\"result\":1,\"rltMsg\":\"ok\",\"retData\":{\"summaryList\":[]}}");
         start();
         QTRY_COMPARE(home->adBanner()->pages().size(), 1);
         QVERIFY(!home->adBanner()->pages().first()->image().isNull());
@@ -328,7 +339,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("event");
         QTest::newRow("4G+") << QStringLiteral("my4GClick") << QStringLiteral("PRAXO_ANALYTICS_MAIN_CLICK_MY4G");
-        QTest::newRow("special offers") << QStringLiteral("saleClick") << QStringLiteral("PRAXO_ANALYTICS_MAIN_CLICK_SALE");
+        QTest::newRow("special offers") << QStringLiteral("saleClick")
+                                        << QStringLiteral("PRAXO_ANALYTICS_MAIN_CLICK_SALE");
     }
     void businessEntriesNeedALogin()
     {
@@ -354,11 +366,13 @@ private Q_SLOTS:
             QCOMPARE(home->lastWebPage().first, 32);
             QCOMPARE(home->lastWebPage().second,
                 business->server.baseUrl()
-                    + QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000000"));
+                    + QStringLiteral(
+                        "vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000000"));
         } else {
             QTRY_COMPARE(home->lastWebPage().first, 33);
             QCOMPARE(home->lastWebPage().second, QStringLiteral("http://127.0.0.1:1/special?assPhone=13800000000"));
-            QCOMPARE(business->call(QStringLiteral("loginTeuhuijingxuan"))->params.value(QStringLiteral("phone")).toString(),
+            QCOMPARE(
+                business->call(QStringLiteral("loginTeuhuijingxuan"))->params.value(QStringLiteral("phone")).toString(),
                 QStringLiteral("13800000000"));
         }
     }
@@ -370,7 +384,8 @@ private Q_SLOTS:
         QTest::newRow("map") << QStringLiteral("myGotoClick") << QStringLiteral("MapViewController");
         QTest::newRow("nearby") << QStringLiteral("presentClick") << QStringLiteral("NearbyListViewController");
         QTest::newRow("search") << QStringLiteral("searchClick") << QStringLiteral("SearchViewController");
-        QTest::newRow("favourites") << QStringLiteral("lineCollectionClick") << QStringLiteral("FavoriteViewController");
+        QTest::newRow("favourites") << QStringLiteral("lineCollectionClick")
+                                    << QStringLiteral("FavoriteViewController");
         QTest::newRow("bulletins") << QStringLiteral("changeClick") << QStringLiteral("BulletinViewController");
         QTest::newRow("former home") << QStringLiteral("presentBusClick") << QStringLiteral("FormerMainViewController");
     }
@@ -428,13 +443,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shared"); // the clipboard's text, or the mail's subject and body lines
         QTest::addColumn<QString>("toast");
         const QString title = QStringLiteral("下载Velto，轻轻松松做车霸");
-        const QString text = QStringLiteral("Velto是Velto研发团队应用GSM、A-GPS结合大数据实时分析与预测技术，推出的基于智能手机的"
-                                            "在线公交实时到站预报软件。");
+        const QString text
+            = QStringLiteral("Velto是Velto研发团队应用GSM、A-GPS结合大数据实时分析与预测技术，推出的基于智能手机的"
+                             "在线公交实时到站预报软件。");
         const QString download = QStringLiteral("http://www.velto.example/download");
         const QString site = QStringLiteral("http://www.velto.example");
         const auto lines = [](const QStringList& parts) { return parts.join(QLatin1Char('\n')); };
-        QTest::newRow("WeChat chat") << "微信好友" << lines({ title, text, download }) << "分享内容已复制，请粘贴到微信好友";
-        QTest::newRow("WeChat moments") << "微信朋友圈" << lines({ title, text, download }) << "分享内容已复制，请粘贴到微信朋友圈";
+        QTest::newRow("WeChat chat") << "微信好友" << lines({ title, text, download })
+                                     << "分享内容已复制，请粘贴到微信好友";
+        QTest::newRow("WeChat moments") << "微信朋友圈" << lines({ title, text, download })
+                                        << "分享内容已复制，请粘贴到微信朋友圈";
         QTest::newRow("QQ: the web site") << "QQ" << lines({ title, text, site }) << "分享内容已复制，请粘贴到QQ";
         QTest::newRow("Qzone") << "QQ空间" << lines({ title, text, site }) << "分享内容已复制，请粘贴到QQ空间";
         QTest::newRow("SMS: no title") << "短信" << lines({ text, download }) << "分享内容已复制，请粘贴到短信";
@@ -495,7 +513,8 @@ private Q_SLOTS:
         start();
         const QSize mine = KitImage::named(QStringLiteral("btn_mine")).size();
         QVERIFY(!mine.isEmpty());
-        auto loginPixel = [this]() { return home->leftNaviButton()->backgroundImage().toPixmap().toImage().pixelColor(15, 20); };
+        auto loginPixel
+            = [this]() { return home->leftNaviButton()->backgroundImage().toPixmap().toImage().pixelColor(15, 20); };
         const QColor loggedOut = loginPixel();
         ScreenProbe::logIn(QStringLiteral("13800000000"));
         home->viewWillAppear(false);
@@ -524,7 +543,8 @@ private Q_SLOTS:
         QTRY_VERIFY(business->call(QStringLiteral("automaticLogin")).has_value());
         const auto login = *business->call(QStringLiteral("automaticLogin"));
         QCOMPARE(login.params.value(QStringLiteral("phone")).toString(), QStringLiteral("13800000003"));
-        QCOMPARE(login.params.value(QStringLiteral("pwd")).toString(), QStringLiteral("E10ADC3949BA59ABBE56E057F20F883E"));
+        QCOMPARE(
+            login.params.value(QStringLiteral("pwd")).toString(), QStringLiteral("E10ADC3949BA59ABBE56E057F20F883E"));
         QVERIFY(!login.params.value(QStringLiteral("imei")).toString().isEmpty());
         // The refusal logs the rider out and tells why; the carousel's answer on the same client is whole.
         QTRY_COMPARE(AlertView::visibleAlerts().size(), 1);
@@ -586,7 +606,8 @@ private Q_SLOTS:
             QTRY_VERIFY(!home->bulletinDot()->isHidden());
             click(QStringLiteral("changeClick"));
             QVERIFY(home->bulletinDot()->isHidden());
-            QVERIFY(ScreenProbe::analyticsCalls().contains(QStringLiteral("event\tPRAXO_ANALYTICS_MAIN_CLICK_BULLETIN")));
+            QVERIFY(
+                ScreenProbe::analyticsCalls().contains(QStringLiteral("event\tPRAXO_ANALYTICS_MAIN_CLICK_BULLETIN")));
         }
     }
 };

@@ -152,7 +152,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("types");
         QTest::newRow("four stations, a middle one chosen")
             << QStringList { "a", "b", "c", "d" } << "b" << QList<int> { 6, 6, 0, 1, 7 };
-        QTest::newRow("chosen station is the last") << QStringList { "a", "b", "c" } << "c" << QList<int> { 6, 0, 1, 7 };
+        QTest::newRow("chosen station is the last")
+            << QStringList { "a", "b", "c" } << "c" << QList<int> { 6, 0, 1, 7 };
         QTest::newRow("chosen name matches none") << QStringList { "a", "b", "c" } << "x" << QList<int> { 6, 0, 1 };
         QTest::newRow("single station: the start only") << QStringList { "a" } << "x" << QList<int> { 0 };
     }

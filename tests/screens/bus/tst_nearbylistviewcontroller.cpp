@@ -17,9 +17,10 @@
 #include <QtTest>
 
 namespace {
-const QByteArray nearbyAnswer = "{\"status\":200,\"rows\":["
-                                "{\"name\":\"市府广场\",\"uid\":\"sid-square\",\"lineNames\":\"113路;20路\",\"distance\":1350},"
-                                "{\"name\":\"北陵公园\",\"uid\":\"sid-park\",\"lineNames\":\"\",\"distance\":90}]}";
+const QByteArray nearbyAnswer
+    = "{\"status\":200,\"rows\":["
+      "{\"name\":\"市府广场\",\"uid\":\"sid-square\",\"lineNames\":\"113路;20路\",\"distance\":1350},"
+      "{\"name\":\"北陵公园\",\"uid\":\"sid-park\",\"lineNames\":\"\",\"distance\":90}]}";
 }
 
 class TestNearbyListViewController : public QObject {

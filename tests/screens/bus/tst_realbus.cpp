@@ -140,12 +140,16 @@ private Q_SLOTS:
         // content reaches 25 further, below the summary strip.
         QTest::newRow("no key: the last station, at the top") << twelve << QString() << 11 << 0.0;
         QTest::newRow("key of a middle station") << twelve << QStringLiteral("站8") << 8 << 180.0;
-        QTest::newRow("key low in the strip: offset stops at its end") << twelve << QStringLiteral("站6") << 6 << 266.0 + 25;
+        QTest::newRow("key low in the strip: offset stops at its end")
+            << twelve << QStringLiteral("站6") << 6 << 266.0 + 25;
         QTest::newRow("key found twice: nearer the end") << twice << QStringLiteral("市府广场") << 8 << 180.0;
         QTest::newRow("key not found: the last station") << twelve << QStringLiteral("无此站") << 11 << 0.0;
-        QTest::newRow("case differs: not found") << QStringList { "a", "B", "c" } << QStringLiteral("b") << 2 << 180.0 + 25 - 454;
-        QTest::newRow("low station: offset stops at the strip's end") << twelve << QStringLiteral("站0") << 0 << 720.0 + 25 - 454;
-        QTest::newRow("short strip: negative offset") << numberedTitles(3) << QStringLiteral("站1") << 1 << 180.0 + 25 - 454;
+        QTest::newRow("case differs: not found")
+            << QStringList { "a", "B", "c" } << QStringLiteral("b") << 2 << 180.0 + 25 - 454;
+        QTest::newRow("low station: offset stops at the strip's end")
+            << twelve << QStringLiteral("站0") << 0 << 720.0 + 25 - 454;
+        QTest::newRow("short strip: negative offset")
+            << numberedTitles(3) << QStringLiteral("站1") << 1 << 180.0 + 25 - 454;
     }
     void strip()
     {
@@ -289,8 +293,8 @@ private Q_SLOTS:
     // date (greyed, with a note); the next good answer removes the mark.
     void failedPollsMarkTheBusesOutOfDate()
     {
-        const QByteArray good
-            = R"({"status":200,"lines":[{"uid":"line-a","list":[{"busId":"b1","cost":3,"distance":800,"scale":0.5}]}]})";
+        const QByteArray good = R"({"status":200,"lines":[{"uid":"line-a",)"
+                                R"("list":[{"busId":"b1","cost":3,"distance":800,"scale":0.5}]}]})";
         server.setReply({ 200, good });
         RealBusViewController* screen = open(lineOf(numberedTitles(12)), QStringLiteral("站6"));
         RealbusTrackProvider* tracker = screen->getBusTracker();

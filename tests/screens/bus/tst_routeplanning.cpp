@@ -134,10 +134,14 @@ private Q_SLOTS:
                                                         << "北陵公园→青年公园";
         QTest::newRow("a place edited by one character is typed text again")
             << "#0" << "#1" << "<backspace>" << true << "" << "stations" << 0 << "青年公园";
-        QTest::newRow("a keyword that finds nothing") << "火星基地" << "青年公园" << "" << true << "没有搜索到相关信息！" << ""
-                                                      << 0 << "";
-        QTest::newRow("a keyword of blanks is refused at once") << "  " << "青年公园" << "" << true << "没有搜索到相关信息！" << ""
-                                                                << 0 << "";
+        QTest::newRow("a keyword that finds nothing") << "火星基地"
+                                                      << "青年公园"
+                                                      << "" << true << "没有搜索到相关信息！"
+                                                      << "" << 0 << "";
+        QTest::newRow("a keyword of blanks is refused at once") << "  "
+                                                                << "青年公园"
+                                                                << "" << true << "没有搜索到相关信息！"
+                                                                << "" << 0 << "";
     }
     void searchDecisions()
     {
@@ -156,7 +160,8 @@ private Q_SLOTS:
         MapViewController* map = openMap();
         QVERIFY(map);
         QCOMPARE(map->mode(), MapViewController::Planning);
-        for (auto [field, text] : { std::pair { map->getStartTextField(), start }, std::pair { map->getEndTextField(), end } }) {
+        for (auto [field, text] :
+            { std::pair { map->getStartTextField(), start }, std::pair { map->getEndTextField(), end } }) {
             if (text.startsWith(QLatin1Char('#')))
                 pickPlace(map, field, text.mid(1).toInt());
             else if (text != QLatin1String("@here"))
@@ -218,8 +223,8 @@ private Q_SLOTS:
         QFETCH(int, places);
         QFETCH(int, rows);
         QFETCH(int, height);
-        const QStringList names { "北陵公园", "青年公园", "中街", "沈阳故宫", "沈阳站", "沈阳北站", "五里河公园", "东北大学", "中山公园",
-            "八一公园" };
+        const QStringList names { "北陵公园", "青年公园", "中街", "沈阳故宫", "沈阳站", "沈阳北站", "五里河公园",
+            "东北大学", "中山公园", "八一公园" };
         storePlaces(names.mid(0, places));
         MapViewController* map = openMap();
         QCOMPARE(map->getSuggestTableView()->numberOfRowsInSection(0), rows);
@@ -236,12 +241,15 @@ private Q_SLOTS:
 
         const int fieldBottom = map->getStartTextField()->geometry().bottom() + 1;
         const int roomAbove216 = int(map->getMyHeight()) - fieldBottom - 10 - 216;
-        NotificationCenter::defaultCenter().postNotificationName(KeyboardNotifier::willShowNotification, QRectF(0, 352, 320, 216));
+        NotificationCenter::defaultCenter().postNotificationName(
+            KeyboardNotifier::willShowNotification, QRectF(0, 352, 320, 216));
         QTRY_COMPARE(map->getSuggestView()->height(), std::min(height, roomAbove216));
         QCOMPARE(map->getKeyboardHeight(), 216.0);
-        NotificationCenter::defaultCenter().postNotificationName(KeyboardNotifier::willShowNotification, QRectF(0, 268, 320, 300));
+        NotificationCenter::defaultCenter().postNotificationName(
+            KeyboardNotifier::willShowNotification, QRectF(0, 268, 320, 300));
         QTRY_COMPARE(map->getSuggestView()->height(), std::min(height, roomAbove216));
-        NotificationCenter::defaultCenter().postNotificationName(KeyboardNotifier::willHideNotification, QRectF(0, 568, 320, 216));
+        NotificationCenter::defaultCenter().postNotificationName(
+            KeyboardNotifier::willHideNotification, QRectF(0, 568, 320, 216));
         QCOMPARE(map->getSuggestView()->height(), height);
 
         // The end field's list stands under the end field.
@@ -253,7 +261,8 @@ private Q_SLOTS:
         app->root()->goBack();
         app->settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        NotificationCenter::defaultCenter().postNotificationName(KeyboardNotifier::willShowNotification, QRectF(0, 352, 320, 216));
+        NotificationCenter::defaultCenter().postNotificationName(
+            KeyboardNotifier::willShowNotification, QRectF(0, 352, 320, 216));
     }
 
     // A place row ends in its half-point line, drawn on the row's last pixel row; the clear row
@@ -269,7 +278,8 @@ private Q_SLOTS:
         const auto lightness = [&drawn, x](int y) { return drawn.pixelColor(x, y).lightness(); };
         for (int foot : { 34, 69 }) {
             QVERIFY2(lightness(foot) < lightness(foot - 4) - 30,
-                qPrintable(QStringLiteral("y %1: %2 against %3").arg(foot).arg(lightness(foot)).arg(lightness(foot - 4))));
+                qPrintable(
+                    QStringLiteral("y %1: %2 against %3").arg(foot).arg(lightness(foot)).arg(lightness(foot - 4))));
         }
         QCOMPARE(lightness(70 + 27), lightness(70 + 23));
     }
@@ -284,7 +294,8 @@ private Q_SLOTS:
         map->textFieldDidBeginEditing(map->getEndTextField());
         map->textFieldDidBeginEditing(map->getEndTextField());
         QCOMPARE(countCalls(history), before + 1);
-        QCOMPARE(ScreenProbe::rowLabelText(map->getSuggestTableView(), 1, 1000), QStringLiteral("<none>")); // section 0 only
+        QCOMPARE(
+            ScreenProbe::rowLabelText(map->getSuggestTableView(), 1, 1000), QStringLiteral("<none>")); // section 0 only
         ScreenProbe::tapRow(map->getSuggestTableView(), { 0, 1 });
         QCOMPARE(map->getEndTextField()->text(), QStringLiteral("中街"));
         QVERIFY(map->getEndPoi() && map->getEndPoi()->pt.latitude != 0);

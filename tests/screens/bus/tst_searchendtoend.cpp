@@ -82,7 +82,8 @@ private Q_SLOTS:
         auto* realBus = qobject_cast<RealBusViewController*>(app->top());
         QVERIFY(realBus->getBusLineResult());
         QCOMPARE(realBus->getBusLineResult()->busLineName, name);
-        QCOMPARE(realBus->getBusLineResult()->busStations.size(), line.value(QStringLiteral("stations")).toArray().size());
+        QCOMPARE(
+            realBus->getBusLineResult()->busStations.size(), line.value(QStringLiteral("stations")).toArray().size());
         QCOMPARE(realBus->getBusRid(), line.value(QStringLiteral("pairUid")).toString());
     }
 
@@ -110,7 +111,8 @@ private Q_SLOTS:
             texts.append(label->text());
         }
         // At eight in the morning buses are on their way to the station.
-        QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("站后到达")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("站后到达")),
+            qPrintable(texts.join(QLatin1Char('|'))));
     }
 };
 

@@ -139,8 +139,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("segment");
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QByteArray>("target");
-        QTest::newRow("line with a blank and a slash") << 0 << QStringLiteral("1路 /") << QByteArray("/bus/line?q=1%E8%B7%AF%20%2F");
-        QTest::newRow("station in Chinese") << 1 << QStringLiteral("北站") << QByteArray("/bus/station?q=%E5%8C%97%E7%AB%99");
+        QTest::newRow("line with a blank and a slash")
+            << 0 << QStringLiteral("1路 /") << QByteArray("/bus/line?q=1%E8%B7%AF%20%2F");
+        QTest::newRow("station in Chinese")
+            << 1 << QStringLiteral("北站") << QByteArray("/bus/station?q=%E5%8C%97%E7%AB%99");
         QTest::newRow("blanks are sent") << 0 << QStringLiteral("  ") << QByteArray("/bus/line?q=%20%20");
     }
     void keywordIsPercentEncoded()
@@ -255,7 +257,8 @@ private Q_SLOTS:
         const CityLine line = firstCityLine();
         QVERIFY(realBus->getBusLineResult());
         QCOMPARE(realBus->getBusLineResult()->uid, line.uid);
-        QCOMPARE(realBus->getCurStation(), realBus->getBusLineResult()->busStations.last().title); // no key: the last station
+        QCOMPARE(realBus->getCurStation(),
+            realBus->getBusLineResult()->busStations.last().title); // no key: the last station
         QCOMPARE(realBus->getBusRid(), line.pairUid);
     }
 

@@ -34,7 +34,8 @@ class TestStationList : public QObject {
     std::unique_ptr<RootHarness> app;
     FixedReachability online { 1 };
 
-    StationListViewController* openChoice(int action, const MapPoiInfo& other, const std::shared_ptr<MapPoiResult>& candidates)
+    StationListViewController* openChoice(
+        int action, const MapPoiInfo& other, const std::shared_ptr<MapPoiResult>& candidates)
     {
         auto filter = std::make_shared<FilterObj>();
         filter->mFlag = 3;
@@ -143,7 +144,8 @@ private Q_SLOTS:
     void samePlaceTwiceAndAFailedSearch()
     {
         FavoriteProvider store;
-        QVERIFY(store.insertBDFavorite(placesFor(QStringLiteral("中街"))->poiInfoList.first(), FavoriteProvider::Suggests));
+        QVERIFY(
+            store.insertBDFavorite(placesFor(QStringLiteral("中街"))->poiInfoList.first(), FavoriteProvider::Suggests));
         MapPoiInfo nowhere;
         nowhere.name = QStringLiteral("火星基地");
         StationListViewController* choice = openChoice(0, nowhere, placesFor(QStringLiteral("北陵公园")));

@@ -56,7 +56,8 @@ QString shapeOf(const TransitDetailViewController* detail)
         else if (name == QLatin1String("rideBlock"))
             shape << QStringLiteral("R");
         else if (name == QLatin1String("walkBlock"))
-            shape << (block->findChild<QWidget*>(QStringLiteral("changeArrow")) ? QStringLiteral("W>") : QStringLiteral("W"));
+            shape << (block->findChild<QWidget*>(QStringLiteral("changeArrow")) ? QStringLiteral("W>")
+                                                                                : QStringLiteral("W"));
         else if (name == QLatin1String("endBlock"))
             shape << QStringLiteral("E");
     }
@@ -77,7 +78,8 @@ class TestTransitDetail : public QObject {
     std::unique_ptr<RootHarness> app;
     FixedReachability online { 1 };
 
-    TransitDetailViewController* openDetail(const MapTransitRouteLinePtr& route, const BaseViewController* expectedOpener = nullptr)
+    TransitDetailViewController* openDetail(
+        const MapTransitRouteLinePtr& route, const BaseViewController* expectedOpener = nullptr)
     {
         Q_UNUSED(expectedOpener)
         MapPoiInfo start;
@@ -111,8 +113,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("startWalk");
         QTest::addColumn<QString>("headerLine");
-        QTest::newRow("walk, ride, walk, ride, walk") << QStringList { "W300", "B5", "W200", "B3", "W100" } << "S R W> R W> E"
-                                                      << "步行300米" << "约2小时  共8站";
+        QTest::newRow("walk, ride, walk, ride, walk")
+            << QStringList { "W300", "B5", "W200", "B3", "W100" } << "S R W> R W> E"
+            << "步行300米"
+            << "约2小时  共8站";
         QTest::newRow("two walks after a ride: one arrow") << QStringList { "W50", "B2", "W20", "W30" } << "S R W> W E"
                                                             << "步行50米" << "约2小时  共2站";
         QTest::newRow("begins with a ride") << QStringList { "B4", "R3" } << "S R R E" << "" << "约2小时  共7站";
@@ -155,9 +159,12 @@ private Q_SLOTS:
         const QList<QPointer<QWidget>>& blocks = detail->getBlocks();
         QWidget* bus = blocks.at(1);
         QCOMPARE(labelText(bus, QStringLiteral("rideName")), QStringLiteral("1路"));
-        QCOMPARE(labelText(bus->findChild<QWidget*>(QStringLiteral("boardingRow")), QStringLiteral("stopName")), QStringLiteral("上1站"));
-        QCOMPARE(labelText(bus->findChild<QWidget*>(QStringLiteral("boardingRow")), QStringLiteral("mark")), QStringLiteral("上车"));
-        QCOMPARE(labelText(bus->findChild<QWidget*>(QStringLiteral("alightingRow")), QStringLiteral("stopName")), QStringLiteral("下1站"));
+        QCOMPARE(labelText(bus->findChild<QWidget*>(QStringLiteral("boardingRow")), QStringLiteral("stopName")),
+            QStringLiteral("上1站"));
+        QCOMPARE(labelText(bus->findChild<QWidget*>(QStringLiteral("boardingRow")), QStringLiteral("mark")),
+            QStringLiteral("上车"));
+        QCOMPARE(labelText(bus->findChild<QWidget*>(QStringLiteral("alightingRow")), QStringLiteral("stopName")),
+            QStringLiteral("下1站"));
         QCOMPARE(labelText(bus, QStringLiteral("passText")), QStringLiteral("坐4站"));
         QCOMPARE(bus->height(), 175);
         QCOMPARE(ViewTag::tag(bus), 0);

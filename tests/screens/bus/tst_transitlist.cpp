@@ -43,9 +43,11 @@ MapTransitRouteLinePtr walkRideWalkRideWalk()
     auto route = std::make_shared<MapTransitRouteLine>();
     route->steps = {
         step(MapTransitStep::Walking, QStringLiteral("在(null)下车,步行300米到达<b>北站站</b>")),
-        step(MapTransitStep::Bus, QStringLiteral("在北站站上车,乘坐113路(北站-南塔),经过5站,到达南塔站"), QStringLiteral("113路"), 5),
+        step(MapTransitStep::Bus, QStringLiteral("在北站站上车,乘坐113路(北站-南塔),经过5站,到达南塔站"),
+            QStringLiteral("113路"), 5),
         step(MapTransitStep::Walking, QStringLiteral("在南塔站下车,步行200米到达西塔站")),
-        step(MapTransitStep::Subway, QStringLiteral("在西塔站上车,乘坐1号线,经过3站,到达东塔站"), QStringLiteral("1号线"), 3),
+        step(MapTransitStep::Subway, QStringLiteral("在西塔站上车,乘坐1号线,经过3站,到达东塔站"),
+            QStringLiteral("1号线"), 3),
         step(MapTransitStep::Walking, QStringLiteral("在东塔站下车,步行100米到达青年公园")),
     };
     route->distance = 12345;
@@ -69,8 +71,8 @@ class TestTransitList : public QObject {
 
     FixedReachability online { 1 };
 
-    TransitListViewController* openList(RootHarness& app, const QList<MapTransitRouteLinePtr>& routes, const MapPoiInfo& start,
-        const MapPoiInfo& end)
+    TransitListViewController* openList(
+        RootHarness& app, const QList<MapTransitRouteLinePtr>& routes, const MapPoiInfo& start, const MapPoiInfo& end)
     {
         auto result = std::make_shared<MapTransitRouteResult>();
         result->routes = routes;
@@ -128,12 +130,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("minutes");
         QTest::addColumn<QString>("duration");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("12345 m, 1 h 5 min") << 12345 << 0 << 1 << 5 << "1小时5"
-                                            << "全程<font color=\"red\">12.3</font>公里，约<font color=\"red\">1小时5</font>分钟到达";
-        QTest::newRow("500 m, under a minute") << 500 << 0 << 0 << 0 << "小于1"
-                                               << "全程<font color=\"red\">0.5</font>公里，约<font color=\"red\">小于1</font>分钟到达";
-        QTest::newRow("whole hours: no minute unit") << 30000 << 0 << 2 << 0 << "2小时"
-                                                     << "全程<font color=\"red\">30.0</font>公里，约<font color=\"red\">2小时</font>到达";
+        QTest::newRow("12345 m, 1 h 5 min")
+            << 12345 << 0 << 1 << 5 << "1小时5"
+            << "全程<font color=\"red\">12.3</font>公里，约<font color=\"red\">1小时5</font>分钟到达";
+        QTest::newRow("500 m, under a minute")
+            << 500 << 0 << 0 << 0 << "小于1"
+            << "全程<font color=\"red\">0.5</font>公里，约<font color=\"red\">小于1</font>分钟到达";
+        QTest::newRow("whole hours: no minute unit")
+            << 30000 << 0 << 2 << 0 << "2小时"
+            << "全程<font color=\"red\">30.0</font>公里，约<font color=\"red\">2小时</font>到达";
         QTest::newRow("a whole day") << 900000 << 1 << 0 << 0 << "1天" << "约<font color=\"red\">1天</font>到达";
         QTest::newRow("a day and minutes, no hour part") << 900000 << 1 << 0 << 5 << "1天5"
                                                          << "约<font color=\"red\">1天5</font>分钟到达";
@@ -150,7 +155,8 @@ private Q_SLOTS:
         route.distance = metres;
         route.duration = { days, hours, minutes, 0 };
         QCOMPARE(TransitListViewController::durationText(route.duration), duration);
-        QVERIFY2(TransitListViewController::summaryHtml(route).contains(summary), qPrintable(TransitListViewController::summaryHtml(route)));
+        QVERIFY2(TransitListViewController::summaryHtml(route).contains(summary),
+            qPrintable(TransitListViewController::summaryHtml(route)));
     }
 
     // The rows show the titles and summaries; the history holds one entry per pair of places, in the
@@ -160,19 +166,23 @@ private Q_SLOTS:
         RootHarness app;
         const MapPoiInfo start = place(QStringLiteral("北陵公园"), QStringLiteral("u1"), 41.83, 123.42);
         const MapPoiInfo end = place(QStringLiteral("青年公园"), QStringLiteral("u2"), 41.77, 123.44);
-        TransitListViewController* list = openList(app, { walkRideWalkRideWalk(), std::make_shared<MapTransitRouteLine>() }, start, end);
+        TransitListViewController* list
+            = openList(app, { walkRideWalkRideWalk(), std::make_shared<MapTransitRouteLine>() }, start, end);
         QVERIFY(list);
         QCOMPARE(list->getBackTitle(), QStringLiteral("北陵公园→青年公园"));
         QCOMPARE(list->getTableView()->numberOfRowsInSection(1), 2);
         QCOMPARE(ScreenProbe::rowLabelText(list->getTableView(), 0, 1000), QStringLiteral("113路→1号线"));
-        auto* summary = qobject_cast<QLabel*>(TableViewCell::viewWithTag(list->getTableView()->cellForRowAtIndexPath({ 1, 0 }), 2000));
+        auto* summary = qobject_cast<QLabel*>(
+            TableViewCell::viewWithTag(list->getTableView()->cellForRowAtIndexPath({ 1, 0 }), 2000));
         QCOMPARE(summary->textFormat(), Qt::RichText);
         QVERIFY(summary->text().contains(QStringLiteral("12.3")));
-        QCOMPARE(list->getTransitResult()->routes.at(0)->title, QStringLiteral("113路→1号线")); // written into the shared plan
+        QCOMPARE(list->getTransitResult()->routes.at(0)->title,
+            QStringLiteral("113路→1号线")); // written into the shared plan
 
         app.root()->goBack();
         app.settle();
-        openList(app, { walkRideWalkRideWalk() }, place(QStringLiteral("中街"), QStringLiteral("u3"), 41.80, 123.46), end);
+        openList(
+            app, { walkRideWalkRideWalk() }, place(QStringLiteral("中街"), QStringLiteral("u3"), 41.80, 123.46), end);
         app.root()->goBack();
         app.settle();
         openList(app, { walkRideWalkRideWalk() }, start, end);
@@ -210,7 +220,8 @@ private Q_SLOTS:
         qputenv("VELTO_HOME", home);
         UserDefaults::resetStandardUserDefaults();
         AppConfig::reload();
-        const QList<PoiInfo> history = FavoriteProvider().getFavorites(FavoriteProvider::Historys).value_or(QList<PoiInfo>());
+        const QList<PoiInfo> history
+            = FavoriteProvider().getFavorites(FavoriteProvider::Historys).value_or(QList<PoiInfo>());
         QCOMPARE(history.size(), 2);
         QCOMPARE(history.at(0).uid, QStringLiteral("u1@u2"));
         QCOMPARE(history.at(1).name, QStringLiteral("中街@青年公园"));
@@ -236,7 +247,8 @@ private Q_SLOTS:
         app.settle();
 
         list->getTableView()->selectRowAtIndexPath({ 1, 0 });
-        auto* button = qobject_cast<UIValueButton*>(TableViewCell::viewWithTag(list->getTableView()->cellForRowAtIndexPath({ 1, 1 }), 3000));
+        auto* button = qobject_cast<UIValueButton*>(
+            TableViewCell::viewWithTag(list->getTableView()->cellForRowAtIndexPath({ 1, 1 }), 3000));
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         app.settle();
