@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <optional>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,6 +96,25 @@ int lookupChild(int argc, char** argv)
         say("abort_ms", abortClock.elapsed());
     });
     return app.exec();
+}
+
+// The child of keyLogNeverHoldsTheStart: starts the network module with SSLKEYLOGFILE as the
+// parent set it, and says so.
+int keyLogChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!Network::backend())
+        return 2;
+    say("started", 1);
+    return 0;
+}
+
+int runChild(QProcess& child, const char* mode, const QProcessEnvironment& environment)
+{
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(mode) });
+    return child.waitForStarted() ? 0 : -1;
 }
 
 } // namespace
@@ -174,8 +196,6 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELTO_SLOW_LOOKUP));
         environment.insert(QStringLiteral("VELTO_SLOW_LOOKUP_SECONDS"), QString::number(kLookupSeconds));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QHash<QString, qint64> said;
         QElapsedTimer sinceQuitting;
         QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] {
@@ -186,8 +206,7 @@ private Q_SLOTS:
                     sinceQuitting.start();
             }
         });
-        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--lookup-child") });
-        QVERIFY(child.waitForStarted());
+        QCOMPARE(runChild(child, "--lookup-child", environment), 0);
         const auto kill = qScopeGuard([&child] {
             child.kill();
             child.waitForFinished();
@@ -209,6 +228,35 @@ private Q_SLOTS:
         QVERIFY2(said.value(QStringLiteral("longest_gap_ms")) < 1000,
             qPrintable(QString::number(said.value(QStringLiteral("longest_gap_ms")))));
         QVERIFY2(exitMs < 2000, qPrintable(QString::number(exitMs)));
+    }
+
+    // SSLKEYLOGFILE naming a FIFO or a link: the module starts at once, and libcurl gets no such
+    // file to write the TLS secrets to (a FIFO's open would hold the start until a reader came).
+    void keyLogNeverHoldsTheStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a link to a FIFO") << QStringLiteral("link");
+    }
+    void keyLogNeverHoldsTheStart()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("keys.fifo"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString named = dir.filePath(QStringLiteral("keys"));
+        QVERIFY(kind == QLatin1String("fifo") ? QFile::rename(fifo, named) : QFile::link(fifo, named));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SSLKEYLOGFILE"), named);
+        QProcess child;
+        QCOMPARE(runChild(child, "--key-log-child", environment), 0);
+        const auto kill = qScopeGuard([&child] {
+            child.kill();
+            child.waitForFinished();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(child.readAllStandardOutput().contains("started 1"));
     }
 
     // A thread without a Qt event loop could never be answered: start() says so and fails at once.
@@ -235,6 +283,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && qstrcmp(argv[1], "--lookup-child") == 0)
         return lookupChild(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--key-log-child") == 0)
+        return keyLogChild(argc, argv);
     QCoreApplication app(argc, argv);
     TestNetworkThread test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -24,20 +24,27 @@ namespace {
 CurlNetworkBackend* theBackend = nullptr;
 
 // libcurl opens the file SSLKEYLOGFILE names when it starts (curl_global_init) and writes every
-// TLS session's secrets to it, a debugging aid kept as it is; the file is made its owner's only
-// first (a file of another user's, or no plain file, is left as it is).
+// TLS session's secrets to it, a debugging aid kept only for a plain file of the user's own, made
+// owner-only first. Anything else (a link, a FIFO whose open would block the start, another
+// user's file) is not handed to libcurl: the variable is dropped with one log line.
 void keepKeyLogOwnerOnly()
 {
     const QByteArray path = qgetenv("SSLKEYLOGFILE");
     if (path.isEmpty())
         return;
-    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
-    if (file < 0)
-        return;
+    const int file = ::open(
+        path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600);
     struct stat status { };
-    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid())
+    const bool ownPlainFile
+        = file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid();
+    if (ownPlainFile)
         fchmod(file, 0600);
-    ::close(file);
+    if (file >= 0)
+        ::close(file);
+    if (!ownPlainFile) {
+        qWarning("SSLKEYLOGFILE is not used: it names no plain file of this user's");
+        qunsetenv("SSLKEYLOGFILE");
+    }
 }
 
 void stopTheBackend()
