@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,10 +13,10 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <optional>
+#include <utility>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,13 +64,24 @@ const QHash<QString, QVariant>& defaults()
 }
 
 struct State {
+    // As set: VELTO_HOME, or the XDG data folder's velto/.
     QString dataRoot;
     // Why the data root may not be used; empty when it may.
     QString refusal;
     // The data root was made or its own files restricted (once per process).
     bool prepared = false;
-    std::unique_ptr<QSettings> file;
-    QString pasteboardDir; // once made and restricted
+    // The folders, held open once checked: the data root (until it is made, when it was absent)
+    // and its Documents.
+    OwnerOnly::Folder root;
+    OwnerOnly::Folder documents;
+    // What velto.ini says, read once.
+    QHash<QString, QVariant> settings;
+    // The pasteboard folder, held open for the path it was opened for, its own files restricted
+    // once; a refusal of it is logged once.
+    QString pasteboardsNamed;
+    OwnerOnly::Folder pasteboards;
+    bool pasteboardsPrepared = false;
+    bool pasteboardsReported = false;
 };
 
 std::optional<State>& cached()
@@ -93,142 +103,156 @@ QString octal(mode_t mode)
     return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
 }
 
-// Why the folder (followed when it is a link: what it names is used) may not hold private data.
-// A folder that does not exist yet is made by the program itself; a link to nothing is not, as
-// whoever made the link could make its folder later. What names the folder in the texts, and the
-// way out that is offered.
-QString folderRefusal(const QString& folder, const QString& what, const QString& wayOut)
+const QString& homeWayOut()
 {
-    const QByteArray native = QFile::encodeName(folder);
-    struct stat info {};
-    if (::stat(native.constData(), &info) != 0) {
-        if (errno == ENOENT && ::lstat(native.constData(), &info) == 0)
-            return QStringLiteral("%1 %2 is a link to a folder that does not exist").arg(what, folder);
-        if (errno == ENOENT)
-            return QString();
+    static const QString text = QStringLiteral("set VELTO_HOME to a folder of your own");
+    return text;
+}
+
+const QString& boardsWayOut()
+{
+    static const QString text = QStringLiteral("set VELTO_PASTEBOARDS to a folder of your own");
+    return text;
+}
+
+// Why the walk to a folder did not reach it; empty when it did, or when the folder is not there
+// yet (the program makes it). What names the folder in the texts (the data root, the folder), its
+// path as set, and the way out that is offered.
+QString walkRefusal(const OwnerOnly::Walk& walk, const QString& what, const QString& named, const QString& wayOut)
+{
+    switch (walk.problem) {
+    case OwnerOnly::Walk::None:
+    case OwnerOnly::Walk::Absent:
+        return QString();
+    case OwnerOnly::Walk::LinkToNothing:
+        if (walk.at == QDir(named).absolutePath())
+            return QStringLiteral("%1 %2 is a link to a folder that does not exist").arg(what, named);
+        return QStringLiteral("%1 %2 leads through the link %3 to a folder that does not exist").arg(what, named, walk.at);
+    case OwnerOnly::Walk::NotAFolder:
+        if (walk.at == QDir(named).absolutePath())
+            return QStringLiteral("%1 %2 is not a folder").arg(what, named);
+        return QStringLiteral("%1 %2 is not a folder: %3 on its way is none").arg(what, named, walk.at);
+    case OwnerOnly::Walk::LinkOfAnotherUser:
+        return QStringLiteral("%1 %2 is reached through the link %3 of user %4, who could turn it to a folder of his "
+                              "own: refusing to keep private data there; %5")
+            .arg(what, named, walk.at)
+            .arg(walk.owner)
+            .arg(wayOut);
+    case OwnerOnly::Walk::FolderOfAnotherUser:
+        return QStringLiteral("the folder %1 above %2 %3 belongs to user %4, who could put a folder of his own in "
+                              "its place: refusing to keep private data there; %5")
+            .arg(walk.at, what, named)
+            .arg(walk.owner)
+            .arg(wayOut);
+    case OwnerOnly::Walk::FolderOthersMayWrite:
+        return QStringLiteral("others may write the folder %1 above %2 %3 (mode %4) and could put a folder of their "
+                              "own in its place: refusing to keep private data there; %5")
+            .arg(walk.at, what, named, octal(walk.mode), wayOut);
+    case OwnerOnly::Walk::Unreachable:
         return QStringLiteral("%1 %2 cannot be reached (%3)")
-            .arg(what, folder, QString::fromLocal8Bit(std::strerror(errno)));
+            .arg(what, named, QString::fromLocal8Bit(std::strerror(walk.error)));
     }
-    if (!S_ISDIR(info.st_mode))
-        return QStringLiteral("%1 %2 is not a folder").arg(what, folder);
+    return QString();
+}
+
+// Why the folder reached may not hold private data, looked at on its descriptor.
+QString privateFolderRefusal(
+    const OwnerOnly::Folder& folder, const QString& what, const QString& named, const QString& wayOut)
+{
+    struct stat info {};
+    if (::fstat(folder.fd(), &info) != 0)
+        return QStringLiteral("%1 %2 cannot be reached (%3)")
+            .arg(what, named, QString::fromLocal8Bit(std::strerror(errno)));
     if (info.st_uid != ::geteuid())
         return QStringLiteral("%1 %2 belongs to user %3, not to you: refusing to keep private data there; %4")
-            .arg(what, folder)
+            .arg(what, named)
             .arg(info.st_uid)
             .arg(wayOut);
     if (info.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("others may write %1 %2 (mode %3): refusing to keep private data there; "
                               "make it 0700 or %4")
-            .arg(what, folder, octal(info.st_mode), wayOut);
+            .arg(what, named, octal(info.st_mode), wayOut);
     return QString();
 }
 
-QString parentOf(const QString& path)
+// Opens the folder (below base when it is open, else from "/"), made when make is set; the folder,
+// or a closed one with the reason in refusal. Absent and not made: a closed one, no reason.
+OwnerOnly::Folder openPrivateFolder(const OwnerOnly::Folder* base, const QString& path, bool make,
+    const QString& what, const QString& named, const QString& wayOut, QString* refusal)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// The folders above the data root: those its path names, and those the path leads through once
-// its links are followed.
-QStringList foldersAbove(const QString& root)
-{
-    QStringList folders;
-    const auto addAbove = [&folders](QString path) {
-        while (path != QLatin1String("/")) {
-            path = parentOf(path);
-            if (!folders.contains(path))
-                folders.append(path);
-        }
-    };
-    const QString absolute = QDir::cleanPath(QDir(root).absolutePath());
-    addAbove(absolute);
-    // A data root not made yet lies in the deepest folder that is there.
-    QString there = absolute;
-    while (there != QLatin1String("/") && !QFileInfo::exists(there))
-        there = parentOf(there);
-    const QString real = QFileInfo(there).canonicalFilePath();
-    if (!real.isEmpty()) {
-        if (there != absolute && !folders.contains(real))
-            folders.append(real);
-        addAbove(real);
-    }
-    return folders;
-}
-
-// Why another user could take the data root's place: a folder above it that belongs to someone
-// else than the user or root, or that others may write without the sticky bit (with it, as in
-// /tmp, they cannot move or remove what is not theirs).
-QString foldersAboveRefusal(const QString& root)
-{
-    for (const QString& folder : foldersAbove(root)) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
-            continue; // made by the program, under a folder that is checked here
-        if (info.st_uid != ::geteuid() && info.st_uid != 0)
-            return QStringLiteral("the folder %1 above the data root %2 belongs to user %3, who could put a "
-                                  "folder of his own in the data root's place: refusing to keep private data "
-                                  "there; set VELTO_HOME to a folder in folders of your own")
-                .arg(folder, root)
-                .arg(info.st_uid);
-        if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX))
-            return QStringLiteral("others may write the folder %1 above the data root %2 (mode %3) and could "
-                                  "put a folder of their own in the data root's place: refusing to keep private "
-                                  "data there; set VELTO_HOME to a folder in folders that only you and root may "
-                                  "write")
-                .arg(folder, root, octal(info.st_mode));
-    }
-    return QString();
+    OwnerOnly::Walk walk = base ? OwnerOnly::openFolder(*base, path, make) : OwnerOnly::openFolder(path, make);
+    *refusal = walkRefusal(walk, what, named, wayOut);
+    if (refusal->isEmpty() && walk.folder.isOpen())
+        *refusal = privateFolderRefusal(walk.folder, what, named, wayOut);
+    if (!refusal->isEmpty())
+        return OwnerOnly::Folder();
+    return std::move(walk.folder);
 }
 
 // Why a file the program would open in the folder may not be: one of its names (isOwn) that
 // belongs to another user. Only the names in the folder are read, one level.
-QString foreignFileRefusal(const QString& folder, const std::function<bool(const QString& name)>& isOwn,
-    const QString& wayOut)
+QString foreignFileRefusal(const OwnerOnly::Folder& folder, const QString& named,
+    const std::function<bool(const QString& name)>& isOwn, const QString& wayOut)
 {
-    DIR* entries = ::opendir(QFile::encodeName(folder).constData());
-    if (!entries)
-        return QString();
-    QString refusal;
-    while (const dirent* entry = ::readdir(entries)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!isOwn(name))
-            continue;
-        const QString path = folder + QLatin1Char('/') + name;
+    for (const QString& name : OwnerOnly::names(folder)) {
         struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid != ::geteuid()) {
-            refusal = QStringLiteral("%1 belongs to user %2, not to you: refusing to open it; remove it or %3")
-                          .arg(path)
-                          .arg(info.st_uid)
-                          .arg(wayOut);
-            break;
-        }
+        if (isOwn(name)
+            && ::fstatat(folder.fd(), QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && info.st_uid != ::geteuid())
+            return QStringLiteral("%1/%2 belongs to user %3, not to you: refusing to open it; remove it or %4")
+                .arg(named, name)
+                .arg(info.st_uid)
+                .arg(wayOut);
     }
-    ::closedir(entries);
-    return refusal;
+    return QString();
 }
 
-// Why the settings file may not be read: what it says (the servers) must be the user's own word.
-// Root's file is trusted as the folder around it would be. Group or all may write it only where
-// the data root lets them in: a 0664 file in a 0700 folder (a umask of 002) is the user's alone.
-QString settingsRefusal(const QString& ini, const QString& root)
+// Reads the settings file of the data root into settings; why it may not be read, else empty
+// (no file is no settings). What it says (the servers) must be the user's own word: a plain file
+// of his, or root's, which is trusted as the folder around it would be. Group or all may write it
+// only where the data root lets them in: a 0664 file in a 0700 folder (a umask of 002) is the
+// user's alone. It is opened once, checked on its descriptor, and what Qt's reader read by its
+// name must be that file.
+QString readSettings(const OwnerOnly::Folder& root, const QString& named, QHash<QString, QVariant>* settings)
 {
+    const QString ini = named + QStringLiteral("/velto.ini");
+    const int fd = ::openat(root.fd(), "velto.ini", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return QString();
+    if (fd < 0 && errno == ELOOP)
+        return QStringLiteral("the settings file %1 is a link: refusing to read it").arg(ini);
     struct stat info {};
     struct stat folder {};
-    if (::stat(QFile::encodeName(ini).constData(), &info) != 0
-        || ::stat(QFile::encodeName(root).constData(), &folder) != 0)
+    if (fd < 0 || ::fstat(fd, &info) != 0 || ::fstat(root.fd(), &folder) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return QStringLiteral("the settings file %1 cannot be read (%2)").arg(ini, reason);
+    }
+    const auto refusal = [&]() -> QString {
+        if (!S_ISREG(info.st_mode))
+            return QStringLiteral("the settings file %1 is not a file").arg(ini);
+        if (info.st_uid != ::geteuid() && info.st_uid != 0)
+            return QStringLiteral("the settings file %1 belongs to user %2, not to you: refusing to read it")
+                .arg(ini)
+                .arg(info.st_uid);
+        const bool groupWrites = (info.st_mode & S_IWGRP) && (folder.st_mode & S_IXGRP);
+        const bool allWrite = (info.st_mode & S_IWOTH) && (folder.st_mode & S_IXOTH);
+        if (groupWrites || allWrite)
+            return QStringLiteral("others may write the settings file %1 (mode %2): refusing to read it; make it 0600")
+                .arg(ini, octal(info.st_mode));
         return QString();
-    if (!S_ISREG(info.st_mode))
-        return QStringLiteral("the settings file %1 is not a file").arg(ini);
-    if (info.st_uid != ::geteuid() && info.st_uid != 0)
-        return QStringLiteral("the settings file %1 belongs to user %2, not to you: refusing to read it")
-            .arg(ini)
-            .arg(info.st_uid);
-    const bool groupWrites = (info.st_mode & S_IWGRP) && (folder.st_mode & S_IXGRP);
-    const bool allWrite = (info.st_mode & S_IWOTH) && (folder.st_mode & S_IXOTH);
-    if (groupWrites || allWrite)
-        return QStringLiteral("others may write the settings file %1 (mode %2): refusing to read it; make it 0600")
-            .arg(ini, octal(info.st_mode));
+    }();
+    ::close(fd);
+    if (!refusal.isEmpty())
+        return refusal;
+    const QSettings file(root.filePath(QStringLiteral("velto.ini")), QSettings::IniFormat);
+    for (const QString& key : file.allKeys())
+        settings->insert(key, file.value(key));
+    if (OwnerOnly::idOf(root, QStringLiteral("velto.ini")) != OwnerOnly::FileId { info.st_dev, info.st_ino }) {
+        settings->clear();
+        return QStringLiteral("the settings file %1 was replaced while it was read").arg(ini);
+    }
     return QString();
 }
 
@@ -265,7 +289,7 @@ bool isInstanceFile(const QString& name)
     return name.startsWith(QLatin1String("velto"));
 }
 
-QString pasteboardFolder()
+QString pasteboardFolderNamed()
 {
     const QString env = qEnvironmentVariable("VELTO_PASTEBOARDS");
     return env.isEmpty() ? xdgData(QStringLiteral("velto-pasteboards")) : env;
@@ -276,81 +300,89 @@ bool isPasteboardFile(const QString& name)
     return name.startsWith(QLatin1String("pb-"));
 }
 
-bool isFolder(const QString& path)
+// What earlier versions wrote with the umask's modes becomes owner-only, found by name in the
+// folders held open: no tree is walked and no link followed below the data root.
+void keepOwnFilesPrivate(const State& s)
 {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// What earlier versions wrote with the umask's modes becomes owner-only, found by name: no tree is
-// walked and no link followed below the data root.
-void keepOwnFilesPrivate(const QString& root)
-{
-    const QString documents = root + QStringLiteral("/Documents");
-    const QString instance = root + QStringLiteral("/instance");
-    OwnerOnly::restrictOwnFolder(root, [](const QString& name) {
+    OwnerOnly::restrictOwnFolder(s.root, [](const QString& name) {
         return isOneOf(rootFiles(), name) || name == QLatin1String("Documents") || name == QLatin1String("instance");
     });
     for (const QString& name : rootFiles())
-        OwnerOnly::restrictFile(root + QLatin1Char('/') + name);
-    if (isFolder(documents)) {
-        OwnerOnly::restrictOwnFolder(documents, [](const QString& name) { return isOneOf(documentsFiles(), name); });
+        OwnerOnly::restrictFile(s.root, name);
+    if (s.documents.isOpen()) {
+        OwnerOnly::restrictOwnFolder(s.documents, [](const QString& name) { return isOneOf(documentsFiles(), name); });
         for (const QString& name : documentsFiles())
-            OwnerOnly::restrictFile(documents + QLatin1Char('/') + name);
+            OwnerOnly::restrictFile(s.documents, name);
     }
-    if (isFolder(instance)) {
-        OwnerOnly::restrictOwnFolder(instance, isInstanceFile);
-        OwnerOnly::restrictFile(instance + QStringLiteral("/velto.lock"));
+    const OwnerOnly::Walk instance = OwnerOnly::openFolder(s.root, QStringLiteral("instance"), false);
+    if (instance.folder.isOpen()) {
+        OwnerOnly::restrictOwnFolder(instance.folder, isInstanceFile);
+        OwnerOnly::restrictFile(instance.folder, QStringLiteral("velto.lock"));
     }
 }
 
 // The named pasteboards' files ("pb-NAME.json") in their folder, restricted the same way.
-void keepPasteboardsPrivate(const QString& dir)
+void keepPasteboardsPrivate(const OwnerOnly::Folder& boards)
 {
-    OwnerOnly::restrictOwnFolder(dir, isPasteboardFile);
-    // The folder named may be a link: its files are found through it, one level, never deeper.
-    if (!QFileInfo(dir).isDir())
-        return;
-    const QStringList names
-        = QDir(dir).entryList({ QStringLiteral("pb-*.json") }, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        OwnerOnly::restrictFile(dir + QLatin1Char('/') + name);
+    OwnerOnly::restrictOwnFolder(boards, isPasteboardFile);
+    for (const QString& name : OwnerOnly::names(boards))
+        if (isPasteboardFile(name) && name.endsWith(QLatin1String(".json")))
+            OwnerOnly::restrictFile(boards, name);
 }
 
 // Why the program may not keep its data where it is set to: the data root, what lies above it,
 // its settings, its folders Documents and instance, and the pasteboard folder, each with the
-// program's files in it. Empty when it may.
-QString refusalFor(const QString& root)
+// program's files in it; empty when it may. The folders that are there are kept open, and the
+// settings read, when it may.
+QString check(State& s)
 {
-    const QString homeWayOut = QStringLiteral("set VELTO_HOME to a folder of your own");
-    QString refusal = folderRefusal(root, QStringLiteral("the data root"), homeWayOut);
-    if (refusal.isEmpty())
-        refusal = foldersAboveRefusal(root);
-    if (refusal.isEmpty())
-        refusal = settingsRefusal(root + QStringLiteral("/velto.ini"), root);
+    const QString& named = s.dataRoot;
+    QString refusal;
+    OwnerOnly::Folder root
+        = openPrivateFolder(nullptr, named, false, QStringLiteral("the data root"), named, homeWayOut(), &refusal);
+    if (!refusal.isEmpty() || !root.isOpen())
+        return refusal;
+    QHash<QString, QVariant> settings;
+    refusal = readSettings(root, named, &settings);
     // The settings file is only read, and root's is trusted (above).
     if (refusal.isEmpty())
         refusal = foreignFileRefusal(
-            root,
+            root, named,
             [](const QString& name) { return name != QLatin1String("velto.ini") && isOneOf(rootFiles(), name); },
-            homeWayOut);
-    const QString documents = root + QStringLiteral("/Documents");
-    const QString instance = root + QStringLiteral("/instance");
+            homeWayOut());
+    const auto inside = [&](const QString& name, const std::function<bool(const QString&)>& isOwn) {
+        const QString path = named + QLatin1Char('/') + name;
+        OwnerOnly::Folder folder
+            = openPrivateFolder(&root, name, false, QStringLiteral("the folder"), path, homeWayOut(), &refusal);
+        if (refusal.isEmpty() && folder.isOpen())
+            refusal = foreignFileRefusal(folder, path, isOwn, homeWayOut());
+        return folder;
+    };
+    OwnerOnly::Folder documents;
     if (refusal.isEmpty())
-        refusal = folderRefusal(documents, QStringLiteral("the folder"), homeWayOut);
+        documents = inside(QStringLiteral("Documents"), [](const QString& name) { return isOneOf(documentsFiles(), name); });
     if (refusal.isEmpty())
-        refusal = foreignFileRefusal(
-            documents, [](const QString& name) { return isOneOf(documentsFiles(), name); }, homeWayOut);
-    if (refusal.isEmpty())
-        refusal = folderRefusal(instance, QStringLiteral("the folder"), homeWayOut);
-    if (refusal.isEmpty())
-        refusal = foreignFileRefusal(instance, isInstanceFile, homeWayOut);
-    const QString boards = pasteboardFolder();
-    const QString boardsWayOut = QStringLiteral("set VELTO_PASTEBOARDS to a folder of your own");
-    if (refusal.isEmpty())
-        refusal = folderRefusal(boards, QStringLiteral("the pasteboard folder"), boardsWayOut);
-    if (refusal.isEmpty())
-        refusal = foreignFileRefusal(boards, isPasteboardFile, boardsWayOut);
+        inside(QStringLiteral("instance"), isInstanceFile);
+    if (!refusal.isEmpty())
+        return refusal;
+    s.root = std::move(root);
+    s.documents = std::move(documents);
+    s.settings = std::move(settings);
+    return QString();
+}
+
+QString checkPasteboards(State& s)
+{
+    const QString named = pasteboardFolderNamed();
+    QString refusal;
+    OwnerOnly::Folder boards = openPrivateFolder(
+        nullptr, named, false, QStringLiteral("the pasteboard folder"), named, boardsWayOut(), &refusal);
+    if (refusal.isEmpty() && boards.isOpen())
+        refusal = foreignFileRefusal(boards, named, isPasteboardFile, boardsWayOut());
+    if (refusal.isEmpty()) {
+        s.pasteboardsNamed = named;
+        s.pasteboards = std::move(boards);
+    }
     return refusal;
 }
 
@@ -358,28 +390,35 @@ State& state()
 {
     auto& slot = cached();
     if (!slot) {
-        State s;
+        slot.emplace();
+        State& s = *slot;
         const QString home = qEnvironmentVariable("VELTO_HOME");
         s.dataRoot = home.isEmpty() ? xdgData(QStringLiteral("velto")) : home;
         // Checked before anything is read from it.
-        s.refusal = refusalFor(s.dataRoot);
-        const QString ini = s.dataRoot + QStringLiteral("/velto.ini");
-        if (s.refusal.isEmpty() && QFile::exists(ini))
-            s.file = std::make_unique<QSettings>(ini, QSettings::IniFormat);
-        slot = std::move(s);
+        s.refusal = check(s);
+        if (s.refusal.isEmpty())
+            s.refusal = checkPasteboards(s);
+        if (!s.refusal.isEmpty()) {
+            s.root = OwnerOnly::Folder();
+            s.documents = OwnerOnly::Folder();
+            s.settings.clear();
+        }
     }
     return *slot;
 }
 
-// Makes a folder the program keeps private data in; when what is there once made is not a folder
-// of the user's that only he may write, the program may not go on (the reason is kept).
-void makePrivateFolder(State& s, const QString& folder)
+// Makes a folder the program keeps private data in (below the data root when base is given);
+// when what is there once made is not a folder of the user's that only he may write, the program
+// may not go on (the reason is kept).
+OwnerOnly::Folder makePrivateFolder(State& s, const OwnerOnly::Folder* base, const QString& path, const QString& what)
 {
-    if (OwnerOnly::makeFolder(folder))
-        return;
-    s.refusal = folderRefusal(folder, QStringLiteral("the folder"), QStringLiteral("set VELTO_HOME to a folder of your own"));
-    if (s.refusal.isEmpty())
-        s.refusal = QStringLiteral("the folder %1 could not be made").arg(folder);
+    const QString named = base ? s.dataRoot + QLatin1Char('/') + path : path;
+    QString refusal;
+    OwnerOnly::Folder folder = openPrivateFolder(base, path, true, what, named, homeWayOut(), &refusal);
+    if (refusal.isEmpty() && !folder.isOpen())
+        refusal = QStringLiteral("the folder %1 could not be made").arg(named);
+    s.refusal = refusal;
+    return folder;
 }
 
 // A base address that the requests' paths follow.
@@ -392,16 +431,20 @@ QString withFinalSlash(const QString& address)
 
 QString AppConfig::dataRoot()
 {
+    return dataRootFolder().isOpen() ? cached()->root.path() : state().dataRoot;
+}
+
+const OwnerOnly::Folder& AppConfig::dataRootFolder()
+{
     State& s = state();
     if (!s.prepared && s.refusal.isEmpty()) {
         s.prepared = true;
-        struct stat info {};
-        if (::lstat(QFile::encodeName(s.dataRoot).constData(), &info) != 0)
-            makePrivateFolder(s, s.dataRoot);
+        if (!s.root.isOpen())
+            s.root = makePrivateFolder(s, nullptr, s.dataRoot, QStringLiteral("the data root"));
         else
-            keepOwnFilesPrivate(s.dataRoot);
+            keepOwnFilesPrivate(s);
     }
-    return s.dataRoot;
+    return s.root;
 }
 
 QString AppConfig::storageRefusal()
@@ -411,28 +454,57 @@ QString AppConfig::storageRefusal()
 
 QString AppConfig::documentsDir()
 {
-    const QString dir = dataRoot() + QStringLiteral("/Documents");
+    const OwnerOnly::Folder& documents = documentsFolder();
+    return documents.isOpen() ? documents.path() : dataRoot() + QStringLiteral("/Documents");
+}
+
+const OwnerOnly::Folder& AppConfig::documentsFolder()
+{
+    const OwnerOnly::Folder& root = dataRootFolder();
     State& s = state();
-    if (s.refusal.isEmpty() && !QDir(dir).exists()) {
-        makePrivateFolder(s, dir);
+    // Made again when it was removed meanwhile.
+    if (s.refusal.isEmpty() && (!s.documents.isOpen() || !s.documents.isAtItsPath())) {
+        s.documents = makePrivateFolder(s, &root, QStringLiteral("Documents"), QStringLiteral("the folder"));
         if (!s.refusal.isEmpty())
             qWarning().noquote() << s.refusal;
     }
-    return dir;
+    return s.documents;
 }
 
 QString AppConfig::pasteboardDir()
 {
-    const QString dir = pasteboardFolder();
+    const OwnerOnly::Folder& boards = pasteboardFolder();
+    return boards.isOpen() ? boards.path() : pasteboardFolderNamed();
+}
+
+const OwnerOnly::Folder& AppConfig::pasteboardFolder()
+{
     State& s = state();
-    if (s.pasteboardDir != dir || !QDir(dir).exists()) {
-        if (QDir(dir).exists())
-            keepPasteboardsPrivate(dir);
-        else if (!OwnerOnly::makeFolder(dir))
-            qWarning().noquote() << QStringLiteral("the pasteboard folder %1 could not be made as a private folder").arg(dir);
-        s.pasteboardDir = dir;
+    const QString named = pasteboardFolderNamed();
+    if (named != s.pasteboardsNamed || (s.pasteboards.isOpen() && !s.pasteboards.isAtItsPath())) {
+        // Another folder set, or this one moved or removed meanwhile: opened (made) again.
+        s.pasteboards = OwnerOnly::Folder();
+        s.pasteboardsNamed = named;
+        s.pasteboardsPrepared = false;
+        s.pasteboardsReported = false;
     }
-    return dir;
+    if (!s.pasteboards.isOpen()) {
+        // Not there at the start, or not usable since: made now, and what is there then (another
+        // user may have made it meanwhile) is looked at as at the start.
+        QString refusal;
+        s.pasteboards = openPrivateFolder(
+            nullptr, named, true, QStringLiteral("the pasteboard folder"), named, boardsWayOut(), &refusal);
+        if (refusal.isEmpty() && !s.pasteboards.isOpen())
+            refusal = QStringLiteral("the pasteboard folder %1 could not be made").arg(named);
+        if (!refusal.isEmpty()) {
+            if (!std::exchange(s.pasteboardsReported, true))
+                qWarning().noquote() << refusal + QStringLiteral(": the named pasteboards are not kept");
+            return s.pasteboards;
+        }
+    }
+    if (!std::exchange(s.pasteboardsPrepared, true))
+        keepPasteboardsPrivate(s.pasteboards);
+    return s.pasteboards;
 }
 
 QString AppConfig::busDataBase()
@@ -461,9 +533,8 @@ QString AppConfig::serverAddressRefusal()
 QVariant AppConfig::value(const QString& key)
 {
     const State& s = state();
-    if (s.file && s.file->contains(key))
-        return s.file->value(key);
-    return defaults().value(key);
+    const auto it = s.settings.constFind(key);
+    return it != s.settings.constEnd() ? *it : defaults().value(key);
 }
 
 void AppConfig::reload()

@@ -10,12 +10,19 @@
 // Everything the application writes (its data root, its pasteboard folder) is readable by its
 // owner only, whatever the umask: folders 0700, files 0600.
 //
+// What is checked is what is used. A folder is opened once, walked to from "/" one name at a time
+// on descriptors, and held open; it is checked on its descriptor, and every file in it is opened
+// relative to it, never through a link and never waiting (a FIFO answers at once and is refused),
+// then checked on the descriptor it gave: a plain file of this user's, or nothing. Modes are set
+// on descriptors, never by path. A link on the way is followed only when it is this user's or
+// root's: another user's could be turned to another folder between two uses.
+//
 // Qt's atomic writers (QSaveFile, QSettings) keep the mode of a file that already exists and give a
 // new one the umask's, so a file is made here, owner-only, before such a writer first writes it.
 //
 // Only what the application makes and keeps is ever made owner-only: a folder may be one the user
 // already had (VELTO_HOME set to the home folder), whose other files keep their modes. Nothing here
-// walks a tree or follows a symbolic link.
+// walks a tree.
 //
 // A file of the application's name that belongs to another user is never opened: he could read
 // what is written into it, or have put there what is read from it.
@@ -26,27 +33,94 @@ public:
     struct FileId {
         dev_t device = 0;
         ino_t inode = 0;
+        bool operator==(const FileId&) const = default;
     };
 
-    // Creates the folder (and its parents) when absent; the folder itself becomes 0700. What was
-    // made is looked at again once made: false unless the path then names a folder of this user's
-    // that no one else may write (so nothing slipped in between the making and the use).
-    static bool makeFolder(const QString& path);
-    // Opens a plain file of this user's, never through a link, with open(2)'s flags (O_CREAT makes
-    // it when absent); the file becomes 0600. The descriptor (close-on-exec), or -1: errno is
-    // EPERM for a file of another user and ELOOP for a link.
-    static int openFile(const QString& path, int flags);
+    // A folder held open by its descriptor (closed with the object).
+    class Folder {
+    public:
+        Folder() = default;
+        Folder(int fd, QString path);
+        Folder(Folder&& other) noexcept;
+        Folder& operator=(Folder&& other) noexcept;
+        Folder(const Folder&) = delete;
+        Folder& operator=(const Folder&) = delete;
+        ~Folder();
+
+        [[nodiscard]] bool isOpen() const { return descriptor >= 0; }
+        [[nodiscard]] int fd() const { return descriptor; }
+        // Where the walk found it, links resolved: the name for libraries that open files by path
+        // (SQLite, QSettings, QSaveFile). No one but this user and root can change a folder on that
+        // path, so the name keeps naming this folder unless they move it (isAtItsPath()).
+        [[nodiscard]] const QString& path() const { return where; }
+        [[nodiscard]] QString filePath(const QString& name) const;
+        // A second descriptor of the same folder.
+        [[nodiscard]] Folder duplicate() const;
+        // A folder (the descriptor's) of this user's that no one else may write.
+        [[nodiscard]] bool isPrivate() const;
+        // True while path() names this folder.
+        [[nodiscard]] bool isAtItsPath() const;
+
+    private:
+        int descriptor = -1;
+        QString where;
+    };
+
+    // What walking to a folder found: the folder, open, or why not.
+    struct Walk {
+        enum Problem {
+            None,
+            // The path names nothing yet (and nothing was to be made).
+            Absent,
+            // A link on the way leads to nothing: whoever made it could make its folder later.
+            LinkToNothing,
+            NotAFolder,
+            // A link on the way belongs to another user than this one and root.
+            LinkOfAnotherUser,
+            // A folder on the way belongs to another user than this one and root, or others may
+            // write it without the sticky bit: either could put a folder of his own on the way.
+            FolderOfAnotherUser,
+            FolderOthersMayWrite,
+            Unreachable,
+        };
+        Problem problem = None;
+        Folder folder;
+        // The path of what is at fault (the link, the folder on the way), with its owner and mode,
+        // or the error that stopped the walk.
+        QString at;
+        uid_t owner = 0;
+        mode_t mode = 0;
+        int error = 0;
+    };
+
+    // Walks to the folder at path (made relative to the working folder) from "/", name by name,
+    // and opens it. Links on the way are followed when they are this user's or root's; each
+    // folder passed through must be this user's or root's and written by no one else (a sticky
+    // folder such as /tmp aside). What the folder itself is, is left to the caller (isPrivate()).
+    // With make, the folders that are absent are made (0700, whatever the umask), and what was
+    // made is looked at again once open.
+    [[nodiscard]] static Walk openFolder(const QString& path, bool make);
+    // The same, for a path below a folder already open (which counts as passed through).
+    [[nodiscard]] static Walk openFolder(const Folder& base, const QString& relative, bool make);
+
+    // Opens a plain file of this user's in the folder with open(2)'s flags (O_CREAT makes it when
+    // absent), never through a link and never waiting; the file becomes 0600. The descriptor
+    // (close-on-exec), or -1: errno is EPERM for another user's file or anything that is not a
+    // plain file, ELOOP for a link.
+    static int openFile(const Folder& folder, const QString& name, int flags);
     // Creates an empty file when absent, as openFile() does; the file becomes 0600 either way.
     // What it then is, or nothing when it is not a plain file of this user's.
-    static std::optional<FileId> makeFile(const QString& path);
-    // True when the path (not followed when it is a link) names that file.
-    static bool names(const QString& path, const FileId& file);
-    // Makes an existing plain file of this user's 0600 (what an earlier version wrote with the
-    // umask's mode); anything else at the path (a link, a folder, another user's file, nothing) is
-    // left alone.
-    static void restrictFile(const QString& path);
-    // Makes an existing folder 0700 when it holds the application's files and nothing else
-    // (isOwn tells its own names apart); a link, an empty folder or one that holds anything of
-    // the user's keeps its mode.
-    static void restrictOwnFolder(const QString& path, const std::function<bool(const QString& name)>& isOwn);
+    static std::optional<FileId> makeFile(const Folder& folder, const QString& name);
+    // The file of that name in the folder (a link not followed), or nothing.
+    static std::optional<FileId> idOf(const Folder& folder, const QString& name);
+    // Makes an existing plain file of this user's in the folder 0600 (what an earlier version
+    // wrote with the umask's mode); anything else of that name (a link, a folder, a FIFO, another
+    // user's file, nothing) is left alone.
+    static void restrictFile(const Folder& folder, const QString& name);
+    // Makes the folder 0700 when it holds the application's files and nothing else (isOwn tells
+    // its own names apart); an empty folder or one that holds anything of the user's keeps its
+    // mode.
+    static void restrictOwnFolder(const Folder& folder, const std::function<bool(const QString& name)>& isOwn);
+    // The names in the folder, one level ("." and ".." aside).
+    static QStringList names(const Folder& folder);
 };

@@ -4,7 +4,7 @@
 #include "platform/kit/PluginModule.h"
 
 #include <QDebug>
-#include <QFile>
+#include <QFileInfo>
 
 
 namespace {
@@ -47,19 +47,24 @@ bool SqliteDatabase::open(const QString& path)
         logOpenFailure(path, create ? QStringLiteral("the SQLite module is of another version") : moduleError);
         return false;
     }
-    // The file is made owner-only when missing, and an existing one is made so too; a file of
-    // another user, a link or anything else in its place is not opened. SQLite opens the path
-    // itself: it must still name the file looked at here once SQLite has read it.
-    const std::optional<OwnerOnly::FileId> file = OwnerOnly::makeFile(path);
+    // The file is made owner-only when missing, and an existing one is made so too, in its folder
+    // opened once; a file of another user, a link or anything else in its place is not opened.
+    // SQLite opens files by path (and resolves links in it itself): it is given the folder's path,
+    // which no one but the user and root can change (OwnerOnly), and once it has read the file,
+    // the folder held open must still be at that path and hold the file looked at here.
+    const QFileInfo named(path);
+    const OwnerOnly::Folder folder = OwnerOnly::openFolder(named.absolutePath(), false).folder;
+    const std::optional<OwnerOnly::FileId> file
+        = folder.isPrivate() ? OwnerOnly::makeFile(folder, named.fileName()) : std::nullopt;
     if (!file) {
-        logOpenFailure(path, QStringLiteral("it is not a file of yours"));
+        logOpenFailure(path, QStringLiteral("it is not a file of yours in a folder of yours"));
         return false;
     }
-    if (!opening->open(path)) {
+    if (!opening->open(folder.filePath(named.fileName()))) {
         logOpenFailure(path, opening->lastErrorMessage());
         return false;
     }
-    if (!OwnerOnly::names(path, *file)) {
+    if (!folder.isAtItsPath() || OwnerOnly::idOf(folder, named.fileName()) != file) {
         opening->close();
         logOpenFailure(path, QStringLiteral("another file took its place while it was opened"));
         return false;

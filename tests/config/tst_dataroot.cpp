@@ -144,6 +144,18 @@ private Q_SLOTS:
             << "his pasteboards" << true << QStringLiteral("the pasteboard folder %3 belongs to user 65534");
         QTest::newRow("another user's slot in the own pasteboard folder")
             << "his slot" << true << QStringLiteral("%3/pb-org.VLTQuellor.slot.0.json belongs to user 65534");
+        // He could turn his link to a folder of his own between the check and the use.
+        QTest::newRow("data root reached through another user's link")
+            << "his link" << true << QStringLiteral("the data root %1 is reached through the link %1 of user 65534");
+        QTest::newRow("pasteboard folder reached through another user's link")
+            << "his link to pasteboards" << true
+            << QStringLiteral("the pasteboard folder %3 is reached through the link %4/boards of user 65534");
+        QTest::newRow("pasteboard folder in a folder its group may write")
+            << "group above pasteboards" << false
+            << QStringLiteral("others may write the folder %4/boards above the pasteboard folder %3");
+        QTest::newRow("pasteboard folder in a folder of another user")
+            << "his above pasteboards" << true
+            << QStringLiteral("the folder %4/boards above the pasteboard folder %3 belongs to user 65534");
     }
 
     void unsafeLayoutIsRefused()
@@ -156,7 +168,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString above = dir.path() + QStringLiteral("/above");
         QString root = above + QStringLiteral("/home");
-        const QString boards = dir.path() + QStringLiteral("/pasteboards");
+        QString boards = dir.path() + QStringLiteral("/pasteboards");
         QVERIFY(QDir().mkpath(root));
         QVERIFY(QDir().mkpath(boards));
         QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
@@ -205,6 +217,22 @@ private Q_SLOTS:
             QVERIFY(make(hisFile = boards + QStringLiteral("/pb-org.VLTQuellor.slot.0.json"), 0666, true));
         } else if (layout == QLatin1String("his slot")) {
             QVERIFY(make(hisFile = boards + QStringLiteral("/pb-org.VLTQuellor.slot.0.json"), 0666, true));
+        } else if (layout == QLatin1String("his link")) {
+            const QString link = dir.path() + QStringLiteral("/link");
+            QVERIFY(QFile::link(root, link));
+            QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody, nobody), 0);
+            root = link;
+        } else if (layout.endsWith(QLatin1String("pasteboards"))) {
+            const QString above = dir.path() + QStringLiteral("/boards");
+            if (layout == QLatin1String("his link to pasteboards")) {
+                QVERIFY(QFile::link(boards.section(QLatin1Char('/'), 0, -2), above));
+                QCOMPARE(::lchown(QFile::encodeName(above).constData(), nobody, nobody), 0);
+            } else {
+                const bool his = layout == QLatin1String("his above pasteboards");
+                QVERIFY(make(above, his ? 0755 : 02775, his));
+                QVERIFY(make(above + QStringLiteral("/pasteboards"), 0700, false));
+            }
+            boards = above + QStringLiteral("/pasteboards");
         }
         const QString realRoot = QFileInfo(root).canonicalFilePath();
         const QStringList entriesBefore
@@ -232,7 +260,8 @@ private Q_SLOTS:
         const QString expected = QString(refusal)
                                      .replace(QStringLiteral("%1"), root)
                                      .replace(QStringLiteral("%2"), QFileInfo(root).path())
-                                     .replace(QStringLiteral("%3"), boards);
+                                     .replace(QStringLiteral("%3"), boards)
+                                     .replace(QStringLiteral("%4"), dir.path());
         QCOMPARE(velto.exitCode(), 1);
         QVERIFY2(error.startsWith(QStringLiteral("velto: ")) && error.contains(expected),
             qPrintable(error + QStringLiteral("\nexpected: ") + expected));

@@ -13,10 +13,35 @@
 #include <QFile>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr uid_t nobody = 65534;
+
+// Runs the work on a thread of its own; true when it ended within seconds. One still held in
+// open() calls of the FIFO is let go (the FIFO opened both ways wakes a reader and a writer) so
+// that the test can end.
+bool endsWithoutWaiting(const std::function<void()>& work, const QString& fifo)
+{
+    std::atomic<bool> done = false;
+    std::thread thread([&] {
+        work();
+        done = true;
+    });
+    const bool ended = QTest::qWaitFor([&] { return done.load(); }, 5000);
+    while (!done) {
+        ::close(::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK));
+        QTest::qWait(50);
+    }
+    thread.join();
+    return ended;
+}
 
 void writeWithMode(const QString& path, int mode)
 {
@@ -180,7 +205,6 @@ private Q_SLOTS:
         QFETCH(QString, which);
         if (::geteuid() != 0)
             QSKIP("needs root to give a file to another user");
-        constexpr uid_t nobody = 65534;
         TestHome home;
         const QString root = AppConfig::dataRoot();
         QString his;
@@ -254,15 +278,122 @@ private Q_SLOTS:
                 QStringList { QStringLiteral("UserDefaults.ini") });
     }
 
+    // A FIFO where the program keeps a file of its own (left there by the user, or by another
+    // user in a pasteboard folder he made the moment the program started) never holds the program:
+    // the open returns at once and the FIFO is refused. His folder is not used.
+    void fifoNeverHoldsTheProgram_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("needsRoot");
+        QTest::newRow("pasteboard slot") << "slot" << false;
+        QTest::newRow("pasteboard folder another user made after the start, with FIFO slots") << "his folder" << true;
+        QTest::newRow("analytics log") << "log" << false;
+        QTest::newRow("user defaults") << "defaults" << false;
+        QTest::newRow("user database") << "database" << false;
+    }
+
+    void fifoNeverHoldsTheProgram()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, needsRoot);
+        if (needsRoot && ::geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
+        TestHome home;
+        MQuellor::resetRunCache();
+        // The start's check: nothing is there yet but what the program made.
+        QCOMPARE(AppConfig::storageRefusal(), QString());
+        const QString root = AppConfig::dataRoot();
+        const QString boards = qEnvironmentVariable("VELTO_PASTEBOARDS");
+        const QString slot = QStringLiteral("/pb-") + MQuellor::slotPrefix + QStringLiteral("0.json");
+        QString fifo;
+        std::function<void()> work;
+        if (which == QLatin1String("slot") || which == QLatin1String("his folder")) {
+            if (which == QLatin1String("his folder")) {
+                QVERIFY(QDir().mkdir(boards));
+                QVERIFY(::chown(QFile::encodeName(boards).constData(), nobody, nobody) == 0);
+                QVERIFY(::chmod(QFile::encodeName(boards).constData(), 0777) == 0);
+                QTest::ignoreMessage(QtWarningMsg,
+                    QRegularExpression(QStringLiteral("^the pasteboard folder .* belongs to user 65534.*")));
+            } else {
+                QVERIFY(QDir().mkpath(boards));
+            }
+            fifo = boards + slot;
+            work = [] { (void)MQuellor::getQuellor(); };
+        } else if (which == QLatin1String("log")) {
+            fifo = root + QStringLiteral("/analytics.log");
+            work = [] { AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_MAIN")); };
+        } else if (which == QLatin1String("defaults")) {
+            fifo = root + QStringLiteral("/UserDefaults.ini");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot read or write the user defaults .*")));
+            work = [fifo] { UserDefaults defaults(fifo); };
+        } else {
+            fifo = AppConfig::documentsDir() + QStringLiteral("/user.sqlite");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot open the database .*")));
+            work = [] { (void)FmdbHelper().insert({ { QStringLiteral("phonenum"), QStringLiteral("13800000001") } }); };
+        }
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        if (which == QLatin1String("his folder"))
+            QVERIFY(::chown(QFile::encodeName(fifo).constData(), nobody, nobody) == 0);
+
+        QVERIFY2(endsWithoutWaiting(work, fifo), "held in open() by the FIFO");
+        struct stat info {};
+        QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+        if (which == QLatin1String("his folder")) {
+            QCOMPARE(QDir(boards).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                QStringList { slot.mid(1) });
+            QCOMPARE(FileModes::mode(boards), 0777);
+        }
+        MQuellor::resetRunCache();
+    }
+
+    // The data root is checked and held open at the start: when another folder is put at its path
+    // afterwards, what the program writes and restricts is in the folder it checked, and the other
+    // folder is left as it is.
+    void folderSwappedAfterTheCheckIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("analytics log") << "log";
+        QTest::newRow("modes made owner-only") << "modes";
+    }
+
+    void folderSwappedAfterTheCheckIsNotUsed()
+    {
+        QFETCH(QString, which);
+        TestHome home;
+        const QString root = qEnvironmentVariable("VELTO_HOME");
+        const QString checked = root + QStringLiteral(".checked");
+        QVERIFY(QDir().mkpath(root));
+        QVERIFY(::chmod(QFile::encodeName(root).constData(), 0700) == 0);
+        writeWithMode(root + QStringLiteral("/UserDefaults.ini"), 0644);
+        QCOMPARE(AppConfig::storageRefusal(), QString());
+
+        QVERIFY(QDir().rename(root, checked));
+        QVERIFY(QDir().mkdir(root));
+        QVERIFY(::chmod(QFile::encodeName(root).constData(), 0700) == 0);
+        writeWithMode(root + QStringLiteral("/UserDefaults.ini"), 0644);
+        if (which == QLatin1String("log")) {
+            AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_MAIN"));
+            QVERIFY(QFile::exists(checked + QStringLiteral("/analytics.log")));
+        } else {
+            (void)AppConfig::dataRootFolder();
+            QCOMPARE(FileModes::mode(checked + QStringLiteral("/UserDefaults.ini")), 0600);
+        }
+        QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("UserDefaults.ini") });
+        QCOMPARE(FileModes::mode(root + QStringLiteral("/UserDefaults.ini")), 0644);
+    }
+
     // A folder it makes is looked at once made: one that others may write is no private folder.
     void madeFolderIsLookedAtAgain()
     {
         TestHome home;
         const QString folder = home.path() + QStringLiteral("/open");
-        QVERIFY(OwnerOnly::makeFolder(folder + QStringLiteral("/inner")));
+        OwnerOnly::Walk made = OwnerOnly::openFolder(folder + QStringLiteral("/inner"), true);
+        QCOMPARE(made.problem, OwnerOnly::Walk::None);
+        QVERIFY(made.folder.isPrivate());
         QCOMPARE(FileModes::mode(folder + QStringLiteral("/inner")), 0700);
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
-        QVERIFY(!OwnerOnly::makeFolder(folder));
+        QVERIFY(!OwnerOnly::openFolder(folder, true).folder.isPrivate());
     }
 
 private:

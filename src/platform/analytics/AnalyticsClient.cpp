@@ -10,6 +10,8 @@
 
 #include <utility>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,12 +57,16 @@ LogFile& logFile()
     return log;
 }
 
-bool openLog(LogFile& log, const QString& path)
+constexpr char kLogName[] = "analytics.log";
+constexpr char kOlderLogName[] = "analytics.log.1";
+
+bool openLog(LogFile& log, const OwnerOnly::Folder& folder)
 {
     log.file.close();
-    log.path = path;
-    // Owner-only, made so before the first line goes in; never a file of another user.
-    const int fd = OwnerOnly::openFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    log.path = folder.filePath(QLatin1String(kLogName));
+    // Owner-only, made so before the first line goes in; never a file of another user, opened in
+    // the data root held open.
+    const int fd = OwnerOnly::openFile(folder, QLatin1String(kLogName), O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0)
         return false;
     if (!log.file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
@@ -74,16 +80,15 @@ bool openLog(LogFile& log, const QString& path)
 void write(const QByteArray& line)
 {
     LogFile& log = logFile();
-    const QString path = AnalyticsClient::logFilePath();
+    const OwnerOnly::Folder& folder = AppConfig::dataRootFolder();
     // Fire and forget: a log that cannot be written is no concern of the caller.
-    if ((!log.file.isOpen() || log.path != path) && !openLog(log, path))
+    if ((!log.file.isOpen() || log.path != folder.filePath(QLatin1String(kLogName))) && !openLog(log, folder))
         return;
     if (log.size > 0 && log.size + line.size() > log.maxBytes) {
         log.file.close();
-        const QString older = path + QStringLiteral(".1");
-        QFile::remove(older);
-        QFile::rename(path, older);
-        if (!openLog(log, path))
+        ::unlinkat(folder.fd(), kOlderLogName, 0);
+        ::renameat(folder.fd(), kLogName, folder.fd(), kOlderLogName);
+        if (!openLog(log, folder))
             return;
     }
     if (log.file.write(line) == line.size())
@@ -165,7 +170,7 @@ void AnalyticsClient::setMaxLogBytes(qint64 maxBytes)
 
 QString AnalyticsClient::logFilePath()
 {
-    return AppConfig::dataRoot() + QStringLiteral("/analytics.log");
+    return AppConfig::dataRoot() + QLatin1Char('/') + QLatin1String(kLogName);
 }
 
 void AnalyticsClient::configure(const QString& appKey, int reportPolicy, const QString& channelId)

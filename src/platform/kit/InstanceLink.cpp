@@ -222,12 +222,16 @@ QString instanceFolder(const QString& dataRoot)
     return (root.isEmpty() ? QDir(dataRoot).absolutePath() : root) + QStringLiteral("/instance");
 }
 
-// The data root's folder "instance", made here; empty when it is not private.
-QString privateInstanceFolder(const QString& dataRoot)
+// The data root's folder "instance", made here when the data root is there, and held open; not
+// open when it is not private (a folder of this user's with mode 0700).
+OwnerOnly::Folder privateInstanceFolder(const QString& dataRoot)
 {
-    const QByteArray folder = QFile::encodeName(instanceFolder(dataRoot));
-    ::mkdir(folder.constData(), 0700);
-    return isPrivateFolder(folder) ? QFile::decodeName(folder) : QString();
+    const OwnerOnly::Folder root = OwnerOnly::openFolder(dataRoot, false).folder;
+    OwnerOnly::Folder folder = OwnerOnly::openFolder(root, QStringLiteral("instance"), true).folder;
+    struct stat info { };
+    if (!folder.isPrivate() || ::fstat(folder.fd(), &info) != 0 || (info.st_mode & 0777) != 0700)
+        return OwnerOnly::Folder();
+    return folder;
 }
 
 // True for an argument that is a URL (a scheme followed by "://", valid as a whole), given back.
@@ -332,11 +336,11 @@ bool InstanceLink::claim()
 {
     if (lockFd >= 0)
         return true;
-    const QString folder = privateInstanceFolder(dataRoot);
-    if (folder.isEmpty())
+    const OwnerOnly::Folder folder = privateInstanceFolder(dataRoot);
+    if (!folder.isOpen())
         return true;
     // Close-on-exec: a program started from here that outlives this one must not keep the claim.
-    const int fd = OwnerOnly::openFile(folder + QStringLiteral("/velto.lock"), O_RDWR | O_CREAT);
+    const int fd = OwnerOnly::openFile(folder, QStringLiteral("velto.lock"), O_RDWR | O_CREAT);
     if (fd < 0)
         return true;
     int result;
@@ -400,10 +404,10 @@ bool InstanceLink::listen()
 {
     if (listenFd >= 0)
         return true;
-    const QString folder = privateInstanceFolder(dataRoot);
-    if (folder.isEmpty())
+    const OwnerOnly::Folder folder = privateInstanceFolder(dataRoot);
+    if (!folder.isOpen())
         return false;
-    path = folder + QStringLiteral("/velto.sock");
+    path = folder.filePath(QStringLiteral("velto.sock"));
     if (!bindInPlace()) {
         path.clear();
         return false;

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Pasteboard::Pasteboard(QString name)
@@ -17,41 +18,51 @@ Pasteboard::Pasteboard(QString name)
 {
 }
 
-QString Pasteboard::filePath(const QString& name)
+QString Pasteboard::fileName(const QString& name)
 {
     // The name is escaped whole ("/" included) and prefixed, so no name can leave the folder.
-    return AppConfig::pasteboardDir() + QStringLiteral("/pb-") + QString::fromLatin1(QUrl::toPercentEncoding(name))
-        + QStringLiteral(".json");
+    return QStringLiteral("pb-") + QString::fromLatin1(QUrl::toPercentEncoding(name)) + QStringLiteral(".json");
+}
+
+bool Pasteboard::write(const QString& name, const QByteArray& content)
+{
+    const OwnerOnly::Folder& folder = AppConfig::pasteboardFolder();
+    const QString file = fileName(name);
+    // Made owner-only first: the atomic write keeps the mode it finds. Qt's writer takes the
+    // folder's path: no one but the user and root can change what it names (OwnerOnly).
+    if (!OwnerOnly::makeFile(folder, file))
+        return false;
+    QSaveFile saved(folder.filePath(file));
+    if (!saved.open(QIODevice::WriteOnly))
+        return false;
+    saved.write(content);
+    return saved.commit();
 }
 
 std::unique_ptr<Pasteboard> Pasteboard::pasteboardWithName(const QString& name, bool create)
 {
-    const QString path = filePath(name);
-    if (!QFile::exists(path)) {
-        if (!create)
-            return nullptr;
-        // Made owner-only first: the atomic write below keeps the mode it finds.
-        if (!OwnerOnly::makeFile(path))
-            return nullptr;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write("{}\n");
-        if (!file.commit())
-            return nullptr;
-    }
+    const OwnerOnly::Folder& folder = AppConfig::pasteboardFolder();
+    if (!folder.isOpen())
+        return nullptr;
+    struct stat info {};
+    const bool exists
+        = ::fstatat(folder.fd(), QFile::encodeName(fileName(name)).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && (!create || !write(name, "{}\n")))
+        return nullptr;
     return std::unique_ptr<Pasteboard>(new Pasteboard(name));
 }
 
 void Pasteboard::removePasteboardWithName(const QString& name)
 {
-    QFile::remove(filePath(name));
+    const OwnerOnly::Folder& folder = AppConfig::pasteboardFolder();
+    if (folder.isOpen())
+        ::unlinkat(folder.fd(), QFile::encodeName(fileName(name)).constData(), 0);
 }
 
 QByteArray Pasteboard::dataForPasteboardType(const QString& type) const
 {
     // Only a file of this user's is read: what another user put there is not taken for ours.
-    const int fd = OwnerOnly::openFile(filePath(pasteboardName), O_RDONLY);
+    const int fd = OwnerOnly::openFile(AppConfig::pasteboardFolder(), fileName(pasteboardName), O_RDONLY);
     QFile file;
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
@@ -69,12 +80,5 @@ bool Pasteboard::setData(const QByteArray& data, const QString& type)
 {
     QJsonObject items;
     items.insert(type, QString::fromLatin1(data.toBase64()));
-    const QString path = filePath(pasteboardName);
-    if (!OwnerOnly::makeFile(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(items).toJson());
-    return file.commit();
+    return write(pasteboardName, QJsonDocument(items).toJson());
 }

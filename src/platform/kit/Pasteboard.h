@@ -6,8 +6,9 @@
 #include <memory>
 
 // Named persistent pasteboards: small stores of typed items shared by every installation on the
-// machine that uses the same names. Each lives in a file in AppConfig::pasteboardDir(), a folder
-// outside the application's data root, so wiping the data root keeps them.
+// machine that uses the same names. Each lives in a file in AppConfig::pasteboardFolder(), a folder
+// outside the application's data root, so wiping the data root keeps them. Without a usable folder
+// there are none.
 class Pasteboard {
 public:
     // The pasteboard of that name; when it does not exist, a new empty one if create is YES, else
@@ -28,7 +29,10 @@ public:
 
 private:
     explicit Pasteboard(QString name);
-    [[nodiscard]] static QString filePath(const QString& name);
+    // The file of a pasteboard in AppConfig::pasteboardFolder().
+    [[nodiscard]] static QString fileName(const QString& name);
+    // Replaces the pasteboard's file with the content, owner-only.
+    static bool write(const QString& name, const QByteArray& content);
 
     QString pasteboardName;
     bool persistent = true;

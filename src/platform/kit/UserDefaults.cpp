@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +42,13 @@ void UserDefaults::resetStandardUserDefaults()
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : filePath(filePath)
+    : folder(OwnerOnly::openFolder(QFileInfo(filePath).absolutePath(), false).folder)
+    , fileName(QFileInfo(filePath).fileName())
+    , filePath(folder.isOpen() ? folder.filePath(fileName) : filePath)
 {
     // The file holds the device id, the favourites and the logged-in phone number: owner-only
     // from the start, and QSettings keeps the mode when it rewrites the file.
-    OwnerOnly::makeFile(filePath);
+    (void)OwnerOnly::makeFile(folder, fileName);
     reopen();
     // QSettings parses a section when one of its keys is first asked for: parse them all now, so
     // that a damaged file shows here rather than as a failed write later.
@@ -58,7 +61,12 @@ void UserDefaults::reopen()
 {
     // Objects over one file share Qt's copy of its content and pending changes, so nothing
     // written to the old object is lost; the new one is made before the old one goes.
-    settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    // Qt opens the file by its name and waits in open(): what would hold it there is never handed
+    // to it, and the values are kept in memory only.
+    const bool held = holdsOpen();
+    settings = std::make_unique<QSettings>(held ? QString() : filePath, QSettings::IniFormat);
+    if (held && !std::exchange(accessReported, true))
+        qWarning().noquote() << QStringLiteral("cannot read or write the user defaults %1").arg(filePath);
 }
 
 bool UserDefaults::reportStatus()
@@ -84,14 +92,12 @@ bool UserDefaults::reportStatus()
 bool UserDefaults::mayWrite()
 {
     // QSettings writes a new file beside the old one and renames it into place, with the old
-    // file's mode: into a folder that another user put in the data root's place, or over a file of
-    // his, the values would be his to read.
-    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
-    const QByteArray file = QFile::encodeName(filePath);
+    // file's mode, by the folder's path: when that path no longer names the folder held open (a
+    // folder of another user put in the data root's place), or over a file of his, the values
+    // would be his to read.
+    bool safe = folder.isPrivate() && folder.isAtItsPath() && !holdsOpen();
     struct stat info {};
-    bool safe = ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    if (safe && ::lstat(file.constData(), &info) == 0)
+    if (safe && ::fstatat(folder.fd(), QFile::encodeName(fileName).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         safe = info.st_uid == ::geteuid();
     else if (safe)
         safe = errno == ENOENT;
@@ -100,6 +106,13 @@ bool UserDefaults::mayWrite()
                                                "longer yours alone")
                                     .arg(filePath);
     return safe;
+}
+
+bool UserDefaults::holdsOpen() const
+{
+    struct stat info {};
+    return ::fstatat(folder.fd(), QFile::encodeName(fileName).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 bool UserDefaults::contains(const QString& key) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/OwnerOnly.h"
+
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -57,11 +59,19 @@ private:
     void reopen();
     // Logs the settings' error, once per kind for this object; true when there is none.
     bool reportStatus();
-    // True when the file may be written: its folder is still a folder of the user's that no one
-    // else may write, and what is at the file's path, when anything is, his. Looked at before each change
-    // and write; a change that may not be written is dropped, logged once.
+    // True when the file may be written: its folder, held open, is still a folder of the user's
+    // that no one else may write and still at its path, and what is at the file's name, when
+    // anything is, his. Looked at before each change and write; a change that may not be written
+    // is dropped, logged once.
     bool mayWrite();
+    // True when something at the file's name would hold Qt's reader or writer in open() (a FIFO,
+    // a device, a link, which could lead to one); a file or a folder would not.
+    [[nodiscard]] bool holdsOpen() const;
 
+    // The file's folder, opened once (OwnerOnly), and its name in it.
+    OwnerOnly::Folder folder;
+    QString fileName;
+    // Where Qt's reader and writer find it: in the folder's path.
     QString filePath;
     std::unique_ptr<QSettings> settings;
     // The errors already logged.
