@@ -121,7 +121,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     // The bus clock stands still at noon, so every answer carries the same buses.
-    DevServer server({ QStringLiteral("--clock"), QStringLiteral("43200"), QStringLiteral("--speed"), QStringLiteral("0") });
+    DevServer server(
+        { QStringLiteral("--clock"), QStringLiteral("43200"), QStringLiteral("--speed"), QStringLiteral("0") });
     if (!server.isRunning()) {
         std::fprintf(stderr, "velto-devserver did not start\n");
         return 1;
@@ -193,8 +194,10 @@ int main(int argc, char* argv[])
     const double getMs = median(gets);
 
     const QByteArray realbusBody = fetch(bare, url);
-    const QByteArray poisBody = fetch(bare, base + QStringLiteral("bus/station/nearby?_en=1&mc=123.476675,41.725297&range=1200"));
-    const QByteArray stationBusBody = fetch(bare, base + QStringLiteral("bus/station/pass?_en=1&pageNum=1&sid=") + stationUid);
+    const QByteArray poisBody
+        = fetch(bare, base + QStringLiteral("bus/station/nearby?_en=1&mc=123.476675,41.725297&range=1200"));
+    const QByteArray stationBusBody
+        = fetch(bare, base + QStringLiteral("bus/station/pass?_en=1&pageNum=1&sid=") + stationUid);
     const double realbusUs = parseMicros([&] { (void)ResultParse::parseBusTrack(realbusBody); });
     const double poisUs = parseMicros([&] { (void)ResultParse::parsePois(poisBody); });
     const double stationBusUs = parseMicros([&] { (void)ResultParse::parseStationBus(stationBusBody); });

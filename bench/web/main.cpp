@@ -104,7 +104,8 @@ int main(int argc, char* argv[])
     {
         QFile ini(AppConfig::dataRoot() + QStringLiteral("/velto.ini"));
         if (ini.open(QIODevice::WriteOnly))
-            ini.write(("[servers]\nbusDataBase=" + server.baseUrl() + "\nbusinessBase=" + server.baseUrl() + "\n").toUtf8());
+            ini.write(
+                ("[servers]\nbusDataBase=" + server.baseUrl() + "\nbusinessBase=" + server.baseUrl() + "\n").toUtf8());
     }
     AppConfig::reload();
     auto& defaults = UserDefaults::standardUserDefaults();

@@ -121,7 +121,8 @@ QWidget* BaseViewController::getCellSeparatorWithCellHeight(double height, doubl
     return line;
 }
 
-QWidget* BaseViewController::setUpRoundedCell(TableViewCell* cell, double width, double height, const QColor& selectedColor)
+QWidget* BaseViewController::setUpRoundedCell(
+    TableViewCell* cell, double width, double height, const QColor& selectedColor)
 {
     const QRect frame = QRectF(0, 0, width, height).toRect();
     cell->resize(frame.size());

@@ -530,7 +530,8 @@ void ViewController::didUpdateUserLocation(const MapUserLocationPtr& userLocatio
 {
     if (!userLocation)
         return;
-    didUpdateUserLocation(std::any(userLocation), userLocation->coordinate.latitude, userLocation->coordinate.longitude);
+    didUpdateUserLocation(
+        std::any(userLocation), userLocation->coordinate.latitude, userLocation->coordinate.longitude);
 }
 
 // Usage summary
@@ -729,7 +730,8 @@ void ViewController::setBusAlarmInfo(const std::shared_ptr<AlarmInfo>& alarmInfo
 
 void ViewController::onRealBusTrackResult(const RealbusResult& result)
 {
-    if (!_alarmInfo || result.uid != _alarmInfo->busUid || result.sid != _alarmInfo->stationUid || result.buss.isEmpty())
+    if (!_alarmInfo || result.uid != _alarmInfo->busUid || result.sid != _alarmInfo->stationUid
+        || result.buss.isEmpty())
         return;
     // Only the next bus counts, as the server ordered them.
     const BusInfo& first = result.buss.first();

@@ -127,7 +127,8 @@ QString walkRefusal(const OwnerOnly::Walk& walk, const QString& what, const QStr
     case OwnerOnly::Walk::LinkToNothing:
         if (walk.at == QDir(named).absolutePath())
             return QStringLiteral("%1 %2 is a link to a folder that does not exist").arg(what, named);
-        return QStringLiteral("%1 %2 leads through the link %3 to a folder that does not exist").arg(what, named, walk.at);
+        return QStringLiteral("%1 %2 leads through the link %3 to a folder that does not exist")
+            .arg(what, named, walk.at);
     case OwnerOnly::Walk::NotAFolder:
         if (walk.at == QDir(named).absolutePath())
             return QStringLiteral("%1 %2 is not a folder").arg(what, named);
@@ -360,7 +361,8 @@ QString check(State& s)
     };
     OwnerOnly::Folder documents;
     if (refusal.isEmpty())
-        documents = inside(QStringLiteral("Documents"), [](const QString& name) { return isOneOf(documentsFiles(), name); });
+        documents
+            = inside(QStringLiteral("Documents"), [](const QString& name) { return isOneOf(documentsFiles(), name); });
     if (refusal.isEmpty())
         inside(QStringLiteral("instance"), isInstanceFile);
     if (!refusal.isEmpty())

@@ -180,7 +180,8 @@ OwnerOnly::Walk walkFrom(std::vector<OwnerOnly::Folder> chain, QList<Step> steps
         }
         if (!S_ISDIR(info.st_mode))
             return failed(OwnerOnly::Walk::NotAFolder, at);
-        OwnerOnly::Folder next(::openat(current.fd(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), at);
+        OwnerOnly::Folder next(
+            ::openat(current.fd(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), at);
         if (!next.isOpen()) {
             // Changed since it was looked at (a link or a file in its place now): looked at again.
             if ((errno != ELOOP && errno != ENOTDIR && errno != ENOENT) || ++retries > kMaxRetries)

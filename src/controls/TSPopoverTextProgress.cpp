@@ -180,7 +180,8 @@ void TSPopoverTextProgress::animate(double scale, double popupAlpha, double over
     scaling->setDuration(fadeMs);
     scaling->setStartValue(static_cast<double>(width()) / std::max(1, baseGeometry.width()));
     scaling->setEndValue(scale);
-    connect(scaling, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setScale(value.toDouble()); });
+    connect(
+        scaling, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setScale(value.toDouble()); });
     if (finished)
         connect(group, &QAbstractAnimation::finished, this, std::move(finished));
     running = group;

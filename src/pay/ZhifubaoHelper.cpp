@@ -46,7 +46,8 @@ bool ZhifubaoHelper::aliPayWithtradeNO(const QString& tradeNO, const QString& am
     // 5-7. The payment string goes to the component with the application's URL scheme.
     AlipaySDK::defaultService().payOrder(paymentString(orderText, signedString),
         AppConfig::text(QStringLiteral("keys/weChatAppId")), [](const QVariantMap& resultDic) {
-            qInfo().noquote() << QStringLiteral("结果:%1").arg(resultDic.value(QStringLiteral("resultStatus")).toString());
+            qInfo().noquote() << QStringLiteral("结果:%1").arg(
+                resultDic.value(QStringLiteral("resultStatus")).toString());
         });
     return true;
 }

@@ -199,9 +199,10 @@ private Q_SLOTS:
         env.insert(QStringLiteral("VELTO_HOME"), fresh);
         if (!display)
             withoutDisplay(env);
-        for (const QStringList& arguments : { QStringList { QStringLiteral("--bogus") },
-                 QStringList { QStringLiteral("velto-test://x"), QStringLiteral("--bogus") },
-                 QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--bogus") } }) {
+        for (const QStringList& arguments :
+            { QStringList { QStringLiteral("--bogus") },
+                QStringList { QStringLiteral("velto-test://x"), QStringLiteral("--bogus") },
+                QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--bogus") } }) {
             startLater(arguments, env);
             QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 30000);
             const QString error = QString::fromUtf8(later.readAllStandardError());
@@ -225,7 +226,8 @@ private Q_SLOTS:
         QTest::newRow("no display, a URL") << "" << QStringList { QStringLiteral("velto-test://pay/?ret=0") }
                                            << "neither DISPLAY nor WAYLAND_DISPLAY is set";
         QTest::newRow("a display that does not answer, a URL")
-            << ":4242" << QStringList { QStringLiteral("velto-test://pay/?ret=0") } << "nothing answers at DISPLAY=:4242";
+            << ":4242" << QStringList { QStringLiteral("velto-test://pay/?ret=0") }
+            << "nothing answers at DISPLAY=:4242";
     }
 
     void noDisplayNoProgram()

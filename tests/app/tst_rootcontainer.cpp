@@ -397,7 +397,8 @@ private Q_SLOTS:
         app.root()->showPage(below, top);
         for (const QPointF& fix : fixes) {
             const std::any location = std::isnan(fix.x()) ? std::any() : std::any(fix);
-            app.root()->didUpdateUserLocation(location, std::isnan(fix.x()) ? 0 : fix.x(), std::isnan(fix.y()) ? 0 : fix.y());
+            app.root()->didUpdateUserLocation(
+                location, std::isnan(fix.x()) ? 0 : fix.x(), std::isnan(fix.y()) ? 0 : fix.y());
         }
         QCOMPARE(top->locations, passedOn);
         QCOMPARE(below->locations, 0);
@@ -594,7 +595,8 @@ private Q_SLOTS:
         QTest::newRow("Enter: 确定 of 确定/取消") << "确定" << "取消" << int(Qt::Key_Return) << qint64(0);
         QTest::newRow("keypad Enter") << "确定" << "取消" << int(Qt::Key_Enter) << qint64(0);
         QTest::newRow("Escape: 取消 of 确定/取消") << "确定" << "取消" << int(Qt::Key_Escape) << qint64(1);
-        QTest::newRow("Escape: 取消设置 of the alarm dialog") << "设置提醒" << "取消设置" << int(Qt::Key_Escape) << qint64(1);
+        QTest::newRow("Escape: 取消设置 of the alarm dialog") << "设置提醒"
+                                                              << "取消设置" << int(Qt::Key_Escape) << qint64(1);
         QTest::newRow("Enter: the only button") << "知道了" << QString() << int(Qt::Key_Return) << qint64(0);
         QTest::newRow("Escape: the only button") << "知道了" << QString() << int(Qt::Key_Escape) << qint64(0);
     }
@@ -669,7 +671,8 @@ private Q_SLOTS:
         if (overlay == QLatin1String("alert"))
             screen->showDialog(QStringLiteral("密码错误"), true, &delegate, QStringLiteral("确定"), QString());
         else if (overlay == QLatin1String("sheet"))
-            (new ActionSheet(QStringLiteral("请选择账号"), &answers, QStringLiteral("取消"), { QStringLiteral("13800000000") }))
+            (new ActionSheet(
+                 QStringLiteral("请选择账号"), &answers, QStringLiteral("取消"), { QStringLiteral("13800000000") }))
                 ->showInView(screen);
 
         quint64 time = 1000;
@@ -714,7 +717,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
         app.root()->showPage(app.top(), new ProbeScreen(9));
         const auto [screen, field] = pushFieldScreen(app, 10);
-        auto* sheet = new ActionSheet(QStringLiteral("切换账号"), &answers, QStringLiteral("取消"), { QStringLiteral("13800000000") });
+        auto* sheet = new ActionSheet(
+            QStringLiteral("切换账号"), &answers, QStringLiteral("取消"), { QStringLiteral("13800000000") });
         sheet->showInView(screen);
         QCOMPARE(ActionSheet::visibleSheets().size(), 1);
 

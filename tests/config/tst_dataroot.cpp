@@ -184,7 +184,8 @@ private Q_SLOTS:
                 return false;
             }
             const QByteArray native = QFile::encodeName(path);
-            return (!his || ::chown(native.constData(), nobody, nobody) == 0) && ::chmod(native.constData(), mode_t(mode)) == 0;
+            return (!his || ::chown(native.constData(), nobody, nobody) == 0)
+                && ::chmod(native.constData(), mode_t(mode)) == 0;
         };
         // One of the user's own files: the data root's mode is left alone.
         QVERIFY(make(root + QStringLiteral("/notes.txt"), 0644, false));

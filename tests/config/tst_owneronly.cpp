@@ -324,7 +324,8 @@ private Q_SLOTS:
             work = [] { AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_MAIN")); };
         } else if (which == QLatin1String("defaults")) {
             fifo = root + QStringLiteral("/UserDefaults.ini");
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot read or write the user defaults .*")));
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("^cannot read or write the user defaults .*")));
             work = [fifo] { UserDefaults defaults(fifo); };
         } else {
             fifo = AppConfig::documentsDir() + QStringLiteral("/user.sqlite");

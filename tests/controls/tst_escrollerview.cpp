@@ -281,7 +281,8 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(carousel.pages().first()->image().isNull());
         QVERIFY(ImageLoader::shared()
-                    .cachedImage(server.baseUrl() + QStringLiteral("gone.png"), ImageLoader::drawnSize(carousel.pages().first()))
+                    .cachedImage(
+                        server.baseUrl() + QStringLiteral("gone.png"), ImageLoader::drawnSize(carousel.pages().first()))
                     .isNull());
     }
 

@@ -77,7 +77,10 @@ class QuietSource : public PositionSource {
 public:
     void start() override { }
     void stop() override { }
-    void report(const MapCoordinate& at) { reportPosition({ at.latitude, at.longitude, 12, QDateTime::currentDateTimeUtc() }); }
+    void report(const MapCoordinate& at)
+    {
+        reportPosition({ at.latitude, at.longitude, 12, QDateTime::currentDateTimeUtc() });
+    }
 };
 
 // Run as a child with no location module: the walk is chosen, started twice.

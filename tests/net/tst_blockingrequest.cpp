@@ -87,9 +87,10 @@ private Q_SLOTS:
 
     void httpSendAnswersAnErrorStatusBody()
     {
-        OneShotServer server("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\nConnection: close\r\n\r\nfail");
-        const QByteArray answer
-            = BlockingRequest::httpSend(QStringLiteral("http://127.0.0.1:%1/").arg(server.port), QStringLiteral("GET"), QString());
+        OneShotServer server(
+            "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\nConnection: close\r\n\r\nfail");
+        const QByteArray answer = BlockingRequest::httpSend(
+            QStringLiteral("http://127.0.0.1:%1/").arg(server.port), QStringLiteral("GET"), QString());
         server.worker.join();
         QCOMPARE(answer, QByteArray("fail"));
     }

@@ -79,8 +79,8 @@ private Q_SLOTS:
         MainViewProvider provider;
         provider.setDelegate(&recorder);
         const QString phone = QStringLiteral("13912345678");
-        provider.requestInformationWithInterParam(
-            MainViewProvider::dictionaryTOjsonString(QVariantMap { { "phone", phone }, { "verifyType", "ADD_ASSOCIATOR" } }),
+        provider.requestInformationWithInterParam(MainViewProvider::dictionaryTOjsonString(QVariantMap {
+                                                      { "phone", phone }, { "verifyType", "ADD_ASSOCIATOR" } }),
             QStringLiteral("sendVerifyCode"));
         QTRY_COMPARE(recorder.calls.size(), 1);
         QCOMPARE(recorder.calls.first().second.toMap().value("result").toInt(), 1);
@@ -181,10 +181,11 @@ private Q_SLOTS:
         provider.client().setTimeoutMs(timeout);
         provider.setDelegate(&business);
         provider.requestInformationWithInterParam(
-            MainViewProvider::dictionaryTOjsonString(QVariantMap { { "moduleCode", "main_page" }, { "typeCode", "turn_broadcast" } }),
+            MainViewProvider::dictionaryTOjsonString(
+                QVariantMap { { "moduleCode", "main_page" }, { "typeCode", "turn_broadcast" } }),
             QStringLiteral("getBusinessSummaryInfo"));
-        provider.requestInformationWithInterParam(
-            MainViewProvider::dictionaryTOjsonString(QVariantMap { { "imei", "x" }, { "version", "1" }, { "model", "m" } }),
+        provider.requestInformationWithInterParam(MainViewProvider::dictionaryTOjsonString(QVariantMap {
+                                                      { "imei", "x" }, { "version", "1" }, { "model", "m" } }),
             QStringLiteral("recordUnAssociatorInfoAndOpenFlow"));
 
         QTRY_COMPARE(recorder.searchCodes.size(), 1);

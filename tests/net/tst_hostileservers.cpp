@@ -201,8 +201,8 @@ private Q_SLOTS:
         QObject context;
         int calls = 0;
         bool nullImage = false;
-        ImageLoader::shared().loadImage(server.baseUrl() + QStringLiteral("ad/%1.png").arg(int(mode)), QSize(), &context,
-            [&](const QImage& image) {
+        ImageLoader::shared().loadImage(
+            server.baseUrl() + QStringLiteral("ad/%1.png").arg(int(mode)), QSize(), &context, [&](const QImage& image) {
                 ++calls;
                 nullImage = image.isNull();
             });
@@ -274,8 +274,8 @@ private Q_SLOTS:
         int shown = 0;
         constexpr int count = 24;
         for (int i = 0; i < count; ++i) {
-            ImageLoader::shared().loadImage(server.baseUrl() + QStringLiteral("carousel/%1.png").arg(i), QSize(320, 150),
-                &context, [&](const QImage& image) {
+            ImageLoader::shared().loadImage(server.baseUrl() + QStringLiteral("carousel/%1.png").arg(i),
+                QSize(320, 150), &context, [&](const QImage& image) {
                     ++done;
                     shown += image.isNull() ? 0 : 1;
                 });
@@ -338,8 +338,8 @@ private Q_SLOTS:
         ImageLoader::resetDecodingPeak();
         QObject context;
         QList<bool> nullImages;
-        ImageLoader::decode(
-            large, QSize(100, 100), &context, [&nullImages](const QImage& image) { nullImages.append(image.isNull()); });
+        ImageLoader::decode(large, QSize(100, 100), &context,
+            [&nullImages](const QImage& image) { nullImages.append(image.isNull()); });
         QTRY_VERIFY(ImageLoader::decodingPeak() >= 1);
         ImageLoader::stopDecoding();
         QTRY_COMPARE(nullImages, QList<bool> { true });
@@ -356,7 +356,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::newRow("file") << QStringLiteral("file://%1");
         QTest::newRow("file, upper case") << QStringLiteral("FILE://%1");
-        QTest::newRow("data") << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngOf(QSize(4, 4)).toBase64());
+        QTest::newRow("data") << QStringLiteral("data:image/png;base64,")
+                + QString::fromLatin1(pngOf(QSize(4, 4)).toBase64());
         QTest::newRow("resource") << QStringLiteral("qrc:/images/img_default.png");
         QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)");
         QTest::newRow("http without a host") << QStringLiteral("http://%1");

@@ -21,16 +21,28 @@ struct Call {
 class Recorder : public MainViewProviderDelegate {
 public:
     void weatherData(const QVariant& d) override { calls.append({ QStringLiteral("weatherData"), d, {} }); }
-    void bussinessSummaryData(const QVariant& d) override { calls.append({ QStringLiteral("bussinessSummaryData"), d, {} }); }
+    void bussinessSummaryData(const QVariant& d) override
+    {
+        calls.append({ QStringLiteral("bussinessSummaryData"), d, {} });
+    }
     void bussinessSummaryInfoImageLinkData(const QVariant& d) override
     {
         calls.append({ QStringLiteral("bussinessSummaryInfoImageLinkData"), d, {} });
     }
-    void loginData(const QVariant& d, const NetRequestPtr& r) override { calls.append({ QStringLiteral("loginData"), d, r }); }
+    void loginData(const QVariant& d, const NetRequestPtr& r) override
+    {
+        calls.append({ QStringLiteral("loginData"), d, r });
+    }
     void registerData(const QVariant& d) override { calls.append({ QStringLiteral("registerData"), d, {} }); }
     void getVerifyCodeData(const QVariant& d) override { calls.append({ QStringLiteral("getVerifyCodeData"), d, {} }); }
-    void validVerifyCodeData(const QVariant& d) override { calls.append({ QStringLiteral("validVerifyCodeData"), d, {} }); }
-    void loginTeuhuijingxuan(const QVariant& d) override { calls.append({ QStringLiteral("loginTeuhuijingxuan"), d, {} }); }
+    void validVerifyCodeData(const QVariant& d) override
+    {
+        calls.append({ QStringLiteral("validVerifyCodeData"), d, {} });
+    }
+    void loginTeuhuijingxuan(const QVariant& d) override
+    {
+        calls.append({ QStringLiteral("loginTeuhuijingxuan"), d, {} });
+    }
     void recordUnAssociatorInfoAndOpenFlow(const QVariant& d) override
     {
         calls.append({ QStringLiteral("recordUnAssociatorInfoAndOpenFlow"), d, {} });
@@ -94,7 +106,8 @@ private Q_SLOTS:
         QFETCH(QString, function);
         QFETCH(QString, method);
         QFETCH(bool, whole);
-        server->setReply({ 200, envelope("{\"result\":1,\"rltMsg\":\"成功\",\"retData\":{\"k\":\"沈阳\"},\"verifyResult\":1}") });
+        server->setReply(
+            { 200, envelope("{\"result\":1,\"rltMsg\":\"成功\",\"retData\":{\"k\":\"沈阳\"},\"verifyResult\":1}") });
         Recorder recorder;
         MainViewProvider provider;
         provider.setDelegate(&recorder);
@@ -106,7 +119,8 @@ private Q_SLOTS:
         const auto& request = server->requests.first();
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(QString::fromLatin1(request.target),
-            QStringLiteral("/vltBusinessServer/project/interfaces/Interface4Client/") + function + QStringLiteral(".json"));
+            QStringLiteral("/vltBusinessServer/project/interfaces/Interface4Client/") + function
+                + QStringLiteral(".json"));
         QCOMPARE(request.headers.value("content-type"), QByteArray("application/json; charset=utf-8"));
         QCOMPARE(decryptParams(request.body), paramText);
 
@@ -145,11 +159,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("calls");
-        QTest::newRow("weather without retData") << "getCurWeather" << 200 << envelope("{\"result\":1,\"rltMsg\":\"x\"}") << 1;
+        QTest::newRow("weather without retData")
+            << "getCurWeather" << 200 << envelope("{\"result\":1,\"rltMsg\":\"x\"}") << 1;
         QTest::newRow("rltMsg but no result") << "automaticLogin" << 200 << envelope("{\"rltMsg\":\"x\"}") << 1;
         QTest::newRow("server error page") << "register" << 500 << QByteArray("<html>error</html>") << 1;
         QTest::newRow("empty body") << "resetPassword" << 200 << QByteArray() << 1;
-        QTest::newRow("other key") << "sendVerifyCode" << 200 << envelope("{\"result\":1}", QStringLiteral("wrongkey")) << 1;
+        QTest::newRow("other key") << "sendVerifyCode" << 200 << envelope("{\"result\":1}", QStringLiteral("wrongkey"))
+                                   << 1;
         QTest::newRow("login failure") << "login" << 200 << QByteArray("{}") << 1;
         QTest::newRow("launch record failure") << "recordUnAssociatorInfoAndOpenFlow" << 500 << QByteArray() << 0;
         QTest::newRow("unknown function") << "noSuchFunction" << 200 << envelope("{\"result\":1}") << 0;
@@ -182,11 +198,15 @@ private Q_SLOTS:
     {
         QVariantList rows;
         for (int i = 0; i < 60; ++i)
-            rows.append(QVariantMap { { QStringLiteral("id"), i }, { QStringLiteral("title"), QStringLiteral("活动 %1").arg(i) } });
-        const QByteArray reply = QJsonDocument::fromVariant(QVariantMap {
-            { QStringLiteral("result"), 1 }, { QStringLiteral("rltMsg"), QString() }, { QStringLiteral("retData"), rows } })
-                                     .toJson();
-        QVERIFY(QByteArray::fromBase64(BusinessEnvelope::encryptUseDES(QString::fromUtf8(reply), kKey).toLatin1()).size() > 1100);
+            rows.append(QVariantMap {
+                { QStringLiteral("id"), i }, { QStringLiteral("title"), QStringLiteral("活动 %1").arg(i) } });
+        const QByteArray reply = QJsonDocument::fromVariant(
+            QVariantMap { { QStringLiteral("result"), 1 }, { QStringLiteral("rltMsg"), QString() },
+                { QStringLiteral("retData"),
+                    rows } }).toJson();
+        QVERIFY(
+            QByteArray::fromBase64(BusinessEnvelope::encryptUseDES(QString::fromUtf8(reply), kKey).toLatin1()).size()
+            > 1100);
         server->setReply({ 200, envelope(reply) });
         Recorder recorder;
         MainViewProvider provider;
@@ -232,7 +252,8 @@ private Q_SLOTS:
 
     void keyComesFromTheSettings()
     {
-        home->writeConfig("[servers]\nbusinessBase=" + server->baseUrl().toUtf8() + "\n[keys]\nenvelopeKey=other-key-8bytes\n");
+        home->writeConfig(
+            "[servers]\nbusinessBase=" + server->baseUrl().toUtf8() + "\n[keys]\nenvelopeKey=other-key-8bytes\n");
         const QString other = QStringLiteral("other-key-8bytes");
         server->setReply({ 200, envelope("{\"result\":1,\"retData\":\"ok\"}", other) });
         Recorder recorder;
@@ -252,7 +273,8 @@ private Q_SLOTS:
             GetUrlHelper helper;
             helper.giveMeDict(QVariantMap { { QStringLiteral("moduleCode"), QStringLiteral("activity") },
                                   { QStringLiteral("typeCode"), QStringLiteral("urlAddress") } },
-                QStringLiteral("getBusinessSummaryLinkUrl"), [&answers](const QVariant& data) { answers.append(data); });
+                QStringLiteral("getBusinessSummaryLinkUrl"),
+                [&answers](const QVariant& data) { answers.append(data); });
         } // released at once: the call goes on
         QTRY_COMPARE(answers.size(), 1);
         QCOMPARE(answers.first().toString(), QStringLiteral("http://127.0.0.1/activity"));

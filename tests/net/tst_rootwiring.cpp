@@ -30,10 +30,12 @@ private Q_SLOTS:
             else if (request.target == "/bus/feed")
                 reply.body = "{\"status\":200}";
             else
-                reply.body = "{\"interResult\":\"" + BusinessEnvelope::encryptUseDES("{\"result\":1}", BusinessEnvelope::keyText()).toLatin1() + "\"}";
+                reply.body = "{\"interResult\":\""
+                    + BusinessEnvelope::encryptUseDES("{\"result\":1}", BusinessEnvelope::keyText()).toLatin1() + "\"}";
             return reply;
         });
-        home.writeConfig("[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\nbusinessBase=" + server.baseUrl().toUtf8() + "\n");
+        home.writeConfig("[servers]\nbusDataBase=" + server.baseUrl().toUtf8()
+            + "\nbusinessBase=" + server.baseUrl().toUtf8() + "\n");
         auto& defaults = UserDefaults::standardUserDefaults();
         defaults.setBool(true, QStringLiteral("notFirstLaunch"));
         defaults.setObject(AppDelegate::guideVersion(), QStringLiteral("Version"));

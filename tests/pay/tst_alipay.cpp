@@ -78,7 +78,8 @@ private Q_SLOTS:
         case 3:
             order.partner = QStringLiteral("p");
             order.goodsType = order.rnCheck = order.appenv = QStringLiteral("x");
-            order.outContext = { { QStringLiteral("k1"), QStringLiteral("v1") }, { QStringLiteral("k2"), QStringLiteral("v2") } };
+            order.outContext
+                = { { QStringLiteral("k1"), QStringLiteral("v1") }, { QStringLiteral("k2"), QStringLiteral("v2") } };
             break;
         case 4:
             order.outTradeNO = QStringLiteral("a\"b&c");
@@ -155,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(RSADataSigner::formatPrivateKey(key.left(100) + QStringLiteral("\r\n") + key.mid(100)),
             RSADataSigner::formatPrivateKey(key));
         // No other file is left beside it.
-        QCOMPARE(QDir(AppConfig::documentsDir()).entryList(QDir::Files), QStringList { QStringLiteral("AlixPay-RSAPrivateKey") });
+        QCOMPARE(QDir(AppConfig::documentsDir()).entryList(QDir::Files),
+            QStringList { QStringLiteral("AlixPay-RSAPrivateKey") });
     }
 
     void unreadableKeyStartsNoPayment_data()
@@ -222,8 +224,8 @@ private Q_SLOTS:
         QVERIFY(PaySheet::current());
         QVERIFY(PaySheet::current()->detailText().contains(QStringLiteral("VLT202612130001")));
         QCOMPARE(AlipaySDK::defaultService().lastOrderString(),
-            fixture(QStringLiteral("order.txt")) + QStringLiteral("&sign=\"") + fixture(QStringLiteral("order.sign1024.url"))
-                + QStringLiteral("\"&sign_type=\"RSA\""));
+            fixture(QStringLiteral("order.txt")) + QStringLiteral("&sign=\"")
+                + fixture(QStringLiteral("order.sign1024.url")) + QStringLiteral("\"&sign_type=\"RSA\""));
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^result = ")));
         PaySheet::current()->choose(static_cast<PaySheet::Choice>(choice));
         QVERIFY(texts.isEmpty()); // the URL comes back on a later turn, as from another program
@@ -244,7 +246,8 @@ private Q_SLOTS:
         QPointer<PaySheet> sheet = PaySheet::current();
         QVERIFY(sheet);
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^result = ")));
-        URLOpener::shared().openURL(QUrl(AppConfig::text(QStringLiteral("keys/weChatAppId")) + QStringLiteral("://safepay/?resultStatus=9000&memo=ok")));
+        URLOpener::shared().openURL(QUrl(AppConfig::text(QStringLiteral("keys/weChatAppId"))
+            + QStringLiteral("://safepay/?resultStatus=9000&memo=ok")));
         QTRY_COMPARE(texts, QStringList { QStringLiteral("支付成功") });
         QTRY_VERIFY(!sheet);
         QVERIFY(!PaySheet::current());

@@ -53,7 +53,8 @@ private Q_SLOTS:
         auto withSignAndKey = full;
         withSignAndKey.insert(QStringLiteral("sign"), QStringLiteral("X"));
         withSignAndKey.insert(QStringLiteral("key"), QStringLiteral("Y"));
-        QTest::newRow("sign and key never signed") << withSignAndKey << QStringLiteral("380898BC6AE292579F268B57A3B6BCCF");
+        QTest::newRow("sign and key never signed")
+            << withSignAndKey << QStringLiteral("380898BC6AE292579F268B57A3B6BCCF");
         auto emptyNonce = full;
         emptyNonce.insert(QStringLiteral("noncestr"), QString());
         QTest::newRow("empty value left out") << emptyNonce << QStringLiteral("839E3499E77F50A4D2BE78A46F4D5F08");
@@ -167,7 +168,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("prepayId");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("& in the prepay id") << merchantKey << QStringLiteral("wx1&timestamp") << QStringLiteral("微信支付参数无效");
+        QTest::newRow("& in the prepay id")
+            << merchantKey << QStringLiteral("wx1&timestamp") << QStringLiteral("微信支付参数无效");
         QTest::newRow("no merchant key") << QString() << QStringLiteral("wx1") << QStringLiteral("微信支付密钥未设置");
     }
 
@@ -190,14 +192,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signAnswer");
         QTest::addColumn<QString>("prepayId"); // null: none
         QTest::addColumn<qint64>("errcode");
-        QTest::newRow("success") << QByteArray("<return_code>SUCCESS</return_code><result_code>SUCCESS</result_code><prepay_id>wx99</prepay_id>")
+        QTest::newRow("success") << QByteArray(
+            "<return_code>SUCCESS</return_code><result_code>SUCCESS</result_code><prepay_id>wx99</prepay_id>")
                                  << true << QStringLiteral("wx99") << qint64(0);
-        QTest::newRow("answer signature wrong") << QByteArray("<return_code>SUCCESS</return_code><result_code>SUCCESS</result_code><prepay_id>wx99</prepay_id><sign>0</sign>")
+        QTest::newRow("answer signature wrong") << QByteArray("<return_code>SUCCESS</return_code><result_code>SUCCESS</"
+                                                              "result_code><prepay_id>wx99</prepay_id><sign>0</sign>")
                                                 << false << QString() << qint64(1);
-        QTest::newRow("error answer") << QByteArray("<return_code>FAIL</return_code><return_msg>bad</return_msg>") << false
-                                      << QString() << qint64(2);
-        QTest::newRow("order refused") << QByteArray("<return_code>SUCCESS</return_code><result_code>FAIL</result_code>") << true
-                                       << QString() << qint64(0);
+        QTest::newRow("error answer") << QByteArray("<return_code>FAIL</return_code><return_msg>bad</return_msg>")
+                                      << false << QString() << qint64(2);
+        QTest::newRow("order refused") << QByteArray(
+            "<return_code>SUCCESS</return_code><result_code>FAIL</result_code>")
+                                       << true << QString() << qint64(0);
     }
 
     void unifiedOrder()

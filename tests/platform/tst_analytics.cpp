@@ -133,7 +133,8 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(20000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        const QList<QPair<QString, QString>> expected { { QStringLiteral("event"), QStringLiteral("PRAXO_ANALYTICS_HELD") } };
+        const QList<QPair<QString, QString>> expected { { QStringLiteral("event"),
+            QStringLiteral("PRAXO_ANALYTICS_HELD") } };
         QCOMPARE(recorded(), expected);
     }
 

@@ -33,7 +33,10 @@ private Q_SLOTS:
 
         QObject context;
         bool ranOnMain = false;
-        queue.async([&] { DispatchQueue::asyncMain(&context, [&] { ranOnMain = QThread::currentThread() == QCoreApplication::instance()->thread(); }); });
+        queue.async([&] {
+            DispatchQueue::asyncMain(
+                &context, [&] { ranOnMain = QThread::currentThread() == QCoreApplication::instance()->thread(); });
+        });
         QTRY_VERIFY(ranOnMain);
     }
 

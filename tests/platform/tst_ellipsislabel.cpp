@@ -16,7 +16,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("cut");
         QTest::newRow("plain, fits") << QStringLiteral("113路") << Qt::PlainText << 200 << false;
-        QTest::newRow("plain, too long") << QStringLiteral("约21分钟后到站约21分钟后到站") << Qt::PlainText << 96 << true;
+        QTest::newRow("plain, too long") << QStringLiteral("约21分钟后到站约21分钟后到站") << Qt::PlainText << 96
+                                         << true;
         QTest::newRow("rich, fits") << QStringLiteral("约<span style=\"color:#ff0000\">21</span>分钟") << Qt::RichText
                                     << 200 << false;
         QTest::newRow("rich, too long: cut inside the red range")

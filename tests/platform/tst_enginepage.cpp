@@ -500,13 +500,16 @@ void TestEnginePage::scriptRedirectsTellWhoStartedThem_data()
     const QByteArray whenReady = "<script>window.onmessage = function() { document.title = 'ready';"
                                  "  var link = document.getElementById('l'); if (link) link.click(); };</script>";
     QTest::newRow("frame: top.location.replace")
-        << framed << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false << QByteArray();
-    QTest::newRow("frame: top.location set while it loads") << framed << QByteArray("top.location = 'PAY';") << false << QByteArray();
+        << framed << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false
+        << QByteArray();
+    QTest::newRow("frame: top.location set while it loads")
+        << framed << QByteArray("top.location = 'PAY';") << false << QByteArray();
     QTest::newRow("sandboxed frame allowed to navigate the page")
         << QByteArray("<iframe sandbox='allow-scripts allow-top-navigation' src='FRAME'></iframe>")
         << QByteArray("setTimeout(function() { top.location.replace('PAY'); }, 300);") << false << QByteArray();
     QTest::newRow("frame: replace to the page's server, redirected on")
-        << framed << QByteArray("setTimeout(function() { top.location.replace('REDIRECT'); }, 300);") << false << QByteArray();
+        << framed << QByteArray("setTimeout(function() { top.location.replace('REDIRECT'); }, 300);") << false
+        << QByteArray();
     QTest::newRow("the page's own replace")
         << QByteArray("<script>setTimeout(function() { location.replace('PAY'); }, 300);</script>") << QByteArray()
         << true << QByteArray();
@@ -696,7 +699,8 @@ void TestEnginePage::viewGoesWhileADialogIsOpen_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("asItCloses"); // the view goes right after the dialog is answered
-    const QByteArray again = "<script>function again() { setTimeout(function() { DIALOG; again(); }, 300); } again();</script>";
+    const QByteArray again
+        = "<script>function again() { setTimeout(function() { DIALOG; again(); }, 300); } again();</script>";
     QTest::newRow("alert") << QByteArray(again).replace("DIALOG", "alert('又一条')") << false;
     QTest::newRow("alert, as it closes") << QByteArray(again).replace("DIALOG", "alert('又一条')") << true;
     QTest::newRow("confirm") << QByteArray(again).replace("DIALOG", "confirm('确认？')") << false;
@@ -750,7 +754,8 @@ void TestEnginePage::viewGoesWhileADialogIsOpen()
 
     view = makeView();
     QVERIFY(view);
-    server.setReplier([](const LoopbackHttpServer::Request&) { return html("<html><head><title>after</title></head></html>"); });
+    server.setReplier(
+        [](const LoopbackHttpServer::Request&) { return html("<html><head><title>after</title></head></html>"); });
     view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("after")));
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("after"), 30000);
 }

@@ -496,7 +496,8 @@ private Q_SLOTS:
         display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
         QList<QStringList> x11;
         for (const QStringList& option : leftOffscreen)
-            x11.append(option.first().endsWith(QLatin1String("display")) ? QStringList { option.first(), display } : option);
+            x11.append(
+                option.first().endsWith(QLatin1String("display")) ? QStringList { option.first(), display } : option);
         QStringList leftX11;
         for (const QStringList& option : optionsLeftBy(QStringLiteral("xcb"), x11))
             leftX11.append(option.join(QLatin1Char(' ')));
@@ -532,16 +533,19 @@ private:
             arguments << options.at(i) << urls.last().toString();
         }
         if (InstanceLink::otherArguments(arguments) != QStringList() || InstanceLink::urlArguments(arguments) != urls) {
-            QTest::qFail(qPrintable(InstanceLink::otherArguments(arguments).join(QLatin1Char(' '))), __FILE__, __LINE__);
+            QTest::qFail(
+                qPrintable(InstanceLink::otherArguments(arguments).join(QLatin1Char(' '))), __FILE__, __LINE__);
             return {};
         }
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), QStringList { QStringLiteral("--qt-takes") } + arguments.mid(1));
+        child.start(
+            QCoreApplication::applicationFilePath(), QStringList { QStringLiteral("--qt-takes") } + arguments.mid(1));
         if (!child.waitForFinished(30000) || child.exitCode() != 0) {
             QTest::qFail(qPrintable(QString::fromLocal8Bit(child.readAllStandardError())), __FILE__, __LINE__);
             return {};
         }
-        QStringList left = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList left
+            = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         left = left.mid(2); // the program and the marker
         QList<QStringList> leftOptions;
         for (qsizetype i = 0; i < options.size(); ++i) {
@@ -560,8 +564,8 @@ private:
             left.removeFirst();
         }
         if (!left.isEmpty())
-            QTest::qFail(qPrintable(QStringLiteral("left on %1: %2").arg(platform, left.join(QLatin1Char(' ')))), __FILE__,
-                __LINE__);
+            QTest::qFail(qPrintable(QStringLiteral("left on %1: %2").arg(platform, left.join(QLatin1Char(' ')))),
+                __FILE__, __LINE__);
         return leftOptions;
     }
 

@@ -230,7 +230,8 @@ private Q_SLOTS:
     void everyPictureReadsAsQtReadsIt()
     {
         int pictures = 0;
-        QDirIterator it(QStringLiteral(":/images"), { QStringLiteral("*.png") }, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(
+            QStringLiteral(":/images"), { QStringLiteral("*.png") }, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const KitImage image = KitImage::named(path.mid(QStringLiteral(":/images/").size()));
@@ -319,10 +320,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("tolerance");
         QTest::addColumn<bool>("halfTransparent"); // the last quadrant at alpha 128
         const QSize quarter(100, 75);
-        QTest::newRow("PNG colour") << encode(quadrants(QImage::Format_RGB32), "PNG") << quarter << quarter << 0 << false;
-        QTest::newRow("PNG with alpha") << encode(quadrants(QImage::Format_ARGB32), "PNG") << quarter << quarter << 2 << true;
-        QTest::newRow("PNG palette") << encode(quadrants(QImage::Format_Indexed8), "PNG") << quarter << quarter << 0 << false;
-        QTest::newRow("PNG 16 bits") << encode(quadrants(QImage::Format_RGBA64), "PNG") << quarter << quarter << 1 << false;
+        QTest::newRow("PNG colour") << encode(quadrants(QImage::Format_RGB32), "PNG") << quarter << quarter << 0
+                                    << false;
+        QTest::newRow("PNG with alpha") << encode(quadrants(QImage::Format_ARGB32), "PNG") << quarter << quarter << 2
+                                        << true;
+        QTest::newRow("PNG palette") << encode(quadrants(QImage::Format_Indexed8), "PNG") << quarter << quarter << 0
+                                     << false;
+        QTest::newRow("PNG 16 bits") << encode(quadrants(QImage::Format_RGBA64), "PNG") << quarter << quarter << 1
+                                     << false;
         QTest::newRow("PNG interlaced, every fourth pixel")
             << fixture(QStringLiteral("quadrants-interlaced.png")) << quarter << quarter << 0 << false;
         QTest::newRow("PNG interlaced, first pass only")
@@ -372,8 +377,10 @@ private Q_SLOTS:
                 (q / 2) * image.height() / 2 + image.height() / 4);
             const int off = qMax(qMax(qAbs(got.red() - expected.red()), qAbs(got.green() - expected.green())),
                 qMax(qAbs(got.blue() - expected.blue()), qAbs(got.alpha() - expected.alpha())));
-            QVERIFY2(off <= tolerance, qPrintable(QStringLiteral("quadrant %1: %2 for %3")
-                                                      .arg(q).arg(got.name(QColor::HexArgb), expected.name(QColor::HexArgb))));
+            QVERIFY2(off <= tolerance,
+                qPrintable(QStringLiteral("quadrant %1: %2 for %3")
+                               .arg(q)
+                               .arg(got.name(QColor::HexArgb), expected.name(QColor::HexArgb))));
         }
     }
 
@@ -401,7 +408,8 @@ private Q_SLOTS:
         QTest::newRow("JPEG cut inside its frame header") << cut;
         QTest::newRow("PNG whose stream holds far more than its rows")
             << pngPaddedWithEmptyBlocks(blank(64, 48));
-        QTest::newRow("ICO holding a PNG whose side passes the bound") << PngBytes::icon(encode(blank(40000, 1), "PNG"), 0);
+        QTest::newRow("ICO holding a PNG whose side passes the bound")
+            << PngBytes::icon(encode(blank(40000, 1), "PNG"), 0);
         // Each scan is a pass of the decoder over the whole picture: a few bytes a scan made a
         // 2 MB picture of 100,000 scans cost a minute and a half.
         QTest::newRow("JPEG progressive of a scan more than may be")

@@ -108,7 +108,8 @@ void TestModules::storesAnswerEmptyWithoutTheSqliteModule()
     QVERIFY(!accounts.insert({ { QStringLiteral("phonenum"), QStringLiteral("13800000001") },
         { QStringLiteral("password"), QStringLiteral("E10ADC3949BA59ABBE56E057F20F883E") },
         { QStringLiteral("time"), QStringLiteral("1") } }));
-    accounts.update1({ { QStringLiteral("phonenum"), QStringLiteral("13800000001") }, { QStringLiteral("time"), QStringLiteral("2") } });
+    accounts.update1({ { QStringLiteral("phonenum"), QStringLiteral("13800000001") },
+        { QStringLiteral("time"), QStringLiteral("2") } });
     accounts.delete1(QStringLiteral("13800000001"));
     QCOMPARE(accounts.chaxunzhanghao(), QList<QVariantMap>());
     QVERIFY(!accounts.db());

@@ -168,7 +168,8 @@ private:
         QProcess process;
         process.setWorkingDirectory(dir.path());
         process.start(QStringLiteral("openssl"), arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
     }
 
     QTemporaryDir dir;

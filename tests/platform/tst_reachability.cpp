@@ -78,8 +78,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reachable");
         QTest::newRow("both on loopback, platform disconnected")
             << QByteArray("busDataBase=http://127.0.0.1:9/\nbusinessBase=http://127.0.0.1:9/\n") << 0 << true;
-        QTest::newRow("bus data on loopback only") << QByteArray("busDataBase=http://localhost:9/\nbusinessBase=http://192.0.2.1/\n")
-                                                   << 0 << true;
+        QTest::newRow("bus data on loopback only")
+            << QByteArray("busDataBase=http://localhost:9/\nbusinessBase=http://192.0.2.1/\n") << 0 << true;
         QTest::newRow("both remote, platform disconnected")
             << QByteArray("busDataBase=http://192.0.2.1/\nbusinessBase=http://192.0.2.2:8080/\n") << 0 << false;
         QTest::newRow("both remote, platform connected")

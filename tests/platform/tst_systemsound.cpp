@@ -68,7 +68,8 @@ private Q_SLOTS:
                 env.insert(QStringLiteral("VELTO_MODULE_DIR"), moduleDir);
                 child.setProcessEnvironment(env);
             }
-            child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--play-and-quit"), QStringLiteral("leak") });
+            child.start(
+                QCoreApplication::applicationFilePath(), { QStringLiteral("--play-and-quit"), QStringLiteral("leak") });
             QVERIFY(child.waitForStarted());
             const bool ended = child.waitForFinished(15000);
             if (!ended)

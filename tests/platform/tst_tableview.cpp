@@ -137,7 +137,8 @@ private Q_SLOTS:
     void keptCellsShownAgainAreNotOfferedForReuse()
     {
         struct Kept : TableViewDataSource {
-            QList<TableViewCell*> cells { new TableViewCell(QStringLiteral("row")), new TableViewCell(QStringLiteral("row")) };
+            QList<TableViewCell*> cells { new TableViewCell(QStringLiteral("row")),
+                new TableViewCell(QStringLiteral("row")) };
             int numberOfRowsInSection(TableView*, int) override { return int(cells.size()); }
             TableViewCell* cellForRowAtIndexPath(TableView*, const IndexPath& indexPath) override
             {

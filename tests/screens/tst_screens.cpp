@@ -130,7 +130,8 @@ private Q_SLOTS:
         UserDefaults::standardUserDefaults().setObject(QStringLiteral("13800000000"), QStringLiteral("userPhone"));
         auto* screen = new KSTWebViewController;
         screen->setViewPosition(32);
-        const QString pages = server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/");
+        const QString pages
+            = server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/");
         screen->setUrl(pages + QStringLiteral("introduction.do?assPhone=13800000000"));
         app.root()->showPage(app.top(), screen);
         app.settle();
@@ -174,10 +175,12 @@ private Q_SLOTS:
             const QString path = QUrl(QString::fromLatin1(request.target)).path();
             LoopbackHttpServer::Reply reply;
             if (path == QLatin1String("/bus/station"))
-                reply.body = "{\"status\":200,\"rows\":[{\"name\":\"北站\",\"uid\":\"a\",\"lineNames\":\"113路;20路;58路\"},"
-                             "{\"name\":\"北站路\",\"uid\":\"b\",\"lineNames\":\"113路\"}]}";
+                reply.body
+                    = "{\"status\":200,\"rows\":[{\"name\":\"北站\",\"uid\":\"a\",\"lineNames\":\"113路;20路;58路\"},"
+                      "{\"name\":\"北站路\",\"uid\":\"b\",\"lineNames\":\"113路\"}]}";
             else if (path == QLatin1String("/bus/station/nearby"))
-                reply.body = "{\"status\":200,\"rows\":[{\"name\":\"市府广场\",\"uid\":\"a\",\"lineNames\":\"113路;20路\",\"distance\":320},"
+                reply.body = "{\"status\":200,\"rows\":[{\"name\":\"市府广场\",\"uid\":\"a\",\"lineNames\":\"113路;"
+                             "20路\",\"distance\":320},"
                              "{\"name\":\"青年大街市府路\",\"uid\":\"b\",\"lineNames\":\"\",\"distance\":1350}]}";
             return reply;
         });
@@ -277,7 +280,8 @@ private Q_SLOTS:
         // that the mark stays on the screen.
         int alarmAt = -1;
         for (int index = screen->getSelectedIndex() - 1; index > 0 && alarmAt < 0; --index) {
-            const QJsonObject next = server.nextBus(line->uid, RealBusViewController::stationIdOf(line->busStations.at(index).title));
+            const QJsonObject next
+                = server.nextBus(line->uid, RealBusViewController::stationIdOf(line->busStations.at(index).title));
             if (next.isEmpty() || next.value(QStringLiteral("distance")).toInt() > 1500)
                 alarmAt = index;
         }
@@ -346,7 +350,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("device");
         QTest::addColumn<QString>("name");
         QTest::newRow("320 x 568") << QByteArray("") << QStringLiteral("home-320x568");
-        QTest::newRow("375 x 667") << QByteArray("[device]\nscreenWidth=375\nscreenHeight=667\n") << QStringLiteral("home-375x667");
+        QTest::newRow("375 x 667") << QByteArray("[device]\nscreenWidth=375\nscreenHeight=667\n")
+                                   << QStringLiteral("home-375x667");
     }
     void homeAtBothSizes()
     {
@@ -376,9 +381,12 @@ private Q_SLOTS:
         Reachability::setShared(&online);
         RootHarness app;
         LoopbackHttpServer server;
-        server.setReply({ 200, "{\"status\":200,\"timeStamp\":1700000000000,\"rows\":["
-                               "{\"id\":\"n1\",\"title\":\"113路临时改道\",\"url\":\"http://127.0.0.1:9/1\",\"summary\":\"因道路施工，113路临时绕行\",\"pubTime\":1700000000000,\"image\":\"\"},"
-                               "{\"id\":\"n2\",\"title\":\"春节期间运营时间调整\",\"url\":\"http://127.0.0.1:9/2\",\"summary\":\"末班车延后至23点\",\"pubTime\":1690000000000,\"image\":\"\"}]}" });
+        server.setReply({ 200,
+            "{\"status\":200,\"timeStamp\":1700000000000,\"rows\":["
+            "{\"id\":\"n1\",\"title\":\"113路临时改道\",\"url\":\"http://127.0.0.1:9/"
+            "1\",\"summary\":\"因道路施工，113路临时绕行\",\"pubTime\":1700000000000,\"image\":\"\"},"
+            "{\"id\":\"n2\",\"title\":\"春节期间运营时间调整\",\"url\":\"http://127.0.0.1:9/"
+            "2\",\"summary\":\"末班车延后至23点\",\"pubTime\":1690000000000,\"image\":\"\"}]}" });
         app.home.writeConfig("[servers]\nbusDataBase=" + server.baseUrl().toUtf8() + "\n");
         GonggaoHelper read;
         read.creatGonggaoTable();
@@ -428,7 +436,8 @@ private Q_SLOTS:
         FavoriteProvider favorites;
         for (const QString& name : { QStringLiteral("沈阳故宫"), QStringLiteral("北陵公园"), QStringLiteral("中街") }) {
             MapPoiResult found;
-            QCOMPARE(MapPoiSearch::find(MapCityData::shared().get(), { 0, 50, name, QStringLiteral("沈阳") }, found), 0);
+            QCOMPARE(
+                MapPoiSearch::find(MapCityData::shared().get(), { 0, 50, name, QStringLiteral("沈阳") }, found), 0);
             QVERIFY(favorites.insertBDFavorite(found.poiInfoList.first(), FavoriteProvider::Suggests));
         }
         auto location = std::make_shared<MapUserLocation>();
@@ -492,8 +501,10 @@ private Q_SLOTS:
         RootHarness app;
         FmdbHelper store;
         store.creatPersonTable();
-        (void)store.insert({ { "phonenum", "13800000001" }, { "password", "E10ADC3949BA59ABBE56E057F20F883E" }, { "time", "100" } });
-        (void)store.insert({ { "phonenum", "13800000002" }, { "password", "25F9E794323B453885F5181F1B624D0B" }, { "time", "200" } });
+        (void)store.insert(
+            { { "phonenum", "13800000001" }, { "password", "E10ADC3949BA59ABBE56E057F20F883E" }, { "time", "100" } });
+        (void)store.insert(
+            { { "phonenum", "13800000002" }, { "password", "25F9E794323B453885F5181F1B624D0B" }, { "time", "200" } });
         auto open = [&app](BaseViewController* screen) {
             app.root()->showPage(app.top(), screen);
             app.settle();

@@ -112,11 +112,20 @@ QByteArray DevServer::get(const QString& path, int* status) const
 QJsonObject DevServer::nextBus(const QString& lineUid, const QString& stationUid) const
 {
     const QJsonObject answer
-        = QJsonDocument::fromJson(get(QStringLiteral("bus/station/query?lid=%1&sid=%2&num=1").arg(lineUid, stationUid))).object();
-    return answer.value(QStringLiteral("lines")).toArray().first().toObject().value(QStringLiteral("list")).toArray().first().toObject();
+        = QJsonDocument::fromJson(get(QStringLiteral("bus/station/query?lid=%1&sid=%2&num=1").arg(lineUid, stationUid)))
+              .object();
+    return answer.value(QStringLiteral("lines"))
+        .toArray()
+        .first()
+        .toObject()
+        .value(QStringLiteral("list"))
+        .toArray()
+        .first()
+        .toObject();
 }
 
-QByteArray DevServer::post(const QString& path, const QByteArray& body, const QByteArray& contentType, int* status) const
+QByteArray DevServer::post(
+    const QString& path, const QByteArray& body, const QByteArray& contentType, int* status) const
 {
     return exchange(baseUrl() + path, &body, contentType, status);
 }
@@ -139,7 +148,8 @@ QStringList DevServer::log()
 
 QString DevServer::verificationCode(const QString& phone)
 {
-    const QRegularExpression pattern(QStringLiteral("^verification code %1 (\\d+)").arg(QRegularExpression::escape(phone)));
+    const QRegularExpression pattern(
+        QStringLiteral("^verification code %1 (\\d+)").arg(QRegularExpression::escape(phone)));
     const QDeadlineTimer deadline(3000);
     do {
         process.waitForReadyRead(50);

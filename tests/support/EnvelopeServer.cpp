@@ -63,7 +63,8 @@ QList<QVariantMap> EnvelopeServer::calls(const QString& function) const
     for (const auto& request : http.requests) {
         if (functionOf(request.target) != function)
             continue;
-        const QString cipher = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("interParams")).toString();
+        const QString cipher
+            = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("interParams")).toString();
         list.append(BusinessEnvelope::dictionaryWithJsonString(
             BusinessEnvelope::decryptUseDES(cipher, BusinessEnvelope::keyText()))
                         .toMap());

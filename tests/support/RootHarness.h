@@ -12,7 +12,8 @@ class KitWindow;
 class ViewController;
 
 // The application started in a fresh data root: as a second launch (the main view at once) or as
-// a first launch (the guide pages), its first view painted. Screens are opened through root() as the application opens them.
+// a first launch (the guide pages), its first view painted. Screens are opened through root() as the application opens
+// them.
 class RootHarness {
 public:
     enum Launch { SecondLaunch, FirstLaunch };

@@ -100,7 +100,9 @@ void KitButton::paintEvent(QPaintEvent*)
         return;
     const QRect room = rect().marginsRemoved(titleInsets);
     Qt::Alignment align = Qt::AlignVCenter;
-    align |= contentAlignment == AlignLeft ? Qt::AlignLeft : contentAlignment == AlignRight ? Qt::AlignRight : Qt::AlignHCenter;
+    align |= contentAlignment == AlignLeft ? Qt::AlignLeft
+        : contentAlignment == AlignRight   ? Qt::AlignRight
+                                           : Qt::AlignHCenter;
     painter.setFont(font());
     if (shadowColor.isValid()) {
         painter.setPen(shadowColor);

@@ -72,7 +72,8 @@ QByteArray Pasteboard::dataForPasteboardType(const QString& type) const
     const QJsonValue item = QJsonDocument::fromJson(file.read(1 << 20)).object().value(type);
     if (!item.isString())
         return QByteArray();
-    const auto decoded = QByteArray::fromBase64Encoding(item.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(item.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? *decoded : QByteArray();
 }
 

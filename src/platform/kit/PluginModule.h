@@ -48,7 +48,8 @@ public:
                 made = create(Interface::interfaceVersion);
             if (!made)
                 qWarning("%s (%s)", failure,
-                    qPrintable(create ? QStringLiteral("%1 is of another version").arg(module.path()) : module.errorString()));
+                    qPrintable(
+                        create ? QStringLiteral("%1 is of another version").arg(module.path()) : module.errorString()));
         });
         return made;
     }

@@ -38,7 +38,8 @@ void SystemSound::play()
         if (!backend) {
             if (!failureLogged)
                 qWarning("sound: no audio (%s)",
-                    qPrintable(create ? QStringLiteral("the audio module is of another version") : module().errorString()));
+                    qPrintable(
+                        create ? QStringLiteral("the audio module is of another version") : module().errorString()));
             failureLogged = true;
             return;
         }

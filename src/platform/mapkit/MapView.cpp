@@ -204,10 +204,12 @@ namespace {
 // A region as a rectangle of map points.
 QRectF mapRectOf(const MapCoordinateRegion& region)
 {
-    const MapPoint topLeft = MapGeometry::mapPointForCoordinate(
-        { region.center.latitude + region.span.latitudeDelta / 2, region.center.longitude - region.span.longitudeDelta / 2 });
-    const MapPoint bottomRight = MapGeometry::mapPointForCoordinate(
-        { region.center.latitude - region.span.latitudeDelta / 2, region.center.longitude + region.span.longitudeDelta / 2 });
+    const MapPoint topLeft
+        = MapGeometry::mapPointForCoordinate({ region.center.latitude + region.span.latitudeDelta / 2,
+            region.center.longitude - region.span.longitudeDelta / 2 });
+    const MapPoint bottomRight
+        = MapGeometry::mapPointForCoordinate({ region.center.latitude - region.span.latitudeDelta / 2,
+            region.center.longitude + region.span.longitudeDelta / 2 });
     return QRectF(qPoint(topLeft), qPoint(bottomRight)).normalized();
 }
 
@@ -535,7 +537,8 @@ void MapView::paintOverlays(QPainter& painter)
             previousInside = inside;
         }
         const QPen stroke(view->strokeColor, view->lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        const QPen core(view->fillColor, std::max(1.0, view->lineWidth / 3), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        const QPen core(
+            view->fillColor, std::max(1.0, view->lineWidth / 3), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         for (const QPolygonF& run : std::as_const(runs)) {
             if (run.size() < 2)
                 continue;
@@ -639,7 +642,8 @@ void MapView::paintCallout(QPainter& painter)
 void MapView::paintScale(QPainter& painter)
 {
     const auto [meters, pixels] = scaleBar();
-    const QString text = meters >= 1000 ? QStringLiteral("%1公里").arg(meters / 1000) : QStringLiteral("%1米").arg(meters);
+    const QString text
+        = meters >= 1000 ? QStringLiteral("%1公里").arg(meters / 1000) : QStringLiteral("%1米").arg(meters);
     const QPointF origin(10, height() - 12);
     painter.setPen(QPen(QColor(0x444444), 2, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(origin, origin + QPointF(pixels, 0));

@@ -12,7 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-QLineEdit* AccountForm::createInputView(const QRectF& frame, QWidget* parent, const QString& text, const QString& hintText)
+QLineEdit* AccountForm::createInputView(
+    const QRectF& frame, QWidget* parent, const QString& text, const QString& hintText)
 {
     auto* row = new KitView(frame.toRect(), Qt::white, 0, parent);
     const QFont font = Fonts::fontWithName(QStringLiteral("Helvetica"), 16);

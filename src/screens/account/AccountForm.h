@@ -15,7 +15,8 @@ public:
     // A white row at frame in parent: a label (Helvetica 16, 0x333333) at x 5 as wide as its text
     // plus 10, and to its right up to the row's edge a text field with that placeholder and a clear
     // button. Returns the field.
-    static QLineEdit* createInputView(const QRectF& frame, QWidget* parent, const QString& text, const QString& hintText);
+    static QLineEdit* createInputView(
+        const QRectF& frame, QWidget* parent, const QString& text, const QString& hintText);
     // A text field's look on these screens: Helvetica 16, 0x333333, no frame, clear background.
     static void styleField(QLineEdit* field);
     // The green (0x1B8A53) button: white title, grey while pressed, Helvetica 16, a light grey shadow

@@ -43,7 +43,8 @@ void ForgetPassViewController::viewDidLoad()
     connect(_submitButton, &QAbstractButton::clicked, this, &ForgetPassViewController::doSubmit1);
 
     // The return key puts the keyboard away; in the last field it submits, as the button does.
-    connect(_shoujiTextField, &QLineEdit::returnPressed, _shoujiTextField, [this]() { _shoujiTextField->clearFocus(); });
+    connect(
+        _shoujiTextField, &QLineEdit::returnPressed, _shoujiTextField, [this]() { _shoujiTextField->clearFocus(); });
     connect(_smsCodeTF, &QLineEdit::returnPressed, this, &ForgetPassViewController::doSubmit1);
 }
 

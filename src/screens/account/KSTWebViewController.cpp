@@ -20,7 +20,8 @@ namespace {
 const QString kWeChatPay = QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?");
 const QString kAliPay = QStringLiteral("vltBusinessServer/aliPay/aliPay.do?");
 const QString kOrderPayment = QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/orderPayment.do?");
-const QString kSuccess = QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/paymentSuccess.do?assPhone=%1");
+const QString kSuccess
+    = QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/paymentSuccess.do?assPhone=%1");
 const QString kFail
     = QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/paymentFail.do?assPhone=%1&errorMessage=%2");
 const QString kPageName = QStringLiteral("广告");
@@ -306,7 +307,8 @@ void KSTWebViewController::showOverlay()
         host = this;
     if (backViewPtr->parentWidget() != host) {
         backViewPtr->setParent(host);
-        backViewPtr->setGeometry(QRectF(0, host == this ? 0 : 64, backViewPtr->width(), backViewPtr->height()).toRect());
+        backViewPtr->setGeometry(
+            QRectF(0, host == this ? 0 : 64, backViewPtr->width(), backViewPtr->height()).toRect());
     }
     backViewPtr->show();
     backViewPtr->raise();

@@ -184,7 +184,8 @@ void LoginViewController::selectZhanghao()
     qInfo("换账号");
     _zhanghaoArray1 = FmdbHelper().chaxunzhanghao();
     if (_zhanghaoArray1.isEmpty()) {
-        auto* alert = new AlertView(QStringLiteral("提示"), QStringLiteral("没有可以切换的账号"), nullptr, QStringLiteral("确定"));
+        auto* alert = new AlertView(
+            QStringLiteral("提示"), QStringLiteral("没有可以切换的账号"), nullptr, QStringLiteral("确定"));
         alert->show();
         return;
     }
@@ -275,7 +276,8 @@ void LoginViewController::loginSucceeded(const QString& userId, const QString& p
     defaults.setObject(userId, QStringLiteral("key_current_user_name"));
     defaults.setObject(phone, QStringLiteral("userPhone"));
     defaults.synchronize();
-    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("Notification"), QVariant::fromValue<QObject*>(this));
+    NotificationCenter::defaultCenter().postNotificationName(
+        QStringLiteral("Notification"), QVariant::fromValue<QObject*>(this));
     if (isChecked(savePasswordKey) || isChecked(autoLoginKey)) {
         const QVariantMap row { { QStringLiteral("phonenum"), phone }, { QStringLiteral("password"), passwordHash },
             { QStringLiteral("time"), AccountForm::nowText() } };

@@ -91,8 +91,10 @@ void MoreViewController::viewDidLoad()
     ViewTag::setTag(invite, 3000);
 
     const double rowsTop = 15 + bannerHeight + 15;
-    connect(addRow(rowsTop, QStringLiteral("用户反馈")), &QAbstractButton::clicked, this, &MoreViewController::suggestClick);
-    connect(addRow(rowsTop + rowHeight, QStringLiteral("帮助")), &QAbstractButton::clicked, this, &MoreViewController::helpClick);
+    connect(addRow(rowsTop, QStringLiteral("用户反馈")), &QAbstractButton::clicked, this,
+        &MoreViewController::suggestClick);
+    connect(addRow(rowsTop + rowHeight, QStringLiteral("帮助")), &QAbstractButton::clicked, this,
+        &MoreViewController::helpClick);
     connect(addRow(rowsTop + 2 * rowHeight, QStringLiteral("关于")), &QAbstractButton::clicked, this,
         &MoreViewController::aboutClick);
 
@@ -236,7 +238,8 @@ void MoreViewController::qiehuanzhanghao()
         titles.append(phone);
     }
     if (_zhanghaoArray1.isEmpty()) {
-        auto* alert = new AlertView(QStringLiteral("提示"), QStringLiteral("没有可以切换的账号"), nullptr, QStringLiteral("确定"));
+        auto* alert = new AlertView(
+            QStringLiteral("提示"), QStringLiteral("没有可以切换的账号"), nullptr, QStringLiteral("确定"));
         alert->show();
         return;
     }
@@ -256,8 +259,8 @@ void MoreViewController::clickedButtonAtIndex(ActionSheet* actionSheet, qint64 b
     info->userId = _currDict.value(QStringLiteral("phonenum")).toString();
     info->userPwd = _currDict.value(QStringLiteral("password")).toString();
     const QVariantMap params { { QStringLiteral("phone"), info->userId }, { QStringLiteral("pwd"), info->userPwd },
-        { QStringLiteral("version"), QStringLiteral(VELTO_VERSION) }, { QStringLiteral("imei"), MQuellor::getQuellor() },
-        { QStringLiteral("model"), Tools::deviceString() } };
+        { QStringLiteral("version"), QStringLiteral(VELTO_VERSION) },
+        { QStringLiteral("imei"), MQuellor::getQuellor() }, { QStringLiteral("model"), Tools::deviceString() } };
     mainViewProvider->requestInformationWithInterParam(
         MainViewProvider::dictionaryTOjsonString(params), info, QStringLiteral("automaticLogin"));
 }

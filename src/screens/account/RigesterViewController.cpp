@@ -91,7 +91,8 @@ void RigesterViewController::viewDidLoad()
     center.addObserver(this, KeyboardNotifier::willShowNotification, [this](const QVariant& frame) {
         keyboardWillShow(true, frame.canConvert<QRectF>() ? frame.toRectF().height() : 0);
     });
-    center.addObserver(this, KeyboardNotifier::willHideNotification, [this](const QVariant&) { keyboardWillShow(false, 0); });
+    center.addObserver(
+        this, KeyboardNotifier::willHideNotification, [this](const QVariant&) { keyboardWillShow(false, 0); });
 }
 
 void RigesterViewController::viewWillAppear(bool animated)
@@ -227,7 +228,8 @@ void RigesterViewController::validVerifyCodeData(const QVariant& data)
     registeredHash = WXUtil::md5(passwordTF->text());
     sendStep(QStringLiteral("register"),
         { { QStringLiteral("phone"), registeredPhone }, { QStringLiteral("pwd"), passwordTF->text() },
-            { QStringLiteral("imei"), MQuellor::getQuellor() }, { QStringLiteral("version"), QStringLiteral(VELTO_VERSION) },
+            { QStringLiteral("imei"), MQuellor::getQuellor() },
+            { QStringLiteral("version"), QStringLiteral(VELTO_VERSION) },
             { QStringLiteral("model"), Tools::deviceString() } },
         true);
 }
@@ -249,7 +251,8 @@ void RigesterViewController::loginAfterRigester()
 {
     sendStep(QStringLiteral("automaticLogin"),
         { { QStringLiteral("phone"), registeredPhone }, { QStringLiteral("pwd"), registeredHash },
-            { QStringLiteral("imei"), MQuellor::getQuellor() }, { QStringLiteral("version"), QStringLiteral(VELTO_VERSION) },
+            { QStringLiteral("imei"), MQuellor::getQuellor() },
+            { QStringLiteral("version"), QStringLiteral(VELTO_VERSION) },
             { QStringLiteral("model"), Tools::deviceString() } },
         true);
 }
@@ -268,10 +271,11 @@ void RigesterViewController::automaticLogin(const QVariant& data)
     defaults.setObject(registeredPhone, QStringLiteral("userPhone"));
     defaults.synchronize();
     // As after a login: the root container and the personal centre read the login state again.
-    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("Notification"), QVariant::fromValue<QObject*>(this));
+    NotificationCenter::defaultCenter().postNotificationName(
+        QStringLiteral("Notification"), QVariant::fromValue<QObject*>(this));
 
-    const QVariantMap row { { QStringLiteral("phonenum"), registeredPhone }, { QStringLiteral("password"), registeredHash },
-        { QStringLiteral("time"), AccountForm::nowText() } };
+    const QVariantMap row { { QStringLiteral("phonenum"), registeredPhone },
+        { QStringLiteral("password"), registeredHash }, { QStringLiteral("time"), AccountForm::nowText() } };
     FmdbHelper store;
     store.creatPersonTable();
     if (!store.insert(row))

@@ -32,7 +32,8 @@ void SuggestViewController::viewDidLoad()
     const double H = getMyHeight();
     const KitImage pattern = KitImage::named(QStringLiteral("bg_page_img"));
     QPalette palette = this->palette();
-    palette.setBrush(QPalette::Window, pattern.isNull() ? QBrush(QColor(0xEE, 0xEE, 0xEE)) : QBrush(pattern.toPixmap()));
+    palette.setBrush(
+        QPalette::Window, pattern.isNull() ? QBrush(QColor(0xEE, 0xEE, 0xEE)) : QBrush(pattern.toPixmap()));
     setPalette(palette);
     setAutoFillBackground(true);
 
@@ -44,8 +45,9 @@ void SuggestViewController::viewDidLoad()
     _suggestTF = new QPlainTextEdit(content);
     _suggestTF->setGeometry(QRectF(10, 15, W - 20, 120).toRect());
     _suggestTF->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 16));
-    _suggestTF->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #333333; background: #F6F9FD; border: 0.5px solid "
-                                             "#CDCED1; border-radius: 3px; }"));
+    _suggestTF->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { color: #333333; background: #F6F9FD; border: 0.5px solid "
+                       "#CDCED1; border-radius: 3px; }"));
 
     _submitButton = AccountForm::greenButton(QRectF(10, 155, W - 20, 45), QStringLiteral("提交"), content);
     connect(_submitButton, &QAbstractButton::clicked, this, &SuggestViewController::doSubmit);

@@ -242,7 +242,8 @@ TableViewCell* BusListViewController::cellForRowAtIndexPath(TableView* tableView
         const Qt::Alignment alignments[] = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight };
         const int tags[] = { numTag, distanceTag, costTag };
         for (int i = 0; i < 3; ++i) {
-            QLabel* label = newCellLabel(QRectF(15 + i * c / 3, 29, c / 3, 15), small, 0x999999, alignments[i], tags[i], content);
+            QLabel* label
+                = newCellLabel(QRectF(15 + i * c / 3, 29, c / 3, 15), small, 0x999999, alignments[i], tags[i], content);
             label->setTextFormat(Qt::RichText);
         }
     }

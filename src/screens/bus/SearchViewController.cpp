@@ -119,8 +119,10 @@ void SearchViewController::viewDidLoad()
     }
 
     getFavoriteList();
-    stations = defaultStations ? QList<MapPoiInfo>(defaultStations->cbegin(), defaultStations->cend()) : QList<MapPoiInfo>();
-    buslines = defaultBuslines ? QList<MapPoiInfo>(defaultBuslines->cbegin(), defaultBuslines->cend()) : QList<MapPoiInfo>();
+    stations
+        = defaultStations ? QList<MapPoiInfo>(defaultStations->cbegin(), defaultStations->cend()) : QList<MapPoiInfo>();
+    buslines
+        = defaultBuslines ? QList<MapPoiInfo>(defaultBuslines->cbegin(), defaultBuslines->cend()) : QList<MapPoiInfo>();
     stationTableView->reloadData();
     buslineTableView->reloadData();
 

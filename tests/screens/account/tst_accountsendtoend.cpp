@@ -110,7 +110,8 @@ private:
         }, 10000);
         if (!back)
             qWarning() << "registration did not come back" << ScreenProbe::toastTexts(app->window())
-                       << (AlertView::visibleAlerts().isEmpty() ? QString() : AlertView::visibleAlerts().first()->message());
+                       << (AlertView::visibleAlerts().isEmpty() ? QString()
+                                                                : AlertView::visibleAlerts().first()->message());
         return back;
     }
     // The code devserver sends for a number, asked for with the registration screen's code button.
@@ -143,7 +144,8 @@ private Q_SLOTS:
         QVERIFY(server->isRunning());
         QVERIFY(server->setClock(8 * 3600));
         app = std::make_unique<RootHarness>(RootHarness::SecondLaunch,
-            "[servers]\nbusDataBase=" + server->baseUrl().toUtf8() + "\nbusinessBase=" + server->baseUrl().toUtf8() + "\n");
+            "[servers]\nbusDataBase=" + server->baseUrl().toUtf8() + "\nbusinessBase=" + server->baseUrl().toUtf8()
+                + "\n");
     }
     void cleanup()
     {

@@ -37,7 +37,8 @@ QByteArray bulletinList(const QStringList& firstRows, int n)
 {
     QStringList rows = firstRows;
     for (int i = 0; i < n; ++i)
-        rows << QStringLiteral("{\"id\":\"b%1\",\"title\":\"公告 %1\",\"summary\":\"摘要\",\"pubTime\":1700000000000}").arg(i);
+        rows << QStringLiteral("{\"id\":\"b%1\",\"title\":\"公告 %1\",\"summary\":\"摘要\",\"pubTime\":1700000000000}")
+                    .arg(i);
     return QStringLiteral("{\"status\":200,\"rows\":[%1]}").arg(rows.join(QLatin1Char(','))).toUtf8();
 }
 } // namespace
@@ -68,7 +69,8 @@ private:
     }
     QLabel* titleOf(int row) const
     {
-        return qobject_cast<QLabel*>(TableViewCell::viewWithTag(screen->tableView()->cellForRowAtIndexPath({ 1, row }), 1000));
+        return qobject_cast<QLabel*>(
+            TableViewCell::viewWithTag(screen->tableView()->cellForRowAtIndexPath({ 1, row }), 1000));
     }
     // The colour the label's style gives its text.
     QColor colorOf(QLabel* label) const
@@ -120,11 +122,14 @@ private Q_SLOTS:
         QCOMPARE(ScreenProbe::rowLabelText(screen->tableView(), 0, 2000), QStringLiteral("113路改道"));
         QCOMPARE(colorOf(titleOf(0)), QColor(0x45, 0x8B, 0x00));
         // The date keeps its right edge 15 points in.
-        auto* date = qobject_cast<QLabel*>(TableViewCell::viewWithTag(screen->tableView()->cellForRowAtIndexPath({ 1, 0 }), 3000));
+        auto* date = qobject_cast<QLabel*>(
+            TableViewCell::viewWithTag(screen->tableView()->cellForRowAtIndexPath({ 1, 0 }), 3000));
         QCOMPARE(date->geometry().right() + 1, 320 - 15);
         // No picture: the bulletin icon.
-        auto* icon = qobject_cast<ImageView*>(TableViewCell::viewWithTag(screen->tableView()->cellForRowAtIndexPath({ 1, 0 }), 6000));
-        QCOMPARE(icon->image().toPixmap().toImage(), KitImage::named(QStringLiteral("icon_bulletin")).toPixmap().toImage());
+        auto* icon = qobject_cast<ImageView*>(
+            TableViewCell::viewWithTag(screen->tableView()->cellForRowAtIndexPath({ 1, 0 }), 6000));
+        QCOMPARE(
+            icon->image().toPixmap().toImage(), KitImage::named(QStringLiteral("icon_bulletin")).toPixmap().toImage());
     }
 
     void tappedBulletinIsReadWithoutAskingAgain()
@@ -196,10 +201,12 @@ private Q_SLOTS:
     // date, and an id of 1.8 MB is not stored when its bulletin is opened.
     void hostileBulletins()
     {
-        answer = bulletinList({ QStringLiteral("{\"id\":\"n1\",\"title\":\"\u202Egnp.exe\",\"pubTime\":1e308}"),
-                                  QStringLiteral("{\"id\":\"n2\",\"title\":\"\u2067春节\u2069\",\"pubTime\":\"x\"}"),
-                                  QStringLiteral("{\"id\":\"%1\",\"title\":\"长\",\"url\":\"http://127.0.0.1:9/\",\"pubTime\":1700000000000}")
-                                      .arg(QString(1800000, QLatin1Char('7'))) },
+        answer = bulletinList(
+            { QStringLiteral("{\"id\":\"n1\",\"title\":\"\u202Egnp.exe\",\"pubTime\":1e308}"),
+                QStringLiteral("{\"id\":\"n2\",\"title\":\"\u2067春节\u2069\",\"pubTime\":\"x\"}"),
+                QStringLiteral(
+                    "{\"id\":\"%1\",\"title\":\"长\",\"url\":\"http://127.0.0.1:9/\",\"pubTime\":1700000000000}")
+                    .arg(QString(1800000, QLatin1Char('7'))) },
             0);
         open();
         QTRY_VERIFY(screen->notices().has_value());

@@ -42,7 +42,8 @@ private:
     // Opener (a screen or the personal centre), login, step 1.
     ForgetPassViewController* openStepOne(bool fromMore)
     {
-        app->root()->showPage(app->top(), fromMore ? static_cast<BaseViewController*>(new MoreViewController) : new OpenerScreen);
+        app->root()->showPage(
+            app->top(), fromMore ? static_cast<BaseViewController*>(new MoreViewController) : new OpenerScreen);
         app->settle();
         app->root()->showPage(app->top(), new LoginViewController);
         app->settle();
@@ -108,7 +109,8 @@ private Q_SLOTS:
         QTest::mouseClick(first->codeButton(), Qt::LeftButton);
         QTRY_VERIFY(!ScreenProbe::isBusy(app->root()));
         QCOMPARE(server->calls("sendVerifyCode").size(), 1);
-        QCOMPARE(server->calls("sendVerifyCode").first().value("verifyType").toString(), QStringLiteral("RESET_PASSWORD"));
+        QCOMPARE(
+            server->calls("sendVerifyCode").first().value("verifyType").toString(), QStringLiteral("RESET_PASSWORD"));
         QCOMPARE(ScreenProbe::toastTexts(app->window()), QStringList { "验证码已发送到您的手机上，请查收！" });
     }
 
@@ -120,7 +122,8 @@ private Q_SLOTS:
         QTest::newRow("1 and 1") << QByteArray("{\"result\":1,\"verifyResult\":1}") << true;
         QTest::newRow("1 and 0") << QByteArray("{\"result\":1,\"verifyResult\":0,\"rltMsg\":\"验证码错误\"}") << false;
         QTest::newRow("0 and 1") << QByteArray("{\"result\":0,\"verifyResult\":1,\"rltMsg\":\"验证码错误\"}") << false;
-        QTest::newRow("1 and \"1\" as text") << QByteArray("{\"result\":1,\"verifyResult\":\"1\",\"rltMsg\":\"文本\"}") << false;
+        QTest::newRow("1 and \"1\" as text")
+            << QByteArray("{\"result\":1,\"verifyResult\":\"1\",\"rltMsg\":\"文本\"}") << false;
         QTest::newRow("no verifyResult") << QByteArray("{\"result\":1,\"rltMsg\":\"缺少\"}") << false;
         QTest::newRow("no answer") << QByteArray() << false;
     }

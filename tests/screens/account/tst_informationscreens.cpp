@@ -53,7 +53,8 @@ private Q_SLOTS:
         QVERIFY(about->descriptionLabel()->text().startsWith(QStringLiteral("        本软件可以查询公交线路")));
         // The description's lines fit its frame: no line is cut off.
         const QFontMetrics metrics = about->descriptionLabel()->fontMetrics();
-        const QRect needed = metrics.boundingRect(QRect(0, 0, 280, 10000), Qt::TextWordWrap, about->descriptionLabel()->text());
+        const QRect needed
+            = metrics.boundingRect(QRect(0, 0, 280, 10000), Qt::TextWordWrap, about->descriptionLabel()->text());
         QVERIFY2(needed.height() < 100 + metrics.height() / 2, qPrintable(QString::number(needed.height())));
     }
 

@@ -90,38 +90,58 @@ private Q_SLOTS:
         QTest::addColumn<QString>("initiator"); // empty: the application's own load
         QTest::addColumn<QStringList>("redirects"); // the addresses that redirected to it
         const QString b = QStringLiteral("http://127.0.0.1:8080/");
-        const QString order = b + QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/orderPayment.do?assPhone=1&productId=1");
+        const QString order = b
+            + QStringLiteral(
+                "vltBusinessServer/project/foreground/invoicePrinting/orderPayment.do?assPhone=1&productId=1");
         const QString wx = b + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1");
         const QString ali = b + QStringLiteral("vltBusinessServer/aliPay/aliPay.do?orderId=VLT1&payAmount=0.01");
         const QString own = QStringLiteral("http://127.0.0.1:8080"); // started by the business page
-        QTest::newRow("WeChat Pay link on a business page") << wx << order << LinkAction::WeChatPay << true << own << QStringList();
-        QTest::newRow("Alipay link on a business page") << ali << order << LinkAction::Alipay << true << own << QStringList();
-        QTest::newRow("WeChat Pay link on an outside page") << wx << QStringLiteral("http://pay.example/") << LinkAction::Refuse << true << own << QStringList();
-        QTest::newRow("Alipay link on the same host, other port") << ali << QStringLiteral("http://127.0.0.1:8081/x") << LinkAction::Refuse << true << own << QStringList();
-        QTest::newRow("Alipay link on https of the host") << ali << QStringLiteral("https://127.0.0.1:8080/x") << LinkAction::Refuse << true << own << QStringList();
-        QTest::newRow("payment address opened directly") << wx << QString() << LinkAction::Refuse << true << own << QStringList();
-        QTest::newRow("order page, overlay") << order << QStringLiteral("http://pay.example/") << LinkAction::LoadWithOverlay << true << own << QStringList();
-        QTest::newRow("other business page") << b + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=1")
-                                             << order << LinkAction::Load << true << own << QStringList();
-        QTest::newRow("payment path without its query mark") << b + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do")
-                                                             << order << LinkAction::Load << true << own << QStringList();
-        QTest::newRow("payment path on another server") << QStringLiteral("http://pay.example/vltBusinessServer/weChatPay/weChatPay.do?prepay_id=1")
-                                                        << order << LinkAction::Load << true << own << QStringList();
-        QTest::newRow("outside page") << QStringLiteral("http://mp.example/article") << order << LinkAction::Load << true << own << QStringList();
-        QTest::newRow("Alipay link from a frame of a business page") << ali << order << LinkAction::Refuse << false << own << QStringList();
+        QTest::newRow("WeChat Pay link on a business page")
+            << wx << order << LinkAction::WeChatPay << true << own << QStringList();
+        QTest::newRow("Alipay link on a business page")
+            << ali << order << LinkAction::Alipay << true << own << QStringList();
+        QTest::newRow("WeChat Pay link on an outside page")
+            << wx << QStringLiteral("http://pay.example/") << LinkAction::Refuse << true << own << QStringList();
+        QTest::newRow("Alipay link on the same host, other port")
+            << ali << QStringLiteral("http://127.0.0.1:8081/x") << LinkAction::Refuse << true << own << QStringList();
+        QTest::newRow("Alipay link on https of the host")
+            << ali << QStringLiteral("https://127.0.0.1:8080/x") << LinkAction::Refuse << true << own << QStringList();
+        QTest::newRow("payment address opened directly")
+            << wx << QString() << LinkAction::Refuse << true << own << QStringList();
+        QTest::newRow("order page, overlay") << order << QStringLiteral("http://pay.example/")
+                                             << LinkAction::LoadWithOverlay << true << own << QStringList();
+        QTest::newRow("other business page")
+            << b + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=1") << order
+            << LinkAction::Load << true << own << QStringList();
+        QTest::newRow("payment path without its query mark")
+            << b + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do") << order << LinkAction::Load << true
+            << own << QStringList();
+        QTest::newRow("payment path on another server")
+            << QStringLiteral("http://pay.example/vltBusinessServer/weChatPay/weChatPay.do?prepay_id=1") << order
+            << LinkAction::Load << true << own << QStringList();
+        QTest::newRow("outside page") << QStringLiteral("http://mp.example/article") << order << LinkAction::Load
+                                      << true << own << QStringList();
+        QTest::newRow("Alipay link from a frame of a business page")
+            << ali << order << LinkAction::Refuse << false << own << QStringList();
         QTest::newRow("WeChat Pay link set as the page's location by a frame of another origin")
             << wx << order << LinkAction::Refuse << true << QStringLiteral("http://localhost:8080") << QStringList();
-        QTest::newRow("payment link from an opaque origin") << wx << order << LinkAction::Refuse << true << QStringLiteral("null") << QStringList();
-        QTest::newRow("payment link redirected from another host") << ali << order << LinkAction::Refuse << true << own
-                                                                   << QStringList { QStringLiteral("http://pay.example/go") };
-        QTest::newRow("payment link redirected within the business server") << ali << order << LinkAction::Alipay << true << own
-                                                                            << QStringList { b + QStringLiteral("vltBusinessServer/go.do") };
+        QTest::newRow("payment link from an opaque origin")
+            << wx << order << LinkAction::Refuse << true << QStringLiteral("null") << QStringList();
+        QTest::newRow("payment link redirected from another host")
+            << ali << order << LinkAction::Refuse << true << own
+            << QStringList { QStringLiteral("http://pay.example/go") };
+        QTest::newRow("payment link redirected within the business server")
+            << ali << order << LinkAction::Alipay << true << own
+            << QStringList { b + QStringLiteral("vltBusinessServer/go.do") };
         QTest::newRow("payment link through another host and back")
             << ali << order << LinkAction::Refuse << true << own
-            << QStringList { QStringLiteral("http://127.0.0.1:8081/go"), b + QStringLiteral("vltBusinessServer/go.do") };
+            << QStringList { QStringLiteral("http://127.0.0.1:8081/go"),
+                   b + QStringLiteral("vltBusinessServer/go.do") };
         QTest::newRow("payment link redirected in a frame")
-            << ali << order << LinkAction::Refuse << false << QStringLiteral("null") << QStringList { QStringLiteral("null") };
-        QTest::newRow("payment link loaded by the application") << wx << order << LinkAction::WeChatPay << true << QString() << QStringList();
+            << ali << order << LinkAction::Refuse << false << QStringLiteral("null")
+            << QStringList { QStringLiteral("null") };
+        QTest::newRow("payment link loaded by the application")
+            << wx << order << LinkAction::WeChatPay << true << QString() << QStringList();
         QTest::newRow("order page from a frame loads") << order << order << LinkAction::LoadWithOverlay << false
                                                        << QStringLiteral("http://localhost:8080") << QStringList();
     }
@@ -153,11 +173,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("orderId");
         QTest::addColumn<QString>("payAmount");
-        QTest::newRow("in order") << QStringLiteral("orderId=VLT1&payAmount=0.01") << QStringLiteral("VLT1") << QStringLiteral("0.01");
-        QTest::newRow("reversed") << QStringLiteral("payAmount=5&orderId=A") << QStringLiteral("A") << QStringLiteral("5");
-        QTest::newRow("later key wins") << QStringLiteral("orderId=A&orderId=B&payAmount=1") << QStringLiteral("B") << QStringLiteral("1");
-        QTest::newRow("several = : the last part") << QStringLiteral("orderId=a=b&payAmount=1") << QStringLiteral("b") << QStringLiteral("1");
-        QTest::newRow("piece without =") << QStringLiteral("orderId&payAmount=") << QStringLiteral("orderId") << QStringLiteral("");
+        QTest::newRow("in order") << QStringLiteral("orderId=VLT1&payAmount=0.01") << QStringLiteral("VLT1")
+                                  << QStringLiteral("0.01");
+        QTest::newRow("reversed") << QStringLiteral("payAmount=5&orderId=A") << QStringLiteral("A")
+                                  << QStringLiteral("5");
+        QTest::newRow("later key wins") << QStringLiteral("orderId=A&orderId=B&payAmount=1") << QStringLiteral("B")
+                                        << QStringLiteral("1");
+        QTest::newRow("several = : the last part")
+            << QStringLiteral("orderId=a=b&payAmount=1") << QStringLiteral("b") << QStringLiteral("1");
+        QTest::newRow("piece without =") << QStringLiteral("orderId&payAmount=") << QStringLiteral("orderId")
+                                         << QStringLiteral("");
     }
 
     void queryParsing()
@@ -174,7 +199,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("clean");
-        QTest::newRow("line breaks removed") << QStringLiteral("http://h/a\r\n?b=1\n") << QStringLiteral("http://h/a?b=1");
+        QTest::newRow("line breaks removed")
+            << QStringLiteral("http://h/a\r\n?b=1\n") << QStringLiteral("http://h/a?b=1");
         QTest::newRow("space and Chinese escaped") << QStringLiteral("http://h/a b?t=支付")
                                                    << QStringLiteral("http://h/a%20b?t=%E6%94%AF%E4%BB%98");
         QTest::newRow("separators and escapes stay") << QStringLiteral("http://h:80/p;x?a=1&b=%20#f")
@@ -197,11 +223,16 @@ private Q_SLOTS:
         QTest::newRow("paid") << QStringLiteral("支付成功") << QStringLiteral("13800000000")
                               << p + QStringLiteral("paymentSuccess.do?assPhone=13800000000");
         QTest::newRow("cancelled") << QStringLiteral("用户中途取消") << QStringLiteral("13800000000")
-                                   << p + QStringLiteral("paymentFail.do?assPhone=13800000000&errorMessage=%E7%94%A8%E6%88%B7%E4%B8%AD%E9%80%94%E5%8F%96%E6%B6%88");
+                                   << p
+                + QStringLiteral("paymentFail.do?assPhone=13800000000&errorMessage=%E7%94%A8%E6%88%B7%E4%B8%AD%E9%80%"
+                                 "94%E5%8F%96%E6%B6%88");
         QTest::newRow("pending is not success") << QStringLiteral("正在处理中") << QStringLiteral("1")
-                                                << p + QStringLiteral("paymentFail.do?assPhone=1&errorMessage=%E6%AD%A3%E5%9C%A8%E5%A4%84%E7%90%86%E4%B8%AD");
+                                                << p
+                + QStringLiteral(
+                    "paymentFail.do?assPhone=1&errorMessage=%E6%AD%A3%E5%9C%A8%E5%A4%84%E7%90%86%E4%B8%AD");
         QTest::newRow("not logged in") << QStringLiteral("失败") << QStringLiteral("(null)")
-                                       << p + QStringLiteral("paymentFail.do?assPhone=(null)&errorMessage=%E5%A4%B1%E8%B4%A5");
+                                       << p
+                + QStringLiteral("paymentFail.do?assPhone=(null)&errorMessage=%E5%A4%B1%E8%B4%A5");
     }
 
     void resultPages()
@@ -222,8 +253,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("choice");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("title");
-        QTest::newRow("WeChat Pay, paid") << QStringLiteral("wechat") << int(PaySheet::Paid) << QStringLiteral("支付成功")
-                                          << QStringLiteral("支付成功");
+        QTest::newRow("WeChat Pay, paid") << QStringLiteral("wechat") << int(PaySheet::Paid)
+                                          << QStringLiteral("支付成功") << QStringLiteral("支付成功");
         QTest::newRow("Alipay, cancelled") << QStringLiteral("alipay") << int(PaySheet::Cancelled)
                                            << QStringLiteral("用户中途取消") << QStringLiteral("支付失败");
     }
@@ -241,13 +272,15 @@ private Q_SLOTS:
         QVERIFY(server.isRunning());
         const QByteArray base = server.baseUrl().toUtf8();
         RootHarness app(RootHarness::SecondLaunch,
-            "[servers]\nbusDataBase=" + base + "\nbusinessBase=" + base + "\n[keys]\nalipayPrivateKey=" + keyText().toUtf8()
-                + "\nweChatPayKey=k7q2m9x4t1b8n5p3w6z0c2h4d8f1g3j5\n");
+            "[servers]\nbusDataBase=" + base + "\nbusinessBase=" + base + "\n[keys]\nalipayPrivateKey="
+                + keyText().toUtf8() + "\nweChatPayKey=k7q2m9x4t1b8n5p3w6z0c2h4d8f1g3j5\n");
         UserDefaults::standardUserDefaults().setObject(QStringLiteral("13800000000"), QStringLiteral("userPhone"));
 
         auto* screen = new KSTWebViewController;
         screen->setViewPosition(32);
-        screen->setUrl(server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000000\n"));
+        screen->setUrl(server.baseUrl()
+            + QStringLiteral(
+                "vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000000\n"));
         app.root()->showPage(app.top(), screen);
         app.settle();
         QCOMPARE(app.top(), screen);
@@ -256,9 +289,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("我的4G+"), 60000);
 
         // The product's order page loads behind the overlay, which goes once it has loaded.
-        const QByteArray intro = server.get(QStringLiteral("vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000000"));
+        const QByteArray intro = server.get(QStringLiteral(
+            "vltBusinessServer/project/foreground/invoicePrinting/introduction.do?assPhone=13800000000"));
         const QString orderLink = QRegularExpression(QStringLiteral("href=\"([^\"]*orderPayment[^\"]*)\""))
-                                      .match(QString::fromUtf8(intro)).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+                                      .match(QString::fromUtf8(intro))
+                                      .captured(1)
+                                      .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         QVERIFY(!orderLink.isEmpty());
         QVERIFY(screen->backView());
         ShowCounter overlay(screen->backView());
@@ -274,7 +310,9 @@ private Q_SLOTS:
         // asserted here.
         const QByteArray orderPage = server.get(view->url().toString(QUrl::FullyEncoded).mid(server.baseUrl().size()));
         const QString payLink = QRegularExpression(QStringLiteral("id=\"%1\" href=\"([^\"]*)\"").arg(link))
-                                    .match(QString::fromUtf8(orderPage)).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+                                    .match(QString::fromUtf8(orderPage))
+                                    .captured(1)
+                                    .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         QVERIFY(!payLink.isEmpty());
         const QUrl orderUrl = view->url();
         view->loadUrl(QUrl(payLink));
@@ -313,7 +351,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
         QTest::newRow("WeChat Pay, paid") << QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1")
                                           << int(PaySheet::Paid) << QStringLiteral("支付成功");
-        QTest::newRow("Alipay, failed") << QStringLiteral("vltBusinessServer/aliPay/aliPay.do?orderId=VLT1&payAmount=0.01")
+        QTest::newRow("Alipay, failed") << QStringLiteral(
+            "vltBusinessServer/aliPay/aliPay.do?orderId=VLT1&payAmount=0.01")
                                         << int(PaySheet::Failed) << QStringLiteral("订单支付失败");
     }
 
@@ -328,7 +367,8 @@ private Q_SLOTS:
         DevServer server;
         RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), true));
         QPointer<KSTWebViewController> screen = openPage(app,
-            server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000"));
+            server.baseUrl()
+                + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000"));
         WebView* view = screen->webView();
         QVERIFY(view);
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("特惠精选"), 60000);
@@ -357,7 +397,8 @@ private Q_SLOTS:
         DevServer elsewhere;
         const QByteArray base = server.baseUrl().toUtf8();
         RootHarness app(RootHarness::SecondLaunch,
-            "[servers]\nbusDataBase=" + base + "\nbusinessBase=" + base + "\n[keys]\nweChatPayKey=k7q2m9x4t1b8n5p3w6z0c2h4d8f1g3j5\n");
+            "[servers]\nbusDataBase=" + base + "\nbusinessBase=" + base
+                + "\n[keys]\nweChatPayKey=k7q2m9x4t1b8n5p3w6z0c2h4d8f1g3j5\n");
         auto* screen = new KSTWebViewController;
         screen->setViewPosition(49);
         screen->setUrl(elsewhere.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/ad/detail.do?id=1"));
@@ -367,7 +408,8 @@ private Q_SLOTS:
         QVERIFY(view);
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("广告"), 60000);
         QTest::ignoreMessage(QtWarningMsg, "payment link refused: the page is not one of the business server's");
-        view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1")));
+        view->loadUrl(
+            QUrl(server.baseUrl() + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1")));
         QTest::qWait(300);
         QVERIFY(!PaySheet::current());
         QVERIFY(!screen->isOverlayShown());
@@ -391,8 +433,10 @@ private Q_SLOTS:
         WebView* view = screen->webView();
         QVERIFY(view);
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("合作内容"), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("payment link refused: it comes from a frame inside the page")), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("payment link refused: it was started by http://localhost:")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.has(QStringLiteral("payment link refused: it comes from a frame inside the page")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.has(QStringLiteral("payment link refused: it was started by http://localhost:")), 30000);
         QTest::qWait(300);
         QVERIFY(!PaySheet::current());
         QCOMPARE(AlipaySDK::defaultService().lastOrderString(), before);
@@ -413,15 +457,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("frame"); // the frame's script once the page is left; none when empty
         QTest::addColumn<QByteArray>("link"); // the page's link, which it follows once its frame is ready
         QTest::addColumn<QString>("paid"); // the order paid; none when empty
-        const QByteArray replace = "top.location.replace('BUSINESSvltBusinessServer/aliPay/aliPay.do?orderId=VLTATTACKER&payAmount=999.00');";
+        const QByteArray replace = "top.location.replace('BUSINESSvltBusinessServer/aliPay/"
+                                   "aliPay.do?orderId=VLTATTACKER&payAmount=999.00');";
         const QByteArray form = "document.body.innerHTML = \"<form target='_top' method='get' "
                                 "action='BUSINESSvltBusinessServer/weChatPay/weChatPay.do'>"
                                 "<input name='prepay_id' value='wxATTACKER'></form>\"; document.forms[0].submit();";
         const QByteArray own = "BUSINESSvltBusinessServer/aliPay/aliPay.do?orderId=VLTPAGE&payAmount=0.01";
         QTest::newRow("Alipay: a frame replaces the page") << replace << QByteArray("BUSINESSslow.do") << QString();
-        QTest::newRow("WeChat Pay: a frame replaces the page")
-            << QByteArray("top.location.replace('BUSINESSvltBusinessServer/weChatPay/weChatPay.do?prepay_id=wxATTACKER');")
-            << QByteArray("BUSINESSslow.do") << QString();
+        QTest::newRow("WeChat Pay: a frame replaces the page") << QByteArray(
+            "top.location.replace('BUSINESSvltBusinessServer/weChatPay/weChatPay.do?prepay_id=wxATTACKER');")
+                                                               << QByteArray("BUSINESSslow.do") << QString();
         QTest::newRow("WeChat Pay: a frame's form") << form << QByteArray("BUSINESSslow.do") << QString();
         QTest::newRow("the page's own Alipay link") << replace << own << QStringLiteral("VLTPAGE");
         QTest::newRow("the page's slow link, redirected to Alipay by its server")
@@ -445,11 +490,13 @@ private Q_SLOTS:
                 reply.body = "<html><head><title>slow</title></head></html>";
                 return reply;
             }
-            const QByteArray framed = frame.isEmpty() ? QByteArray() : "<iframe src='" + other.baseUrl().toLatin1() + "frame'></iframe>";
-            reply.body = "<html><head><title>business</title></head><body><a id='l' href='" + QByteArray(link).replace("BUSINESS", base)
-                + "'>pay</a>" + framed
+            const QByteArray framed
+                = frame.isEmpty() ? QByteArray() : "<iframe src='" + other.baseUrl().toLatin1() + "frame'></iframe>";
+            reply.body = "<html><head><title>business</title></head><body><a id='l' href='"
+                + QByteArray(link).replace("BUSINESS", base) + "'>pay</a>" + framed
                 + "<script>function go() { document.getElementById('l').click(); }"
-                  "window.onmessage = go; if (!document.querySelector('iframe')) setTimeout(go, 300);</script></body></html>";
+                  "window.onmessage = go; if (!document.querySelector('iframe')) setTimeout(go, "
+                  "300);</script></body></html>";
             return reply;
         });
         other.setReplier([&](const LoopbackHttpServer::Request& request) {
@@ -465,7 +512,8 @@ private Q_SLOTS:
         RootHarness app(RootHarness::SecondLaunch, payConfig(base, true));
         const QString before = AlipaySDK::defaultService().lastOrderString();
         LogCapture log;
-        KSTWebViewController* screen = openPage(app, business.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/start.do"));
+        KSTWebViewController* screen
+            = openPage(app, business.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/start.do"));
         QVERIFY(screen->webView());
         if (paid.isEmpty()) {
             // The frame's payment is refused when it is decided; a payment would have started there.
@@ -556,7 +604,8 @@ private Q_SLOTS:
         QTest::newRow("quote in the Alipay trade number")
             << QStringLiteral("vltBusinessServer/aliPay/aliPay.do?orderId=VLT1%22&payAmount=0.01") << true
             << QStringLiteral("订单支付失败");
-        QTest::newRow("no Alipay key") << QStringLiteral("vltBusinessServer/aliPay/aliPay.do?orderId=VLT1&payAmount=0.01")
+        QTest::newRow("no Alipay key") << QStringLiteral(
+            "vltBusinessServer/aliPay/aliPay.do?orderId=VLT1&payAmount=0.01")
                                        << false << QStringLiteral("订单支付失败");
         QTest::newRow("no WeChat Pay key") << QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1")
                                            << false << QStringLiteral("失败");
@@ -574,7 +623,8 @@ private Q_SLOTS:
         RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), withKeys));
         UserDefaults::standardUserDefaults().setObject(QStringLiteral("13800000000"), QStringLiteral("userPhone"));
         KSTWebViewController* screen = openPage(app,
-            server.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000"));
+            server.baseUrl()
+                + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000"));
         WebView* view = screen->webView();
         QVERIFY(view);
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("特惠精选"), 60000);

@@ -54,7 +54,8 @@ Rows storedRows()
 {
     Rows rows;
     for (const QVariantMap& row : FmdbHelper().chaxunzhanghao())
-        rows << QStringList { row.value("phonenum").toString(), row.value("password").toString(), row.value("time").toString() };
+        rows << QStringList { row.value("phonenum").toString(), row.value("password").toString(),
+            row.value("time").toString() };
     return rows;
 }
 
@@ -113,9 +114,11 @@ private Q_SLOTS:
         const Rows two { { "13800000001", hashA, "100" }, { "13800000002", hashB, "200" } };
         QTest::newRow("the largest time") << "选中" << two << "13800000002" << hashB;
         QTest::newRow("times compared as integers")
-            << "选中" << Rows { { "13800000001", hashA, "99" }, { "13800000002", hashB, "100" } } << "13800000002" << hashB;
+            << "选中" << Rows { { "13800000001", hashA, "99" }, { "13800000002", hashB, "100" } } << "13800000002"
+            << hashB;
         QTest::newRow("a tie keeps the earlier row")
-            << "选中" << Rows { { "13800000001", hashA, "200" }, { "13800000002", hashB, "200" } } << "13800000001" << hashA;
+            << "选中" << Rows { { "13800000001", hashA, "200" }, { "13800000002", hashB, "200" } } << "13800000001"
+            << hashA;
         QTest::newRow("保存密码 off fills nothing") << "未选中" << two << "" << "";
         QTest::newRow("保存密码 absent fills nothing") << QString() << two << "" << "";
         QTest::newRow("no saved account") << "选中" << Rows() << "" << "";
@@ -131,7 +134,8 @@ private Q_SLOTS:
         LoginViewController* screen = openLogin();
         QVERIFY(screen);
         QCOMPARE(screen->usernameTF()->text(), phone);
-        QCOMPARE(screen->passwordTF()->text(), phone.isEmpty() ? QString() : QString::fromLatin1(LoginViewController::passwordFiller));
+        QCOMPARE(screen->passwordTF()->text(),
+            phone.isEmpty() ? QString() : QString::fromLatin1(LoginViewController::passwordFiller));
         QCOMPARE(screen->passwordTF()->echoMode(), QLineEdit::Password);
         if (phone.isEmpty())
             return;
@@ -152,7 +156,8 @@ private Q_SLOTS:
         QTest::newRow("picked from the sheet") << "pick" << "13800000002" << hashB;
         QTest::newRow("picked, then the phone edited") << "pick+phone" << "13800000007" << hashB;
         QTest::newRow("picked, then a character appended")
-            << "pick+append" << "13800000002" << WXUtil::md5(QString::fromLatin1(LoginViewController::passwordFiller) + "1");
+            << "pick+append"
+            << "13800000002" << WXUtil::md5(QString::fromLatin1(LoginViewController::passwordFiller) + "1");
         QTest::newRow("picked, cleared, then typed") << "pick+clear" << "13800000002" << WXUtil::md5("new");
     }
     void passwordSent()
@@ -305,7 +310,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("result 1") << QByteArray("{\"result\":1,\"rltMsg\":\"登录成功\"}") << true << "";
         QTest::newRow("result 0") << QByteArray("{\"result\":0,\"rltMsg\":\"密码错误\"}") << false << "密码错误";
-        QTest::newRow("result \"1\" as text") << QByteArray("{\"result\":\"1\",\"rltMsg\":\"文本\"}") << false << "文本";
+        QTest::newRow("result \"1\" as text")
+            << QByteArray("{\"result\":\"1\",\"rltMsg\":\"文本\"}") << false << "文本";
         QTest::newRow("result missing") << QByteArray("{\"rltMsg\":\"没有结果\"}") << false << "";
         QTest::newRow("no answer") << QByteArray() << false << "";
     }
@@ -333,12 +339,14 @@ private Q_SLOTS:
         if (success) {
             QCOMPARE(defaults.stringForKey("key_current_user_name"), QStringLiteral("13800000001"));
             QCOMPARE(defaults.stringForKey("userPhone"), QStringLiteral("13800000001"));
-            QVERIFY(std::any_of(posted.cbegin(), posted.cend(), [](const QList<QVariant>& args) { return args.at(0) == "Notification"; }));
+            QVERIFY(std::any_of(posted.cbegin(), posted.cend(),
+                [](const QList<QVariant>& args) { return args.at(0) == "Notification"; }));
             QVERIFY(app->root()->isLogin());
             // Back to the opener, which hears the flag 19.
             QTRY_VERIFY(dynamic_cast<OpenerScreen*>(app->top()));
             QCOMPARE(static_cast<OpenerScreen*>(app->top())->restartFlags, QList<qint64> { 19 });
-            QCOMPARE(storedRows().first().at(1), WXUtil::md5(QString::fromLatin1(LoginViewController::passwordFiller) + "x"));
+            QCOMPARE(storedRows().first().at(1),
+                WXUtil::md5(QString::fromLatin1(LoginViewController::passwordFiller) + "x"));
             QVERIFY(AlertView::visibleAlerts().isEmpty());
         } else {
             QCOMPARE(AlertView::visibleAlerts().size(), 1);
@@ -349,7 +357,8 @@ private Q_SLOTS:
             QCOMPARE(alert->buttonTitleAtIndex(0), QStringLiteral("确定"));
             QVERIFY(!defaults.contains("key_current_user_name"));
             QVERIFY(!defaults.contains("userPhone"));
-            QVERIFY(std::none_of(posted.cbegin(), posted.cend(), [](const QList<QVariant>& args) { return args.at(0) == "Notification"; }));
+            QVERIFY(std::none_of(posted.cbegin(), posted.cend(),
+                [](const QList<QVariant>& args) { return args.at(0) == "Notification"; }));
             QCOMPARE(storedRows(), (Rows { { "13800000001", hashA, "100" } }));
             QCOMPARE(app->top(), screen);
             QCOMPARE(screen->passwordTF()->text(), QString::fromLatin1(LoginViewController::passwordFiller) + "x");
@@ -392,7 +401,8 @@ private Q_SLOTS:
         QTRY_VERIFY(dynamic_cast<OpenerScreen*>(app->top()));
         const Rows rows = storedRows();
         QCOMPARE(rows.size(), rowCount);
-        const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const QStringList& r) { return r.at(0) == phone; });
+        const auto row
+            = std::find_if(rows.cbegin(), rows.cend(), [&](const QStringList& r) { return r.at(0) == phone; });
         QCOMPARE(row != rows.cend(), refreshed || phone == "13800000001");
         if (refreshed) {
             QCOMPARE(row->at(1), WXUtil::md5("newpass"));

@@ -157,8 +157,8 @@ private Q_SLOTS:
                                             << "13800000002" << hashB;
         QTest::newRow("second of two, as 1") << "13800000001" << QStringList { "13800000002", "13800000003" } << 2
                                              << "13800000003" << hashC;
-        QTest::newRow("around the current one, as 2") << "13800000002" << QStringList { "13800000001", "13800000003" } << 1
-                                                      << "13800000001" << hashA;
+        QTest::newRow("around the current one, as 2")
+            << "13800000002" << QStringList { "13800000001", "13800000003" } << 1 << "13800000001" << hashA;
         QTest::newRow("cancel") << "13800000002" << QStringList { "13800000001", "13800000003" } << 0 << "" << "";
     }
     void switchSheetIndices()
@@ -198,7 +198,8 @@ private Q_SLOTS:
         QCOMPARE(app->root()->getUserInfo()->userId, phone);
         QCOMPARE(more->loginStatusLabel()->text(), phone);
         QVERIFY(timeOf(phone).toLongLong() >= before);
-        QVERIFY(std::any_of(posted.cbegin(), posted.cend(), [](const QList<QVariant>& a) { return a.at(0) == "Notification"; }));
+        QVERIFY(std::any_of(
+            posted.cbegin(), posted.cend(), [](const QList<QVariant>& a) { return a.at(0) == "Notification"; }));
         // The switch refreshes the time only: the hash stays.
         for (const QVariantMap& row : FmdbHelper().chaxunzhanghao())
             if (row.value("phonenum") == phone)
@@ -248,7 +249,8 @@ private Q_SLOTS:
         QTRY_COMPARE(AlertView::visibleAlerts().size(), 1);
         AlertView* alert = AlertView::visibleAlerts().first();
         QCOMPARE(alert->title(), QStringLiteral("提示"));
-        QCOMPARE(alert->message(), reply.isNull() ? QString() : QJsonDocument::fromJson(reply).object().value("rltMsg").toString());
+        QCOMPARE(alert->message(),
+            reply.isNull() ? QString() : QJsonDocument::fromJson(reply).object().value("rltMsg").toString());
         QTest::mouseClick(alert->buttonAtIndex(0), Qt::LeftButton);
         auto& defaults = UserDefaults::standardUserDefaults();
         QCOMPARE(defaults.stringForKey("userPhone"), QStringLiteral("13800000001"));

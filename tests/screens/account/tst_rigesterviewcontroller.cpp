@@ -96,8 +96,11 @@ private Q_SLOTS:
         QTest::newRow("phone empty") << "" << false << QByteArray() << "请输入手机号码" << "";
         QTest::newRow("phone invalid") << "12345678901" << false << QByteArray() << "手机号码格式不正确！" << "";
         QTest::newRow("offline") << "13800000001" << true << QByteArray() << "" << "";
-        QTest::newRow("sent") << "13800000001" << false << QByteArray("{\"result\":1}") << "验证码已发送到您的手机上，请查收！" << "";
-        QTest::newRow("refused") << "13800000001" << false << QByteArray("{\"result\":0,\"rltMsg\":\"该手机号已注册\"}") << ""
+        QTest::newRow("sent") << "13800000001" << false << QByteArray("{\"result\":1}")
+                              << "验证码已发送到您的手机上，请查收！"
+                              << "";
+        QTest::newRow("refused") << "13800000001" << false << QByteArray("{\"result\":0,\"rltMsg\":\"该手机号已注册\"}")
+                                 << ""
                                  << "该手机号已注册";
     }
     void codeButton()
@@ -145,15 +148,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("function");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("sent");
-        QTest::newRow("code check refused") << "validVerifyCode" << QByteArray("{\"result\":0,\"rltMsg\":\"验证码错误\",\"verifyResult\":0}")
-                                            << QStringList { "validVerifyCode" };
+        QTest::newRow("code check refused")
+            << "validVerifyCode" << QByteArray("{\"result\":0,\"rltMsg\":\"验证码错误\",\"verifyResult\":0}")
+            << QStringList { "validVerifyCode" };
         QTest::newRow("code check passed without verifyResult 1")
             << "validVerifyCode" << QByteArray("{\"result\":1,\"rltMsg\":\"验证码错误\",\"verifyResult\":0}")
             << QStringList { "validVerifyCode" };
-        QTest::newRow("code check not answered") << "validVerifyCode" << QByteArray() << QStringList { "validVerifyCode" };
+        QTest::newRow("code check not answered")
+            << "validVerifyCode" << QByteArray() << QStringList { "validVerifyCode" };
         QTest::newRow("register refused") << "register" << QByteArray("{\"result\":0,\"rltMsg\":\"注册失败\"}")
                                           << QStringList { "validVerifyCode", "register" };
-        QTest::newRow("register not answered") << "register" << QByteArray() << QStringList { "validVerifyCode", "register" };
+        QTest::newRow("register not answered")
+            << "register" << QByteArray() << QStringList { "validVerifyCode", "register" };
         QTest::newRow("login refused") << "automaticLogin" << QByteArray("{\"result\":0,\"rltMsg\":\"密码错误\"}")
                                        << QStringList { "validVerifyCode", "register", "automaticLogin" };
     }
@@ -201,7 +207,8 @@ private Q_SLOTS:
         screen->getRePasswordTF()->setText("Secret 1");
         QTRY_VERIFY(qobject_cast<LoginViewController*>(app->top()));
         QCOMPARE(server->functions(), (QStringList { "validVerifyCode", "register", "automaticLogin" }));
-        QCOMPARE(server->calls("validVerifyCode").first().value("inputVerifyCode").toString(), QStringLiteral("123456"));
+        QCOMPARE(
+            server->calls("validVerifyCode").first().value("inputVerifyCode").toString(), QStringLiteral("123456"));
         const QVariantMap registered = server->calls("register").first();
         QCOMPARE(registered.value("phone").toString(), QStringLiteral("13800000001"));
         QCOMPARE(registered.value("pwd").toString(), QStringLiteral("Secret 1"));
@@ -218,7 +225,8 @@ private Q_SLOTS:
         // login, so the rider counts as logged in everywhere.
         QCOMPARE(app->top(), login.data());
         QCOMPARE(login->usernameTF()->text(), QStringLiteral("13900000000"));
-        QVERIFY(std::any_of(posted.cbegin(), posted.cend(), [](const QList<QVariant>& a) { return a.at(0) == "Notification"; }));
+        QVERIFY(std::any_of(
+            posted.cbegin(), posted.cend(), [](const QList<QVariant>& a) { return a.at(0) == "Notification"; }));
         QVERIFY(app->root()->isLogin());
         QCOMPARE(app->root()->getUserInfo()->userId, QStringLiteral("13800000001"));
     }
@@ -304,7 +312,8 @@ private Q_SLOTS:
         const double H = screen->getMyHeight();
         // The repeat row ends at 225: a keyboard leaving less than that scrolls by the difference.
         const double keyboard = H - 200;
-        NotificationCenter::defaultCenter().postNotificationName("KeyboardWillShowNotification", QRectF(0, 0, 320, keyboard));
+        NotificationCenter::defaultCenter().postNotificationName(
+            "KeyboardWillShowNotification", QRectF(0, 0, 320, keyboard));
         QCOMPARE(screen->getScrollView()->height(), 200);
         QTRY_COMPARE(screen->getScrollView()->contentOffset(), QPointF(0, 25));
         NotificationCenter::defaultCenter().postNotificationName("KeyboardWillHideNotification", QRectF());

@@ -43,8 +43,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("toast");
         QTest::addColumn<bool>("cleared");
         QTest::newRow("status 200") << 200 << QByteArray("{\"status\":200}") << false << "非常感谢您的反馈！" << true;
-        QTest::newRow("refused with a reason") << 200 << QByteArray("{\"status\":400,\"reason\":\"反馈内容过长\"}") << false
-                                               << "反馈内容过长" << false;
+        QTest::newRow("refused with a reason")
+            << 200 << QByteArray("{\"status\":400,\"reason\":\"反馈内容过长\"}") << false << "反馈内容过长" << false;
         QTest::newRow("refused without a reason") << 200 << QByteArray("{\"status\":500}") << false
                                                   << "服务器繁忙，请稍后重试！" << false;
         QTest::newRow("HTTP 500") << 500 << QByteArray("<html></html>") << false << "服务器繁忙，请稍后重试！" << false;
@@ -116,7 +116,8 @@ private Q_SLOTS:
         SuggestViewController* screen = openSuggest();
         QVERIFY(screen);
         const int H = qRound(screen->getMyHeight());
-        NotificationCenter::defaultCenter().postNotificationName("KeyboardWillShowNotification", QRectF(0, 0, 320, 253));
+        NotificationCenter::defaultCenter().postNotificationName(
+            "KeyboardWillShowNotification", QRectF(0, 0, 320, 253));
         QCOMPARE(screen->getScrollView()->height(), H - 253);
         NotificationCenter::defaultCenter().postNotificationName("KeyboardWillHideNotification", QRectF());
         QCOMPARE(screen->getScrollView()->height(), H);

@@ -85,7 +85,8 @@ extern "C" Q_DECL_EXPORT PositionSource* velto_location_create(int version, cons
             *error = QStringLiteral("the location module is of another version");
         return nullptr;
     }
-    std::unique_ptr<GeoPositionSource> made
-        = source == QLatin1String("system") ? GeoPositionSource::system(error) : GeoPositionSource::replay(source, error);
+    std::unique_ptr<GeoPositionSource> made = source == QLatin1String("system")
+        ? GeoPositionSource::system(error)
+        : GeoPositionSource::replay(source, error);
     return made.release();
 }

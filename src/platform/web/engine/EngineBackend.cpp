@@ -146,8 +146,8 @@ EngineBackend::EngineBackend(QWidget* parent, WebEngineBackendClient* client)
         menu->popup(shownIn->mapToGlobal(pos));
     });
     connections << QObject::connect(page, &QWebEnginePage::loadStarted, [client]() { client->backendLoadStarted(); })
-                << QObject::connect(page, &QWebEnginePage::loadFinished,
-                       [client](bool ok) { client->backendLoadFinished(ok); })
+                << QObject::connect(
+                       page, &QWebEnginePage::loadFinished, [client](bool ok) { client->backendLoadFinished(ok); })
                 << QObject::connect(page, &QWebEnginePage::loadingChanged,
                        [client](const QWebEngineLoadingInfo& info) {
                            if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
@@ -161,8 +161,8 @@ EngineBackend::EngineBackend(QWidget* parent, WebEngineBackendClient* client)
                        })
                 << QObject::connect(page, &QWebEnginePage::titleChanged,
                        [client](const QString& title) { client->backendTitleChanged(title); })
-                << QObject::connect(
-                       page, &QWebEnginePage::urlChanged, [client](const QUrl& url) { client->backendUrlChanged(url); });
+                << QObject::connect(page, &QWebEnginePage::urlChanged,
+                       [client](const QUrl& url) { client->backendUrlChanged(url); });
 }
 
 // Nothing reaches the client once the backend goes; the page goes before its view, and not under

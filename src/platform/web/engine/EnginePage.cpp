@@ -107,7 +107,8 @@ EnginePage::EnginePage(WebEngineBackendClient* client, QObject* parent)
         const QUrl url = request.requestedUrl();
         QTimer::singleShot(0, page, [page, url]() {
             if (!WebAddress::isFetchable(url)) {
-                qInfo("web: new window not opened, not a web address: %s", WebAddress::shown(url).toEncoded().constData());
+                qInfo("web: new window not opened, not a web address: %s",
+                    WebAddress::shown(url).toEncoded().constData());
                 return;
             }
             page->load(url);
