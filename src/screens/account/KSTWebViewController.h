@@ -2,7 +2,6 @@
 
 #include "app/BaseViewController.h"
 #include "platform/web/WebView.h"
-#include "util/RepeatLog.h"
 
 #include <QMap>
 #include <QPointer>
@@ -76,6 +75,8 @@ private:
     // failure result would: the overlay goes, the alert and the failure page show.
     void paymentNotStarted(const QPointer<QObject>& payment, const QString& failureText);
     void load(const QString& address);
+    // A line the page caused, under the page view's log bound.
+    void logLine(const QString& line, QtMsgType type = QtInfoMsg);
 
     qint64 viewPosition = 0;
     QString url;
@@ -85,5 +86,4 @@ private:
     // The observation of "weixin_pay_result" of the payment this screen started, while it runs;
     // not owned by the screen, so that the result outlives it.
     QPointer<QObject> resultObserver;
-    RepeatLog refusals;
 };
