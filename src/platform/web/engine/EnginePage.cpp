@@ -115,8 +115,8 @@ EnginePage::EnginePage(WebEngineBackendClient* client, QObject* parent)
     // A link to another window (target=_blank) and window.open: the engine does not say who asked,
     // so the address opens here as a navigation of an opaque origin, under the same checks; the
     // new window the engine made is dropped.
-    QObject::connect(page, &QWebEnginePage::newWindowRequested, page, [this, page](QWebEngineNewWindowRequest& request) {
-        const QUrl url = request.requestedUrl();
+    QObject::connect(page, &QWebEnginePage::newWindowRequested, page, [this, page](QWebEngineNewWindowRequest& req) {
+        const QUrl url = req.requestedUrl();
         QTimer::singleShot(0, page, [this, url]() {
             if (!WebAddress::isFetchable(url)) {
                 logLine(QStringLiteral("web: new window not opened, not a web address: ") + WebAddress::logged(url));
