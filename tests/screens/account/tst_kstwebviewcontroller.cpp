@@ -719,8 +719,8 @@ private Q_SLOTS:
         partner.setReplier([&](const LoopbackHttpServer::Request&) {
             return LoopbackHttpServer::Reply { 200,
                 "<html><body style='margin:0;height:150px;background:#8cf'><script>document.body.onclick = "
-                "function() { setInterval(function() { location.href = '"
-                    + appId.toLatin1() + "://pay/?ret=0'; }, 20); };</script></body></html>",
+                "function() { var go = function() { location.href = '"
+                    + appId.toLatin1() + "://pay/?ret=0'; }; go(); setInterval(go, 20); };</script></body></html>",
                 "text/html; charset=utf-8" };
         });
         DesktopHandOver desktop(appId);
@@ -773,6 +773,17 @@ private Q_SLOTS:
         });
         RootHarness app(RootHarness::SecondLaunch, payConfig(base, true));
         LogCapture log;
+        // A page dialog would run its own loop: it is noted and closed, so that the test goes on.
+        bool dialogShown = false;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, this, [&dialogShown]() {
+            if (QDialog* dialog = shownDialog()) {
+                dialogShown = true;
+                dialog->reject();
+            }
+        });
+        closer.start();
         KSTWebViewController* screen
             = openPage(app, business.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/start.do"));
         QVERIFY(screen->webView());
@@ -780,8 +791,8 @@ private Q_SLOTS:
         QPointer<PaySheet> first = PaySheet::current();
         QVERIFY(first->detailText().contains(QStringLiteral("VLTSMALL")));
         const QString refused = QStringLiteral("payment link refused: a payment window is open");
-        QTRY_VERIFY_WITH_TIMEOUT(log.has(refused) || PaySheet::current() != first || shownDialog(), 30000);
-        QVERIFY2(!shownDialog(), "a page dialog shows over the payment window");
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(refused) || PaySheet::current() != first || dialogShown, 30000);
+        QVERIFY2(!dialogShown, "a page dialog showed over the payment window");
         QCOMPARE(PaySheet::current(), first.data());
         QVERIFY(first->detailText().contains(QStringLiteral("VLTSMALL")));
         QVERIFY(log.has(QStringLiteral("web: dialog not shown: a payment window is open")));
