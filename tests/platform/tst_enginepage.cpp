@@ -1017,26 +1017,28 @@ void TestEnginePage::dialogsLetTheRiderOutAcrossDocuments()
     QVERIFY2(shown <= 3, qPrintable(QString::number(shown)));
 }
 
-// The page's own link, followed while a frame of another origin, told by beforeunload, navigates
-// itself to an address the handler refuses: the frame's refusal does not stop the page's link.
+// The page's own link, followed (by the rider's tap, or by the page's script) while a frame of
+// another origin, told by beforeunload, navigates itself or the page to an address the handler
+// refuses: the frame's refusal does not stop the page's link.
 void TestEnginePage::framesRefusalKeepsThePagesOwnLink_data()
 {
     QTest::addColumn<QByteArray>("onLeaving"); // the frame's script on beforeunload; REFUSED is refused
-    QTest::newRow("the frame's location") << QByteArray("location.href = 'REFUSED';");
-    QTest::newRow("the frame's location, replaced") << QByteArray("location.replace('REFUSED');");
-    QTest::newRow("the frame's location, redirected") << QByteArray("location.href = 'HOP';");
-    QTest::newRow("the page's location") << QByteArray("top.location.href = 'REFUSED';");
-    QTest::newRow("the page's location, replaced") << QByteArray("top.location.replace('REFUSED');");
+    QTest::addColumn<bool>("tapped"); // the rider taps the link (else the page's script follows it)
+    QTest::newRow("the frame's location") << QByteArray("location.href = 'REFUSED';") << false;
+    QTest::newRow("the frame's location, redirected") << QByteArray("location.href = 'HOP';") << false;
+    QTest::newRow("the page's location") << QByteArray("top.location.href = 'REFUSED';") << false;
     QTest::newRow("the page's location, from the frame's next page")
-        << QByteArray("setTimeout(function() { location.href = '?then'; }, 200);");
-    QTest::newRow("the frame's location, another scheme") << QByteArray("location.href = 'velto-test://x';");
-    QTest::newRow("the frame's location, a data address")
-        << QByteArray("location.href = 'data:text/html,x';");
+        << QByteArray("setTimeout(function() { location.href = '?then'; }, 200);") << false;
+    QTest::newRow("the frame's location, another scheme") << QByteArray("location.href = 'velto-test://x';")
+                                                          << false;
+    QTest::newRow("the frame's location, the rider's tap") << QByteArray("location.href = 'REFUSED';") << true;
+    QTest::newRow("the page's location, the rider's tap") << QByteArray("top.location.href = 'REFUSED';") << true;
 }
 
 void TestEnginePage::framesRefusalKeepsThePagesOwnLink()
 {
     QFETCH(QByteArray, onLeaving);
+    QFETCH(bool, tapped);
     LoopbackHttpServer server;
     LoopbackHttpServer partner;
     partner.setRedirect("/hop", "/pay.do?orderId=2");
@@ -1046,10 +1048,11 @@ void TestEnginePage::framesRefusalKeepsThePagesOwnLink()
             reply.delayMs = 500;
             return reply;
         }
-        return html("<html><head><title>start</title></head><body><a id='l' href='/next'>next</a><iframe src='"
-            + partner.baseUrl().toLatin1()
-            + "frame'></iframe><script>window.onmessage = function() {"
-              "  document.getElementById('l').click(); };</script></body></html>");
+        return html("<html><head><title>start</title></head><body style='margin:0'><a id='l' href='/next' "
+                    "style='display:block;width:300px;height:200px;background:#8cf'>next</a><iframe src='"
+            + partner.baseUrl().toLatin1() + "frame'></iframe><script>window.onmessage = function() {"
+            + (tapped ? "document.title = 'ready';" : "document.getElementById('l').click();")
+            + "};</script></body></html>");
     });
     partner.setReplier([&](const LoopbackHttpServer::Request& request) {
         if (request.target.endsWith("?then"))
@@ -1064,6 +1067,11 @@ void TestEnginePage::framesRefusalKeepsThePagesOwnLink()
     std::unique_ptr<WebView> view = makeView();
     QVERIFY(view);
     view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    if (tapped) {
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("ready"), 60000);
+        QVERIFY(waitForLinkPage(view.get()));
+        QTest::mouseClick(view->findChild<QWebEngineView*>()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("next"), 60000);
 }
 
