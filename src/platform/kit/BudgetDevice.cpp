@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-BudgetDevice::BudgetDevice(const QByteArray& bytes, DecodeBudget& budget)
+BudgetDevice::BudgetDevice(const QByteArray& bytes, DecodeBudget& budget, qint64 pieceBytes)
     : bytes(bytes)
     , budget(budget)
+    , pieceBytes(pieceBytes)
 {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }

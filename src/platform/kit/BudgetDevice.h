@@ -5,18 +5,20 @@
 
 class DecodeBudget;
 
-// A picture's bytes fed to a reader that cannot be stopped (Qt's image readers) a small piece at a
-// time, the decoding's budget asked before each piece: once it has ended, the device reads as ended
-// and the reader goes no further than the piece it holds. A piece is small because a reader's work
-// per byte can be large (a GIF's LZW code expands to up to 4096 pixels; a 20-byte JPEG scan makes
-// the decoder go over the whole picture), and it is not a QBuffer, whose bytes a reader may take
+// A picture's bytes fed to a reader that cannot be stopped (Qt's image readers) a piece at a time,
+// the decoding's budget asked before each piece: once it has ended, the device reads as ended and
+// the reader goes no further than the piece it holds. A reader whose work per byte can be large
+// and that takes whatever a read gives (GIF: an LZW code expands to up to 4096 pixels; JPEG: a
+// 20-byte scan makes the decoder go over the whole picture) is given small pieces; one that wants
+// each read whole is given what it asks for. It is not a QBuffer, whose bytes a reader may take
 // whole at once. Random access, read only; the bytes and the budget must outlive it.
 class BudgetDevice : public QIODevice {
     Q_OBJECT
 public:
-    static constexpr qint64 pieceBytes = 64;
+    static constexpr qint64 smallPieceBytes = 64;
 
-    BudgetDevice(const QByteArray& bytes, DecodeBudget& budget);
+    // pieceBytes: the most one read gives.
+    BudgetDevice(const QByteArray& bytes, DecodeBudget& budget, qint64 pieceBytes);
 
     [[nodiscard]] qint64 size() const override { return bytes.size(); }
     [[nodiscard]] bool atEnd() const override;
@@ -30,5 +32,6 @@ protected:
 private:
     const QByteArray& bytes;
     DecodeBudget& budget;
+    qint64 pieceBytes;
     bool ended = false;
 };

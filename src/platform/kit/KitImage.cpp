@@ -128,7 +128,10 @@ QImage decodeWithReader(const QByteArray& bytes, const QByteArray& format, const
             || header.scanCount() > KitImage::serverPictureMaxScans)
             return QImage();
     }
-    BudgetDevice device(bytes, budget);
+    // Qt's GIF and JPEG readers take what a read gives; its bitmap and icon readers want each read
+    // whole, and do a few operations a byte.
+    const bool smallPieces = format == "gif" || format == "jpeg";
+    BudgetDevice device(bytes, budget, smallPieces ? BudgetDevice::smallPieceBytes : bytes.size());
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     // Qt's own allocation check as well, at the most any path here allocates (JPEG's scaled
