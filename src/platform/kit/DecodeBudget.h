@@ -13,7 +13,8 @@
 // may be spent: a thread's CPU time never grows faster than the time that passes.
 class DecodeBudget {
 public:
-    // A few hundred milliseconds: the largest picture a screen shows decodes in a tenth of that.
+    // A few hundred milliseconds: a picture of a few megapixels decodes in a tenth of that, a
+    // 5600 x 5600 PNG drawn small in half.
     static constexpr int defaultCpuMs = 400;
 
     // stopped, when set, ends the decoding as well (the application ending).
