@@ -135,6 +135,10 @@ QString ScreenProbe::clearButtonWhileEditingFault(const QWidget* screen, const Q
             names.append(field->placeholderText());
         return QStringLiteral("[%1]").arg(names.join(QStringLiteral(", ")));
     };
+    QWidget* window = screen->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return QStringLiteral("the window is not active");
     for (QLineEdit* field : fields) {
         QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 3, field->height() / 2));
         if (!QTest::qWaitFor([&] { return field->hasFocus(); }))
@@ -142,7 +146,7 @@ QString ScreenProbe::clearButtonWhileEditingFault(const QWidget* screen, const Q
         for (const bool typed : { false, true }) {
             if (typed) {
                 for (const char key : { '1', '2' })
-                    QTest::keyClick(field->window()->windowHandle(), key);
+                    QTest::keyClick(window->windowHandle(), key);
             }
             const QList<QLineEdit*> expected = typed ? QList<QLineEdit*> { field } : QList<QLineEdit*>();
             if (!QTest::qWaitFor([&] { return fieldsShowingClearButton(screen) == expected; }))
