@@ -146,7 +146,8 @@ private Q_SLOTS:
         QVERIFY(!image.isEmpty() && !buttonImage.isEmpty());
         const int b = image.height() + 10;
         const int buttonX = 320 - buttonImage.width() - 10;
-        const QRect buttonFrame(buttonX, (b - buttonImage.height()) / 2, buttonImage.width(), buttonImage.height() + 10);
+        const QRect buttonFrame(
+            buttonX, (b - buttonImage.height()) / 2, buttonImage.width(), buttonImage.height() + 10);
         const QRect fieldFrame = QRectF(10, (b - image.height()) / 2.0, buttonX - 9.7, b).toRect();
         QWidget* button = screen->searchButton();
         QWidget* field = screen->keywordField();
