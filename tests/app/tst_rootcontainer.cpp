@@ -1037,9 +1037,10 @@ private Q_SLOTS:
         app.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(app.window()));
         // The home screen's carousel holds the focus for its arrow keys, as it takes it when it
-        // shows first.
+        // shows first. Its pages come with the summary request's answer (here: its failure).
         auto* carousel = app.top()->findChild<EScrollerView*>();
-        QVERIFY(carousel && carousel->getScrollView());
+        QVERIFY(carousel);
+        QTRY_VERIFY_WITH_TIMEOUT(carousel->getScrollView(), 20000);
         QPointer<QWidget> before = carousel->getScrollView();
         before->setFocus();
         QCOMPARE(QApplication::focusWidget(), before.data());
