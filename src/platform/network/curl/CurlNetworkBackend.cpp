@@ -1,6 +1,7 @@
 #include "CurlNetworkBackend.h"
 
 #include "CurlMulti.h"
+#include "NetworkState.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -65,17 +66,18 @@ NetworkBackend::Response failure(const QString& why, bool limitPassed = false)
 NetworkBackend::Response deadlinePassed(const QUrl& url)
 {
     qWarning().noquote() << "request ended: deadline passed" << url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-    return failure(QStringLiteral("Operation canceled"), true);
+    return failure(QStringLiteral("Request ended: deadline passed"), true);
 }
 
 } // namespace
 
-// start()'s side of an exchange, on the caller's thread: the handler, its context, and the
-// deadline's timer.
+// start()'s side of an exchange, on the caller's thread: the handler, its context (none when
+// start() was given none: then the handler is never held back), and the deadline's timer.
 class CurlNetworkBackend::Ticket : public QObject {
 public:
     Ticket(QObject* context, Handler handler, const QUrl& url)
         : context(context)
+        , withContext(context != nullptr)
         , handler(std::move(handler))
         , url(url)
     {
@@ -84,6 +86,7 @@ public:
     }
 
     QPointer<QObject> context;
+    const bool withContext;
     Handler handler;
     QUrl url;
     QTimer deadline;
@@ -93,6 +96,10 @@ public:
 // by the first exchange). An exchange whose caller is done with it (Stop::due) ends without an answer.
 class CurlNetworkBackend::Transfers : public QObject {
 public:
+    explicit Transfers(NetworkState* state)
+        : state(state)
+    {
+    }
     void begin(quint64 id, const Request& request, const std::shared_ptr<const CurlExchange::Stop>& stop,
         CurlExchange::Done done)
     {
@@ -101,7 +108,7 @@ public:
         if (!multi)
             multi = std::make_unique<CurlMulti>();
         auto* exchange = new CurlExchange(
-            request, multi.get(), stop, [this, id, stop, done = std::move(done)](const Response& response) {
+            request, multi.get(), state, stop, [this, id, stop, done = std::move(done)](const Response& response) {
                 CurlExchange* ended = exchanges.take(id);
                 if (!ended)
                     return;
@@ -121,13 +128,15 @@ public:
     }
 
 private:
+    NetworkState* const state;
     std::unique_ptr<CurlMulti> multi;
     QHash<quint64, CurlExchange*> exchanges;
 };
 
 CurlNetworkBackend::CurlNetworkBackend()
-    : thread(new QThread)
-    , transfers(new Transfers)
+    : state(new NetworkState)
+    , thread(new QThread)
+    , transfers(new Transfers(state))
 {
     keepKeyLogOwnerOnly();
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -308,13 +317,14 @@ void CurlNetworkBackend::endAtDeadline(quint64 id)
     settle(entry.ticket, deadlinePassed(entry.ticket->url));
 }
 
-// The ticket goes, then its handler runs, if its context is still there.
+// The ticket goes, then its handler runs, unless the context it was given is gone.
 void CurlNetworkBackend::settle(Ticket* ticket, const Response& response)
 {
     const QPointer<QObject> context = ticket->context;
+    const bool held = ticket->withContext && !context;
     const Handler handler = std::move(ticket->handler);
     delete ticket;
-    if (context && handler)
+    if (!held && handler)
         handler(response);
 }
 
