@@ -111,7 +111,7 @@ void hostileAnswerRows()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<qint64>("maxBytes");
-    QTest::newRow("Set-Cookie x 3400") << repeatedHead("Set-Cookie:c%1=v") << NetworkBackend::imageMaxBytes;
+    QTest::newRow("Set-Cookie x 3400") << repeatedHead("Set-Cookie:%1=v") << NetworkBackend::imageMaxBytes;
     QTest::newRow("Content-Length x 3400") << repeatedHead("Content-Length:2") << NetworkBackend::imageMaxBytes;
     QTest::newRow("Content-Encoding x 3400") << repeatedHead("Content-Encoding:") << NetworkBackend::imageMaxBytes;
     QTest::newRow("CONNECT answered 407 without end") << QByteArray() << NetworkBackend::imageMaxBytes;
@@ -398,10 +398,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!asking, 10000);
         QVERIFY(allComplete);
         QVERIFY2(longestMs < 1000, qPrintable(QStringLiteral("%1 ms, %2 polls").arg(longestMs).arg(answered)));
-        if (hostile.viaProxy)
-            for (const NetworkBackend::Response& response : std::as_const(ended))
-                QVERIFY2(response.limitPassed && response.errorString.contains(QLatin1String("CONNECT")),
-                    qPrintable(response.errorString));
+        // The heads are within their bound; the proxy's answer is not.
+        for (const NetworkBackend::Response& response : std::as_const(ended))
+            QVERIFY2(hostile.viaProxy ? response.errorString.contains(QLatin1String("CONNECT")) : !response.limitPassed,
+                qPrintable(response.errorString));
     }
 
     // The program ends while the network thread is busy with hostile answers: it ends normally,
