@@ -42,7 +42,7 @@ CurlExchange::CurlExchange(const NetworkBackend::Request& request, CurlMulti* mu
     , easy(curl_easy_init())
 {
     idle.setSingleShot(true);
-    connect(&idle, &QTimer::timeout, this, [this] { fail(QStringLiteral("Connection timed out")); });
+    connect(&idle, &QTimer::timeout, this, &CurlExchange::idleTimeout);
 }
 
 CurlExchange::~CurlExchange()
@@ -77,6 +77,7 @@ void CurlExchange::sendHop()
     configureHop();
     if (request.transferTimeoutMs > 0)
         idle.start(request.transferTimeoutMs);
+    lastTraffic.start();
     attached = true;
     multi->add(this);
 }
@@ -325,9 +326,19 @@ int CurlExchange::onDebug(CURL*, curl_infotype type, char*, size_t size, void* s
     default:
         return 0;
     }
-    if (exchange->request.transferTimeoutMs > 0)
-        exchange->idle.start(exchange->request.transferTimeoutMs);
+    exchange->lastTraffic.start();
     return 0;
+}
+
+// The idle timer is set once a hop, not again at each sign of life (that would cost a timer's
+// registration for every head line): when it fires early, it waits out the rest.
+void CurlExchange::idleTimeout()
+{
+    const qint64 quietMs = lastTraffic.elapsed();
+    if (quietMs < request.transferTimeoutMs)
+        idle.start(int(request.transferTimeoutMs - quietMs));
+    else
+        fail(QStringLiteral("Connection timed out"));
 }
 
 int CurlExchange::onPrereq(void* self, char*, char*, int, int localPort)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -87,6 +88,7 @@ private:
     void sendHop();
     void configureHop();
     void redirect(const QUrl& target);
+    void idleTimeout();
     void endByLimit(const char* why);
     void fail(const QString& text);
     void finish();
@@ -102,6 +104,7 @@ private:
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] {};
     QTimer idle;
+    QElapsedTimer lastTraffic; // since the hop's last byte in or out
     int redirects = 0;
     bool attached = false;
     bool finished = false;

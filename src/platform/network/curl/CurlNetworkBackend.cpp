@@ -72,24 +72,37 @@ NetworkBackend::Response deadlinePassed(const QUrl& url)
 } // namespace
 
 // start()'s side of an exchange, on the caller's thread: the handler, its context (none when
-// start() was given none: then the handler is never held back), and the deadline's timer.
+// start() was given none: then the handler is never held back), and the deadline's timer (a timer
+// of the ticket itself, the cheapest the caller's event loop has).
 class CurlNetworkBackend::Ticket : public QObject {
 public:
-    Ticket(QObject* context, Handler handler, const QUrl& url)
+    Ticket(CurlNetworkBackend* backend, quint64 id, QObject* context, Handler handler, const QUrl& url)
         : context(context)
         , withContext(context != nullptr)
         , handler(std::move(handler))
         , url(url)
+        , backend(backend)
+        , id(id)
     {
-        deadline.setSingleShot(true);
-        deadline.setTimerType(Qt::PreciseTimer);
     }
+    void startDeadline(int ms) { deadline = startTimer(qMax(0, ms), Qt::PreciseTimer); }
 
     QPointer<QObject> context;
     const bool withContext;
     Handler handler;
     QUrl url;
-    QTimer deadline;
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        killTimer(std::exchange(deadline, 0));
+        backend->endAtDeadline(id); // deletes this ticket
+    }
+
+private:
+    CurlNetworkBackend* const backend;
+    const quint64 id;
+    int deadline = 0;
 };
 
 // The network thread's side: the open exchanges by id, on the thread's one multi handle (made there
@@ -118,6 +131,7 @@ public:
             });
         exchanges.insert(id, exchange);
         exchange->start();
+        multi->runDue(); // the request goes out now, not a turn of the loop later
     }
     // Its connection closes at once.
     void end(quint64 id) { delete exchanges.take(id); }
@@ -158,7 +172,7 @@ quint64 CurlNetworkBackend::start(const Request& request, QObject* context, Hand
         return 0;
     }
     const quint64 id = ++lastId;
-    auto* ticket = new Ticket(context, std::move(handler), request.url);
+    auto* ticket = new Ticket(this, id, context, std::move(handler), request.url);
     const Open entry { std::make_shared<CurlExchange::Stop>(request.deadlineMs), ticket };
     if (!post(id, request, entry, [this, id](const Response& response) { deliver(id, response); })) {
         delete ticket; // the program is ending: nothing is answered any more
@@ -167,8 +181,7 @@ quint64 CurlNetworkBackend::start(const Request& request, QObject* context, Hand
     // A context that goes away takes its unfinished exchange with it.
     if (context)
         QObject::connect(context, &QObject::destroyed, ticket, [this, id] { abort(id); });
-    QObject::connect(&ticket->deadline, &QTimer::timeout, ticket, [this, id] { endAtDeadline(id); });
-    ticket->deadline.start(qMax(0, request.deadlineMs));
+    ticket->startDeadline(request.deadlineMs);
     return id;
 }
 
