@@ -193,6 +193,15 @@ int keyLogChild(int argc, char** argv)
     return 0;
 }
 
+// Ends the child, if it still runs, when the test leaves.
+[[nodiscard]] auto killedAtEnd(QProcess& child)
+{
+    return qScopeGuard([&child] {
+        child.kill();
+        child.waitForFinished();
+    });
+}
+
 int runChild(QProcess& child, const char* mode, const QProcessEnvironment& environment)
 {
     child.setProcessEnvironment(environment);
@@ -296,10 +305,7 @@ private Q_SLOTS:
             }
         });
         QCOMPARE(runChild(child, "--lookup-child", environment), 0);
-        const auto kill = qScopeGuard([&child] {
-            child.kill();
-            child.waitForFinished();
-        });
+        const auto kill = killedAtEnd(child);
         QTRY_VERIFY_WITH_TIMEOUT(said.contains(QStringLiteral("quitting")), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 5000);
         const qint64 exitMs = sinceQuitting.elapsed();
@@ -342,10 +348,7 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("SSLKEYLOGFILE"), named);
         QProcess child;
         QCOMPARE(runChild(child, "--key-log-child", environment), 0);
-        const auto kill = qScopeGuard([&child] {
-            child.kill();
-            child.waitForFinished();
-        });
+        const auto kill = killedAtEnd(child);
         QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 10000);
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(child.readAllStandardOutput().contains("started 1"));
@@ -420,10 +423,7 @@ private Q_SLOTS:
         for (int run = 0; run < 20; ++run) {
             QProcess child;
             QCOMPARE(runChild(child, "--busy-exit-child", environment), 0);
-            const auto kill = qScopeGuard([&child] {
-                child.kill();
-                child.waitForFinished();
-            });
+            const auto kill = killedAtEnd(child);
             QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 20000);
             if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
                 ends.append(QStringLiteral("run %1: %2 %3")
