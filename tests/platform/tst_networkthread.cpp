@@ -356,7 +356,7 @@ private Q_SLOTS:
 
     // Hostile answers from one server (heads that repeat a name thousands of times, a proxy's
     // CONNECT answer without end) hold the one network thread no longer than a moment: a healthy
-    // server asked again and again meanwhile always answers at once.
+    // server asked again and again meanwhile always answers soon.
     void hostileAnswersHoldNoOtherExchange_data() { hostileAnswerRows(); }
     void hostileAnswersHoldNoOtherExchange()
     {
@@ -400,7 +400,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 6, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!asking, 10000);
         QVERIFY(allComplete);
-        QVERIFY2(longestMs < 1000, qPrintable(QStringLiteral("%1 ms, %2 polls").arg(longestMs).arg(answered)));
+        // 10 to 250 ms here under load 13; a held thread took 3.5 s and more.
+        QVERIFY2(longestMs < 1500, qPrintable(QStringLiteral("%1 ms, %2 polls").arg(longestMs).arg(answered)));
         // The heads are within their bound; the proxy's answer is not.
         for (const NetworkBackend::Response& response : std::as_const(ended))
             QVERIFY2(hostile.viaProxy ? response.errorString.contains(QLatin1String("CONNECT")) : !response.limitPassed,
