@@ -211,7 +211,7 @@ bool CurlExchange::takeHeaderLine(const QByteArray& line)
 // continues the line before (a folded line), as libcurl unfolds it: one space between the parts.
 void CurlExchange::readField(const QByteArray& line)
 {
-    if (line.startsWith("HTTP/")) {
+    if (namedAs(line, qMin<qsizetype>(line.size(), 5), "HTTP/")) { // as libcurl tells one, in any case
         fields = Fields();
         return;
     }

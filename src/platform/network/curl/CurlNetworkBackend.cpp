@@ -9,7 +9,6 @@
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
