@@ -423,6 +423,27 @@ OwnerOnly::Folder makePrivateFolder(State& s, const OwnerOnly::Folder* base, con
     return folder;
 }
 
+// Where the user information of an address ends (its "@" before the host), or -1 when it has none.
+qsizetype userInfoEnd(const QString& address)
+{
+    const qsizetype start = address.indexOf(QStringLiteral("//"));
+    if (start < 0)
+        return -1;
+    qsizetype end = start + 2;
+    while (end < address.size() && !QStringLiteral("/?#").contains(address.at(end)))
+        ++end;
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'), end - 1);
+    return at > start ? at : -1;
+}
+
+// The address with its user information (name and password) shown as "***".
+QString withoutUserInfo(const QString& address)
+{
+    const qsizetype at = userInfoEnd(address);
+    return at < 0 ? address : address.left(address.indexOf(QStringLiteral("//")) + 2) + QStringLiteral("***")
+            + address.mid(at);
+}
+
 // A base address that the requests' paths follow.
 QString withFinalSlash(const QString& address)
 {
@@ -525,9 +546,13 @@ QString AppConfig::serverAddressRefusal()
         const QString address = text(key);
         const QUrl url(address, QUrl::StrictMode);
         const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-        if (!url.isValid() || !web || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
-            return QStringLiteral("%1=%2 in %3 is not an http or https address such as http://host:8080/")
-                .arg(key, address, state().dataRoot + QStringLiteral("/velto.ini"));
+        // A user name or password would go into every request's address and so into the log: the
+        // password is not repeated in the refusal either.
+        const bool userInfo = userInfoEnd(address) >= 0;
+        if (!url.isValid() || !web || url.host().isEmpty() || url.hasQuery() || url.hasFragment() || userInfo)
+            return QStringLiteral("%1=%2 in %3 is not an http or https address such as http://host:8080/%4")
+                .arg(key, withoutUserInfo(address), state().dataRoot + QStringLiteral("/velto.ini"),
+                    userInfo ? QStringLiteral(" (no user name or password before the host)") : QString());
     }
     return QString();
 }
