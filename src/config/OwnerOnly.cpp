@@ -4,14 +4,19 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -373,6 +378,45 @@ void OwnerOnly::restrictOwnFolder(const Folder& folder, const std::function<bool
         if (!isOwn(name))
             return;
     ::fchmod(folder.fd(), kFolderMode);
+}
+
+bool OwnerOnly::holdsOpen(const Folder& folder, const QString& name)
+{
+    struct stat info {};
+    return folder.isOpen()
+        && ::fstatat(folder.fd(), QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+int OwnerOnly::lockFile(const Folder& folder, const QString& name, int waitMs)
+{
+    const int fd = openFile(folder, name, O_RDWR | O_CREAT);
+    if (fd < 0)
+        return -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        const int error = errno;
+        if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= until) {
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int OwnerOnly::roomError(const Folder& folder, qint64 bytes)
+{
+    if (!folder.isOpen())
+        return EBADF;
+    const int fd = ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
+    if (fd < 0)
+        return errno;
+    const int error = ::posix_fallocate(fd, 0, std::max<qint64>(bytes, 1));
+    ::close(fd);
+    return error;
 }
 
 QStringList OwnerOnly::names(const Folder& folder)

@@ -121,6 +121,18 @@ public:
     // its own names apart); an empty folder or one that holds anything of the user's keeps its
     // mode.
     static void restrictOwnFolder(const Folder& folder, const std::function<bool(const QString& name)>& isOwn);
+    // True when something at the name would hold open(2) by path (a FIFO, a device, a socket, a
+    // link, which could lead to one); a plain file, a folder or nothing would not. For names that
+    // a library opens by path itself (Qt's INI writer and its lock file).
+    [[nodiscard]] static bool holdsOpen(const Folder& folder, const QString& name);
+    // Takes the advisory lock (flock) of the file of that name in the folder, made owner-only
+    // when absent and opened as openFile() does, waiting at most waitMs for another process that
+    // holds it. Nothing is written into it, so a full disk does not stop it. The descriptor that
+    // holds the lock (closing it lets go), or -1 with errno (EWOULDBLOCK: still held by another).
+    static int lockFile(const Folder& folder, const QString& name, int waitMs);
+    // Why the folder's file system could not take a file of that many bytes now: the error of
+    // reserving them in an unnamed file of the folder (ENOSPC, EDQUOT, EROFS...), 0 when it could.
+    [[nodiscard]] static int roomError(const Folder& folder, qint64 bytes);
     // The names in the folder, one level ("." and ".." aside).
     static QStringList names(const Folder& folder);
 };
