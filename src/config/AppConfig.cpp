@@ -454,7 +454,7 @@ QString withFinalSlash(const QString& address)
 
 QString AppConfig::dataRoot()
 {
-    return dataRootFolder().isOpen() ? cached()->root.path() : state().dataRoot;
+    return dataRootFolder().path();
 }
 
 const OwnerOnly::Folder& AppConfig::dataRootFolder()
@@ -477,8 +477,7 @@ QString AppConfig::storageRefusal()
 
 QString AppConfig::documentsDir()
 {
-    const OwnerOnly::Folder& documents = documentsFolder();
-    return documents.isOpen() ? documents.path() : dataRoot() + QStringLiteral("/Documents");
+    return documentsFolder().path();
 }
 
 const OwnerOnly::Folder& AppConfig::documentsFolder()
@@ -496,8 +495,7 @@ const OwnerOnly::Folder& AppConfig::documentsFolder()
 
 QString AppConfig::pasteboardDir()
 {
-    const OwnerOnly::Folder& boards = pasteboardFolder();
-    return boards.isOpen() ? boards.path() : pasteboardFolderNamed();
+    return pasteboardFolder().path();
 }
 
 const OwnerOnly::Folder& AppConfig::pasteboardFolder()

@@ -16,8 +16,8 @@ public:
     // The data root: VELTO_HOME when set, else the XDG data folder's velto/, held open once
     // checked (OwnerOnly), and created (0700) on first use when absent, looked at again once made;
     // when it exists, only the application's own files in it are made owner-only. What is opened
-    // in it is opened relative to it; the path is where it was found, links resolved (the set path
-    // while it may not be used).
+    // in it is opened relative to it; the path is where it was found, links resolved, and empty
+    // while it may not be used (no path of a refused folder is handed out).
     static const OwnerOnly::Folder& dataRootFolder();
     static QString dataRoot();
     // Why the program may not keep its data where it is set to, empty when it may. The data root,
@@ -33,14 +33,15 @@ public:
     // uses the data root, and again when a folder it made is not what it made.
     static QString storageRefusal();
     // The data root's Documents, owner-only, held open and made as the data root is (and made
-    // again when it was removed): the local databases and key files.
+    // again when it was removed): the local databases and key files. The path is empty while the
+    // folder may not be used.
     static const OwnerOnly::Folder& documentsFolder();
     static QString documentsDir();
     // VELTO_PASTEBOARDS when set, else the XDG data folder's velto-pasteboards/; lies outside the
     // data root so that wiping the data root keeps what the named pasteboards hold. Held open and
     // checked as the data root is; made on first use when absent, and what is there then is
     // checked as at the start: when it may not be used, the folder is not open (one log line) and
-    // no pasteboard is kept.
+    // no pasteboard is kept (and the path is empty).
     static const OwnerOnly::Folder& pasteboardFolder();
     static QString pasteboardDir();
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 // Everything the application writes (its data root, its pasteboard folder) is readable by its
 // owner only, whatever the umask: folders 0700, files 0600.
@@ -28,6 +31,25 @@
 // what is written into it, or have put there what is read from it.
 class OwnerOnly {
 public:
+    // The one rule for what may hold private data, looked at on what was opened (fstat): this
+    // user's, and no one else may write it. Inline, so the modules that keep no link to the rest
+    // (SQLite's, the network's) keep the same rule.
+    [[nodiscard]] static bool isOwnersAlone(const struct stat& info)
+    {
+        return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    }
+    // A plain file of this user's: the only thing the program reads or writes at one of its names
+    // (its mode is then made 0600).
+    [[nodiscard]] static bool isOwnFile(const struct stat& info)
+    {
+        return S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+    }
+    // A folder that no one but this user may even enter (0700): where a socket is bound.
+    [[nodiscard]] static bool isClosedFolder(const struct stat& info)
+    {
+        return S_ISDIR(info.st_mode) && isOwnersAlone(info) && (info.st_mode & 0077) == 0;
+    }
+
     // What tells one file from another: a path that names the same device and inode later still
     // names that file.
     struct FileId {
@@ -52,7 +74,8 @@ public:
         // Where the walk found it, links resolved: the name for libraries that open files by path
         // (SQLite, QSettings, QSaveFile). No one but this user and root can change a folder on that
         // path, so the name keeps naming this folder unless they move it (isAtItsPath()).
-        [[nodiscard]] const QString& path() const { return where; }
+        // Empty for a folder that is not open, and so is every file path in it.
+        [[nodiscard]] const QString& path() const;
         [[nodiscard]] QString filePath(const QString& name) const;
         // A second descriptor of the same folder.
         [[nodiscard]] Folder duplicate() const;
@@ -108,6 +131,14 @@ public:
     // (close-on-exec), or -1: errno is EPERM for another user's file or anything that is not a
     // plain file, ELOOP for a link.
     static int openFile(const Folder& folder, const QString& name, int flags);
+    // Writes the bytes into a new owner-only file in the folder and renames it over the name, all
+    // relative to the folder's descriptor: a reader sees the old file or the new one, never a part,
+    // and never with wider permissions. 0 when written, else the error that stopped it (ENOSPC
+    // for a full disk); what was at the name before is then left as it was.
+    [[nodiscard]] static int writeFile(const Folder& folder, const QString& name, const QByteArray& bytes);
+    // The content of the plain file of this user's at the name in the folder, opened as openFile()
+    // does; nothing when it is anything else, or longer than limit bytes.
+    [[nodiscard]] static std::optional<QByteArray> readFile(const Folder& folder, const QString& name, qint64 limit);
     // Creates an empty file when absent, as openFile() does; the file becomes 0600 either way.
     // What it then is, or nothing when it is not a plain file of this user's.
     static std::optional<FileId> makeFile(const Folder& folder, const QString& name);

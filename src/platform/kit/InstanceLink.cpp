@@ -210,8 +210,7 @@ bool isStale(const QByteArray& path)
 bool isPrivateFolder(const QByteArray& folder)
 {
     struct stat info { };
-    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & 0777) == 0700;
+    return ::lstat(folder.constData(), &info) == 0 && OwnerOnly::isClosedFolder(info);
 }
 
 // The data root's folder "instance", the same for every start: below the data root's canonical
@@ -229,7 +228,7 @@ OwnerOnly::Folder privateInstanceFolder(const QString& dataRoot)
     const OwnerOnly::Folder root = OwnerOnly::openFolder(dataRoot, false).folder;
     OwnerOnly::Folder folder = OwnerOnly::openFolder(root, QStringLiteral("instance"), true).folder;
     struct stat info { };
-    if (!folder.isPrivate() || ::fstat(folder.fd(), &info) != 0 || (info.st_mode & 0777) != 0700)
+    if (!folder.isOpen() || ::fstat(folder.fd(), &info) != 0 || !OwnerOnly::isClosedFolder(info))
         return OwnerOnly::Folder();
     return folder;
 }

@@ -33,7 +33,7 @@ UserDefaults& UserDefaults::standardUserDefaults()
 {
     auto& slot = sharedSlot();
     if (!slot)
-        slot = std::make_unique<UserDefaults>(AppConfig::dataRoot() + QStringLiteral("/UserDefaults.ini"));
+        slot = std::make_unique<UserDefaults>(AppConfig::dataRootFolder(), QStringLiteral("UserDefaults.ini"));
     return *slot;
 }
 
@@ -43,9 +43,14 @@ void UserDefaults::resetStandardUserDefaults()
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : folder(OwnerOnly::openFolder(QFileInfo(filePath).absolutePath(), false).folder)
-    , fileName(QFileInfo(filePath).fileName())
-    , filePath(folder.isOpen() ? folder.filePath(fileName) : filePath)
+    : UserDefaults(OwnerOnly::openFolder(QFileInfo(filePath).absolutePath(), false).folder, QFileInfo(filePath).fileName())
+{
+}
+
+UserDefaults::UserDefaults(const OwnerOnly::Folder& folder, const QString& fileName)
+    : folder(folder.duplicate())
+    , fileName(fileName)
+    , filePath(this->folder.filePath(fileName))
 {
     // The file holds the device id, the favourites and the logged-in phone number: owner-only
     // from the start, and QSettings keeps the mode when it rewrites the file.

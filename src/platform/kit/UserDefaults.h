@@ -21,11 +21,14 @@
 // file is kept, and the next write replaces it with a sound one.
 class UserDefaults {
 public:
-    // The shared instance over AppConfig::dataRoot()/UserDefaults.ini.
+    // The shared instance over UserDefaults.ini in the data root (AppConfig::dataRootFolder()).
     static UserDefaults& standardUserDefaults();
     // Drops the shared instance (after a test changed VELTO_HOME).
     static void resetStandardUserDefaults();
 
+    // The file of that name in the folder (a second descriptor of it is held).
+    UserDefaults(const OwnerOnly::Folder& folder, const QString& fileName);
+    // The file at the path, its folder walked to and held open as OwnerOnly does.
     explicit UserDefaults(const QString& filePath);
 
     [[nodiscard]] bool contains(const QString& key) const;

@@ -1,5 +1,7 @@
 #include "SqliteConnection.h"
 
+#include "config/OwnerOnly.h"
+
 #include <QFile>
 
 #include <sqlite3.h>
@@ -53,7 +55,7 @@ int openInFolder(int folder, const char* name, int flags, int mode)
     if (fd < 0)
         return -1;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    if (::fstat(fd, &info) != 0 || !OwnerOnly::isOwnFile(info)) {
         ::close(fd);
         errno = EPERM;
         return -1;
