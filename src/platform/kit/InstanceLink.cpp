@@ -1,5 +1,6 @@
 #include "platform/kit/InstanceLink.h"
 
+#include "config/DataRoot.h"
 #include "config/OwnerOnly.h"
 #include "platform/kit/URLOpener.h"
 
@@ -225,7 +226,11 @@ QString instanceFolder(const QString& dataRoot)
 // open when it is not private (a folder of this user's with mode 0700).
 OwnerOnly::Folder privateInstanceFolder(const QString& dataRoot)
 {
-    const OwnerOnly::Folder root = OwnerOnly::openFolder(dataRoot, false).folder;
+    // The program's own data root is the folder DataRoot holds open: it is not walked again.
+    const OwnerOnly::Folder& held = DataRoot::dataRootFolder();
+    const OwnerOnly::Folder root = held.isOpen() && held.path() == QDir(dataRoot).canonicalPath()
+        ? held.duplicate()
+        : OwnerOnly::openFolder(dataRoot, false).folder;
     OwnerOnly::Folder folder = OwnerOnly::openFolder(root, QStringLiteral("instance"), true).folder;
     struct stat info { };
     if (!folder.isOpen() || ::fstat(folder.fd(), &info) != 0 || !OwnerOnly::isClosedFolder(info))
