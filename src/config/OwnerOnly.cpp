@@ -398,6 +398,11 @@ int OwnerOnly::writeFile(const Folder& folder, const QString& name, const QByteA
     if (!folder.isOpen())
         return EBADF;
     const QByteArray target = QFile::encodeName(name);
+    // Only a plain file of this user's is replaced: anything else at the name (a FIFO, a link,
+    // another user's file) is left as it is.
+    struct stat there {};
+    if (::fstatat(folder.fd(), target.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !isOwnFile(there))
+        return EPERM;
     // A fresh name beside it, made exclusively: no one else has it open.
     QByteArray temporary;
     int fd = -1;

@@ -20,7 +20,7 @@
 // on descriptors, never by path. A link on the way is followed only when it is this user's or
 // root's: another user's could be turned to another folder between two uses.
 //
-// Qt's atomic writers (QSaveFile, QSettings) keep the mode of a file that already exists and give a
+// Qt's atomic writer (QSettings) keeps the mode of a file that already exists and gives a
 // new one the umask's, so a file is made here, owner-only, before such a writer first writes it.
 //
 // Only what the application makes and keeps is ever made owner-only: a folder may be one the user
@@ -72,7 +72,7 @@ public:
         [[nodiscard]] bool isOpen() const { return descriptor >= 0; }
         [[nodiscard]] int fd() const { return descriptor; }
         // Where the walk found it, links resolved: the name for libraries that open files by path
-        // (SQLite, QSettings, QSaveFile). No one but this user and root can change a folder on that
+        // (SQLite, QSettings). No one but this user and root can change a folder on that
         // path, so the name keeps naming this folder unless they move it (isAtItsPath()).
         // Empty for a folder that is not open, and so is every file path in it.
         [[nodiscard]] const QString& path() const;
@@ -133,8 +133,9 @@ public:
     static int openFile(const Folder& folder, const QString& name, int flags);
     // Writes the bytes into a new owner-only file in the folder and renames it over the name, all
     // relative to the folder's descriptor: a reader sees the old file or the new one, never a part,
-    // and never with wider permissions. 0 when written, else the error that stopped it (ENOSPC
-    // for a full disk); what was at the name before is then left as it was.
+    // and never with wider permissions. Only a plain file of this user's is replaced (EPERM for
+    // anything else at the name, which stays). 0 when written, else the error that stopped it
+    // (ENOSPC for a full disk); what was at the name before is then left as it was.
     [[nodiscard]] static int writeFile(const Folder& folder, const QString& name, const QByteArray& bytes);
     // The content of the plain file of this user's at the name in the folder, opened as openFile()
     // does; nothing when it is anything else, or longer than limit bytes.
