@@ -28,6 +28,8 @@ struct State {
     // and its Documents.
     OwnerOnly::Folder root;
     OwnerOnly::Folder documents;
+    // Its folder instance (the single-instance link's lock and socket), when there.
+    OwnerOnly::Folder instance;
     // The settings file as it was looked at, when there is one.
     std::optional<OwnerOnly::FileId> settings;
     // The pasteboard folder, held open for the path it was opened for, its own files restricted
@@ -50,6 +52,7 @@ void refuseAll(State& s, const QString& reason)
     s.refusal = reason;
     s.root = OwnerOnly::Folder();
     s.documents = OwnerOnly::Folder();
+    s.instance = OwnerOnly::Folder();
     s.settings.reset();
 }
 
@@ -274,10 +277,9 @@ void keepOwnFilesPrivate(const State& s)
         for (const QString& name : documentsFiles())
             OwnerOnly::restrictFile(s.documents, name);
     }
-    const OwnerOnly::Walk instance = OwnerOnly::openFolder(s.root, QStringLiteral("instance"), false);
-    if (instance.folder.isOpen()) {
-        OwnerOnly::restrictOwnFolder(instance.folder, isInstanceFile);
-        OwnerOnly::restrictFile(instance.folder, QStringLiteral("velto.lock"));
+    if (s.instance.isOpen()) {
+        OwnerOnly::restrictOwnFolder(s.instance, isInstanceFile);
+        OwnerOnly::restrictFile(s.instance, QStringLiteral("velto.lock"));
     }
 }
 
@@ -322,12 +324,14 @@ QString check(State& s)
     if (refusal.isEmpty())
         documents
             = inside(QStringLiteral("Documents"), [](const QString& name) { return isOneOf(documentsFiles(), name); });
+    OwnerOnly::Folder instance;
     if (refusal.isEmpty())
-        inside(QStringLiteral("instance"), isInstanceFile);
+        instance = inside(QStringLiteral("instance"), isInstanceFile);
     if (!refusal.isEmpty())
         return refusal;
     s.root = std::move(root);
     s.documents = std::move(documents);
+    s.instance = std::move(instance);
     s.settings = settings;
     return QString();
 }
@@ -384,6 +388,17 @@ OwnerOnly::Folder makePrivateFolder(State& s, const OwnerOnly::Folder* base, con
 QString DataRoot::dataRoot()
 {
     return dataRootFolder().path();
+}
+
+const OwnerOnly::Folder& DataRoot::instanceFolder()
+{
+    const OwnerOnly::Folder& root = dataRootFolder();
+    State& s = state();
+    // Made when absent (0700), and again when it was removed meanwhile. A folder that may not be
+    // used here is not open: the program then runs without the link.
+    if (s.refusal.isEmpty() && root.isOpen() && (!s.instance.isOpen() || !s.instance.isAtItsPath()))
+        s.instance = OwnerOnly::openFolder(root, QStringLiteral("instance"), true).folder;
+    return s.instance;
 }
 
 QString DataRoot::named()

@@ -34,6 +34,9 @@ public:
     // The data root's Documents, made as the data root is (and made again when it was removed):
     // the local databases and key files.
     static const OwnerOnly::Folder& documentsFolder();
+    // The data root's instance (the single-instance link's lock and socket), made (0700) on
+    // first use when absent; what it is, is the link's to judge (a folder closed to others).
+    static const OwnerOnly::Folder& instanceFolder();
     // The pasteboard folder, made on first use when absent; what is there then is checked as at
     // the start: when it may not be used, the folder is not open (one log line) and no pasteboard
     // is kept.

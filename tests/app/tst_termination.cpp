@@ -231,7 +231,8 @@ private Q_SLOTS:
         sinceEnding.start();
         if (ending == QLatin1String("term"))
             ::kill(pid_t(child.processId()), SIGTERM);
-        QVERIFY2(child.waitForFinished(exitBoundMs),
+        // The closing child may have ended already (waitForFinished answers false then).
+        QVERIFY2(child.state() == QProcess::NotRunning || child.waitForFinished(exitBoundMs),
             qPrintable(QStringLiteral("still running after %1 ms").arg(sinceEnding.elapsed())));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);

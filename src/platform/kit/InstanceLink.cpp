@@ -226,12 +226,14 @@ QString instanceFolder(const QString& dataRoot)
 // open when it is not private (a folder of this user's with mode 0700).
 OwnerOnly::Folder privateInstanceFolder(const QString& dataRoot)
 {
-    // The program's own data root is the folder DataRoot holds open: it is not walked again.
+    // The program's own data root and its instance are the folders DataRoot holds open: they are
+    // not walked again.
     const OwnerOnly::Folder& held = DataRoot::dataRootFolder();
-    const OwnerOnly::Folder root = held.isOpen() && held.path() == QDir(dataRoot).canonicalPath()
-        ? held.duplicate()
-        : OwnerOnly::openFolder(dataRoot, false).folder;
-    OwnerOnly::Folder folder = OwnerOnly::openFolder(root, QStringLiteral("instance"), true).folder;
+    const bool own = held.isOpen() && held.path() == QDir(dataRoot).canonicalPath();
+    OwnerOnly::Folder folder = own ? DataRoot::instanceFolder().duplicate()
+                                   : OwnerOnly::openFolder(OwnerOnly::openFolder(dataRoot, false).folder,
+                                       QStringLiteral("instance"), true)
+                                         .folder;
     struct stat info { };
     if (!folder.isOpen() || ::fstat(folder.fd(), &info) != 0 || !OwnerOnly::isClosedFolder(info))
         return OwnerOnly::Folder();
