@@ -136,7 +136,8 @@ int starOnFullDisk(const QString& folder)
     if (uids() != QStringList { QStringLiteral("saved") })
         return 15;
     ::unlink(filler.constData());
-    if (!store.insertFavorite(poiWithUid(QStringLiteral("later")), FavoriteProvider::Buslines) || store.lastChangeUnsaved())
+    const bool later = store.insertFavorite(poiWithUid(QStringLiteral("later")), FavoriteProvider::Buslines);
+    if (!later || store.lastChangeUnsaved())
         return 16;
     UserDefaults::resetStandardUserDefaults();
     if (uids() != (QStringList { QStringLiteral("later"), QStringLiteral("saved") }))
@@ -166,7 +167,8 @@ private Q_SLOTS:
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QStringLiteral("unshare"),
             { QStringLiteral("-Urm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$0\" || exit 77; exec \"$1\" --star-on-full-disk \"$0\""),
+                QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$0\" || exit 77; "
+                               "exec \"$1\" --star-on-full-disk \"$0\""),
                 folder.path(), QCoreApplication::applicationFilePath() });
         if (!child.waitForStarted())
             QSKIP("unshare cannot be started here");

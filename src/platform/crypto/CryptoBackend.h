@@ -36,6 +36,7 @@ public:
     [[nodiscard]] virtual Signature rsaSignSha1(const QByteArray& pem, const QByteArray& digest) = 0;
     // Whether signature is an RSA PKCS#1 v1.5 signature of the SHA-1 digest by the PEM public key
     // given.
-    [[nodiscard]] virtual bool rsaVerifySha1(const QByteArray& pem, const QByteArray& digest, const QByteArray& signature)
+    [[nodiscard]] virtual bool rsaVerifySha1(
+        const QByteArray& pem, const QByteArray& digest, const QByteArray& signature)
         = 0;
 };

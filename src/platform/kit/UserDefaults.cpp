@@ -43,7 +43,8 @@ void UserDefaults::resetStandardUserDefaults()
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : UserDefaults(OwnerOnly::openFolder(QFileInfo(filePath).absolutePath(), false).folder, QFileInfo(filePath).fileName())
+    : UserDefaults(
+        OwnerOnly::openFolder(QFileInfo(filePath).absolutePath(), false).folder, QFileInfo(filePath).fileName())
 {
 }
 
