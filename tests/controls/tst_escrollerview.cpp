@@ -145,6 +145,44 @@ private Q_SLOTS:
         QCOMPARE(log.taps.size(), 1);
     }
 
+    // A tap is one press and its own release on the pages that still show. A press whose release
+    // went elsewhere is forgotten; pages hidden under a press take no tap from it.
+    void tapNeedsItsOwnPress_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::newRow("a press elsewhere, its release on the pages") << "press elsewhere";
+        QTest::newRow("the pages hidden before the release") << "hidden";
+    }
+    void tapNeedsItsOwnPress()
+    {
+        QFETCH(QString, between);
+        TapLog log;
+        QWidget window;
+        window.resize(320, 300);
+        auto* carousel = new EScrollerView(&window);
+        carousel->setGeometry(0, 0, 320, 120);
+        carousel->setDelegate(&log);
+        carousel->loadImageArray({ QStringLiteral("a"), QStringLiteral("b") }, std::nullopt);
+        auto* entry = new QWidget(&window);
+        entry->setGeometry(0, 200, 320, 100);
+        window.show();
+        ScrollView* pages = carousel->getScrollView();
+
+        QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(100, 50));
+        if (between == QLatin1String("press elsewhere")) {
+            QTest::mousePress(entry, Qt::LeftButton, {}, QPoint(100, 50));
+        } else {
+            carousel->hide();
+            carousel->show();
+        }
+        QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(log.taps, QList<quint64>());
+
+        // The next press and its release are a tap again.
+        QTest::mouseClick(pages, Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(log.taps, QList<quint64>({ 0 }));
+    }
+
     void pictureTexts_data()
     {
         QTest::addColumn<QString>("picture");
