@@ -269,6 +269,24 @@ private Q_SLOTS:
         QCOMPARE(app->top(), screen);
     }
 
+    // An unstar that cannot be saved (the user defaults' lock cannot be taken: a folder in its
+    // place) tells the rider so; the station stays starred, on screen and in the store.
+    void favouriteNotSavedIsTold()
+    {
+        FavoriteProvider favorites;
+        QVERIFY(favorites.insertBDFavorite(station, FavoriteProvider::Stations));
+        open({});
+        const QString lock = qEnvironmentVariable("VELTO_HOME") + QStringLiteral("/UserDefaults.ini.edit-lock");
+        QFile::remove(lock); // the lock file of an earlier change
+        QVERIFY(QDir().mkdir(lock));
+        QTest::mouseClick(screen->favoriteButton(), Qt::LeftButton);
+        QVERIFY(QDir().rmdir(lock));
+        QVERIFY(screen->getIsInFavorite());
+        QVERIFY(starIs(QStringLiteral("btn_favorite_yes_normal")));
+        QVERIFY(favorites.isInFavoriteByUid(station.uid, FavoriteProvider::Stations));
+        QCOMPARE(ScreenProbe::toastTexts(app->window()), QStringList { QStringLiteral("取消收藏站点失败！") });
+    }
+
     void favouriteStarToggles()
     {
         FavoriteProvider favorites;
