@@ -127,6 +127,16 @@ KSTWebViewController* openPage(RootHarness& app, const QString& address)
     app.settle();
     return screen;
 }
+
+// devserver's special offers page, once loaded; nullptr when it does not load.
+KSTWebViewController* openSpecialPage(RootHarness& app, const DevServer& server)
+{
+    const QString page = QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000");
+    KSTWebViewController* screen = openPage(app, server.baseUrl() + page);
+    WebView* view = screen->webView();
+    const auto loaded = [view]() { return view->title() == QStringLiteral("特惠精选"); };
+    return view && QTest::qWaitFor(loaded, 60000) ? screen : nullptr;
+}
 } // namespace
 
 class TestKSTWebViewController : public QObject {
@@ -679,12 +689,9 @@ private Q_SLOTS:
         DevServer server;
         RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), withKeys));
         UserDefaults::standardUserDefaults().setObject(QStringLiteral("13800000000"), QStringLiteral("userPhone"));
-        KSTWebViewController* screen = openPage(app,
-            server.baseUrl()
-                + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000"));
+        KSTWebViewController* screen = openSpecialPage(app, server);
+        QVERIFY(screen);
         WebView* view = screen->webView();
-        QVERIFY(view);
-        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("特惠精选"), 60000);
         view->loadUrl(QUrl(server.baseUrl() + link));
         QTRY_VERIFY_WITH_TIMEOUT(!AlertView::visibleAlerts().isEmpty(), 30000);
         QCOMPARE(AlertView::visibleAlerts().last()->title(), result);
@@ -810,12 +817,9 @@ private Q_SLOTS:
 #endif
         DevServer server;
         RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), true));
-        KSTWebViewController* screen = openPage(app,
-            server.baseUrl()
-                + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000"));
+        KSTWebViewController* screen = openSpecialPage(app, server);
+        QVERIFY(screen);
         WebView* view = screen->webView();
-        QVERIFY(view);
-        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("特惠精选"), 60000);
         view->loadUrl(
             QUrl(server.baseUrl() + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1")));
         QTRY_VERIFY_WITH_TIMEOUT(PaySheet::current(), 30000);
