@@ -21,6 +21,8 @@ struct WebNavigationRequest;
 // not redirected through another host. Any other page, a frame inside the page (also one that sets the
 // page's location), a redirect through another host or an address opened directly gets nothing,
 // not even the load, and the refusal is logged (once for a run of the same refusal, with its count).
+// While a payment window waits for the rider, no payment link starts another. Every line the page
+// causes ("string:", refusals, "error:") goes under the page view's log bound.
 class KSTWebViewController : public BaseViewController {
     Q_OBJECT
 public:
