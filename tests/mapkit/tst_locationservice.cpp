@@ -15,9 +15,11 @@
 #include "platform/mapkit/MapManager.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <variant>
@@ -34,6 +36,17 @@ public:
         last = location;
     }
 };
+
+// Runs the loop until a deadline of deadlineMs started before this call has passed: a precise
+// timer due at twice that time fires after every timer due before it, however late the loop runs.
+bool runPastDeadline(int deadlineMs)
+{
+    QTimer after;
+    after.setSingleShot(true);
+    after.setTimerType(Qt::PreciseTimer);
+    after.start(2 * deadlineMs);
+    return QTest::qWaitFor([&after] { return !after.isActive(); }, 60000);
+}
 
 QByteArray replayOf(const QString& path)
 {
@@ -340,22 +353,26 @@ private Q_SLOTS:
             return made;
         });
         MapLocationService service;
-        service.setAnswerDeadline(200);
+        constexpr int deadlineMs = 200;
+        service.setAnswerDeadline(deadlineMs);
         Listener listener;
         service.setDelegate(&listener);
         LogCapture log;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         service.startUserLocationService();
         QVERIFY(source);
-        QCoreApplication::processEvents();
         if (answersInTime) {
-            source->report(here);
-            QTest::qWait(600);
+            source->report(here); // before the loop runs again, so in time however late it runs
+            QVERIFY(runPastDeadline(deadlineMs));
             QCOMPARE(listener.seen, QList<MapCoordinate> { here });
             QVERIFY(!log.has(QStringLiteral("location:")));
             return;
         }
-        QCOMPARE(listener.seen.size(), 0);
         QTRY_COMPARE(listener.seen.size(), 1);
+        // Not before the deadline (a coarse timer may fire up to a twentieth early).
+        const qint64 fellBackAfterMs = sinceStart.elapsed();
+        QVERIFY2(fellBackAfterMs >= deadlineMs - deadlineMs / 20, qPrintable(QString::number(fellBackAfterMs)));
         QCOMPARE(listener.seen[0], centre);
         QCOMPARE(log.lines.filter(QStringLiteral("location:")),
             QStringList { QStringLiteral("location: no position and no error from the source within 0.2 s; the rider "
