@@ -67,6 +67,8 @@ public:
         QTimer::singleShot(0, &timers, [this]() { next(); });
     }
     void stop() override { running = false; }
+    // Every step has been reported (each reaches the service as it is taken).
+    bool played() const { return script.isEmpty(); }
 
 private:
     void next()
@@ -314,14 +316,20 @@ private Q_SLOTS:
         QFETCH(QList<MapCoordinate>, seen);
         TestHome home;
         home.writeConfig("[city]\ncenterLat=41.8\ncenterLng=123.4\n");
-        MapLocationService::setSourceFactory([script]() { return std::make_unique<ScriptedSource>(script); });
+        ScriptedSource* source = nullptr;
+        MapLocationService::setSourceFactory([script, &source]() {
+            auto made = std::make_unique<ScriptedSource>(script);
+            source = made.get();
+            return made;
+        });
         MapLocationService service;
         Listener listener;
         service.setDelegate(&listener);
         if (std::any_of(script.cbegin(), script.cend(), [](const Step& step) { return step.index() == 1; }))
             QTest::ignoreMessage(QtWarningMsg, "location: no permission to read the position");
         service.startUserLocationService();
-        QTest::qWait(100);
+        QVERIFY(source);
+        QTRY_VERIFY(source->played());
         QCOMPARE(listener.seen, seen);
         QCOMPARE(
             service.userLocation()->horizontalAccuracy, (seen.last() == MapCoordinate { 41.8, 123.4 } ? -1.0 : 12.0));
