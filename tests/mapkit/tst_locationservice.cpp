@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
@@ -69,6 +70,8 @@ public:
     void stop() override { running = false; }
     // Every step has been reported (each reaches the service as it is taken).
     bool played() const { return script.isEmpty(); }
+    // Goes with the source, and with it every step still to come.
+    QObject* pendingTurns() { return &timers; }
 
 private:
     void next()
@@ -393,9 +396,13 @@ private Q_SLOTS:
     void stopInsideAReportEndsTheUpdates()
     {
         TestHome home;
-        MapLocationService::setSourceFactory([]() {
-            return std::make_unique<ScriptedSource>(
+        QPointer<QObject> firstSource;
+        MapLocationService::setSourceFactory([&firstSource]() {
+            auto made = std::make_unique<ScriptedSource>(
                 QList<Step> { MapCoordinate { 41.7, 123.45 }, MapCoordinate { 41.71, 123.46 } });
+            if (!firstSource)
+                firstSource = made->pendingTurns();
+            return made;
         });
         MapLocationService service;
         struct Stopper : Listener {
@@ -409,8 +416,9 @@ private Q_SLOTS:
         listener.service = &service;
         service.setDelegate(&listener);
         service.startUserLocationService();
+        QVERIFY(firstSource);
         QTRY_COMPARE(listener.seen.size(), 1);
-        QTest::qWait(100);
+        QTRY_VERIFY(!firstSource); // the stopped source is gone, and its next step with it
         QCOMPARE(listener.seen.size(), 1);
         service.startUserLocationService(); // a new source from the start
         QTRY_COMPARE(listener.seen.size(), 2);
