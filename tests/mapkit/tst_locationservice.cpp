@@ -116,7 +116,7 @@ int startWithoutModule(int argc, char* argv[])
             return 3;
         service.stopUserLocationService();
     }
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // everything posted so far has run
     const bool centred = listener.seen == QList<MapCoordinate> { { 41.8, 123.4 }, { 41.8, 123.4 } };
     return centred && !MapLocationService::module().isLoaded() && !Libraries::isMapped("libQt6Positioning") ? 0 : 4;
 }
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(listener.seen.size(), 0); // answered on the loop, not inside the start
         QTRY_COMPARE(listener.seen.size(), 1);
         QCOMPARE(listener.seen[0], (MapCoordinate { 41.8, 123.4 }));
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // everything posted so far has run
         QCOMPARE(listener.seen.size(), 1);
     }
 
