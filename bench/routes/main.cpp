@@ -1,6 +1,13 @@
-// bench/run routes: the transit plan list and the plan detail on the demo city's farthest planned pair
-// of stations, through the root container as the application opens them, offscreen. Medians over 200
-// runs:
+// bench/run routes: the transit planner on the demo city and on the demo city tiled 3 x 3 and 6 x 6
+// (devserver/tools/make_tiled_city.py, run with python3), then the transit plan list and the plan detail
+// on the demo city's farthest planned pair of stations, through the root container as the application
+// opens them, offscreen.
+//   transit_search_first_ms_Nx: the first search of a city (building the planner's tables with it)
+//     between its north-western and south-eastern corner stations, through MapRouteSearch::find;
+//   transit_search_ms_Nx: the median of 50 searches after it;
+//   transit_planner_mb_Nx: the memory the planner takes (its tables and a search's): the peak resident
+//     memory over those searches less the resident memory before, the city already read.
+// Medians over 200 runs:
 //   plan_list_ms: from the planner's answer arriving (the list screen pushed with the result) to the
 //     list painted, its plans titled;
 //   plan_detail_ms: from a plan tapped in the list to the detail painted;
@@ -21,6 +28,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +72,89 @@ std::shared_ptr<MapTransitRouteResult> copyOf(const MapTransitRouteResult& resul
     return copy;
 }
 
+// A figure of /proc/self/status ("VmRSS", "VmHWM") in MB.
+double statusMb(const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// Sets the peak resident memory (VmHWM) back to the present.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+std::shared_ptr<const MapCityData> tiledCity(int tiles)
+{
+    if (tiles == 1)
+        return MapCityData::shared();
+    QProcess generator;
+    generator.start(QStringLiteral("python3"),
+        { QStringLiteral("devserver/tools/make_tiled_city.py"), QString::number(tiles), QStringLiteral("--compact") });
+    if (!generator.waitForFinished(300000) || generator.exitCode() != 0) {
+        std::fprintf(stderr, "make_tiled_city.py %d failed: %s\n", tiles, generator.readAllStandardError().constData());
+        return nullptr;
+    }
+    QString error;
+    auto city = MapCityData::fromJson(generator.readAllStandardOutput(), &error);
+    if (!city)
+        std::fprintf(stderr, "tiled city %d: %s\n", tiles, qPrintable(error));
+    return city;
+}
+
+bool transitFigures(int tiles)
+{
+    const auto city = tiledCity(tiles);
+    if (!city)
+        return false;
+    int from = 0, to = 0;
+    for (int s = 0; s < city->stations.size(); ++s) {
+        const MapCoordinate& pt = city->stations[s].pt;
+        const MapCoordinate& northWest = city->stations[from].pt;
+        const MapCoordinate& southEast = city->stations[to].pt;
+        if (pt.latitude - pt.longitude > northWest.latitude - northWest.longitude)
+            from = s;
+        if (pt.longitude - pt.latitude > southEast.longitude - southEast.latitude)
+            to = s;
+    }
+    const auto& start = city->stations[from];
+    const auto& end = city->stations[to];
+    const MapRouteSearch::TransitOption option { city->city, { start.pt, start.name, city->city },
+        { end.pt, end.name, city->city } };
+
+    malloc_trim(0); // what reading the city freed goes back to the system, not to the planner unseen
+    const double before = statusMb("VmRSS");
+    resetPeakMemory();
+    QElapsedTimer clock;
+    clock.start();
+    MapTransitRouteResult result;
+    MapRouteSearch::find(city, option, result);
+    const double firstMs = clock.nsecsElapsed() / 1e6;
+    std::vector<double> times;
+    for (int run = 0; run < 50; ++run) {
+        clock.restart();
+        MapRouteSearch::find(city, option, result);
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    const double plannerMb = statusMb("VmHWM") - before;
+    std::fprintf(stderr, "%d x %d tiles: %d stations, %d lines; %s -> %s: %d plans\n", tiles, tiles,
+        int(city->stations.size()), int(city->lines.size()), qPrintable(start.name), qPrintable(end.name),
+        int(result.routes.size()));
+    const int size = tiles * tiles;
+    std::printf("transit_search_first_ms_%dx: %.3f ms\n", size, firstMs);
+    std::printf("transit_search_ms_%dx: %.3f ms\n", size, median(times));
+    std::printf("transit_planner_mb_%dx: %.1f MB\n", size, plannerMb);
+    return true;
+}
+
 void finish(RootHarness& app)
 {
     if (auto* nav = qobject_cast<NavigationController*>(app.root()->mainViewController()))
@@ -79,6 +173,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no demo city\n");
         return 1;
     }
+    for (const int tiles : { 1, 3, 6 })
+        if (!transitFigures(tiles))
+            return 1;
 
     // The farthest pair of stations that the planner plans.
     struct Pair {

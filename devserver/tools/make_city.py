@@ -131,7 +131,11 @@ def crossing_name(col, row):
     return NS_STREETS[col + 4] + EW_STREETS[row + 4]
 
 
-def main():
+def build(offset=(0, 0), prefix="", number_base=0):
+    """The demo city's stations, lines and places, shifted by offset (in half-blocks: station spacing),
+    with prefix before every station and place name and number_base added to every line number.
+    Returns (stations by half-block point, lines, places)."""
+    oc, orow = offset
     names = {}          # half-block point -> station name
     landmarks = iter(LANDMARKS)
     paths = [(num, half_steps(turns), start, end) for num, turns, start, end in LINES]
@@ -145,56 +149,77 @@ def main():
                 names[(c, r)] = crossing_name(c // 2, r // 2)
             else:
                 names[(c, r)] = next(landmarks)
+    names = {(c + oc, r + orow): prefix + name for (c, r), name in names.items()}
+    paths = [(str(int(num) + number_base), [(c + oc, r + orow) for c, r in points], start, end)
+             for num, points, start, end in paths]
 
     stations = {}
     for (c, r), name in names.items():
         if not any((c, r) in points for _, points, _, _ in paths):
             continue
-        stations[(c, r)] = {"uid": md5(name), "name": name, "lat": lat_of(r / 2), "lng": lng_of(c / 2)}
+        stations[(c, r)] = station(name, c, r)
     if len({s["name"] for s in stations.values()}) != len(stations):
         raise ValueError("station names must be unique")
 
     lines = []
     for num, points, start, end in paths:
-        directions = [points, list(reversed(points))]
-        uids = [md5("velto-line:%s:%d" % (num, d))[:24] for d in range(2)]
-        for d, pts in enumerate(directions):
-            first, last = names[pts[0]], names[pts[-1]]
-            course = []
-            for (c0, r0), (c1, r1) in zip(pts, pts[1:]):
-                steps = round(BLOCK_KM / 2 / COURSE_STEP_KM)
-                for k in range(steps):
-                    c = (c0 + (c1 - c0) * k / steps) / 2
-                    r = (r0 + (r1 - r0) * k / steps) / 2
-                    course.append([lat_of(r), lng_of(c)])
-            course.append([lat_of(pts[-1][1] / 2), lng_of(pts[-1][0] / 2)])
-            lines.append({
-                "uid": uids[d],
-                "name": "%s路(%s-%s)" % (num, first, last),
-                "pairUid": uids[1 - d],
-                "startTime": start,
-                "endTime": end,
-                "stations": [stations[p]["uid"] for p in pts],
-                "course": course,
-            })
+        lines += line_pair(num, points, stations, start, end)
 
     station_names = {s["name"] for s in stations.values()}
     places = []
     for name, district, street, col, row in PLACES:
-        if name in station_names:
+        if prefix + name in station_names:
             raise ValueError("place %s shares a station's name" % name)
         number = 10 + int(abs(col * 37 + row * 53)) % 190
-        places.append({"name": name, "address": "%s%s%d号" % (district, street, number),
-                       "lat": lat_of(row), "lng": lng_of(col)})
+        places.append({"name": prefix + name, "address": "%s%s%s%d号" % (prefix, district, street, number),
+                       "lat": lat_of(row + orow / 2), "lng": lng_of(col + oc / 2)})
+    return stations, lines, places
 
-    city = {
+
+def station(name, c, r):
+    """A station at half-block point (c, r)."""
+    return {"uid": md5(name), "name": name, "lat": lat_of(r / 2), "lng": lng_of(c / 2)}
+
+
+def line_pair(num, points, stations, start, end):
+    """Both directions of a line along the half-block points, stopping at those that have a station."""
+    stops = [p for p in points if p in stations]
+    lines = []
+    uids = [md5("velto-line:%s:%d" % (num, d))[:24] for d in range(2)]
+    for d, pts in enumerate([points, list(reversed(points))]):
+        first, last = stations[pts[0]]["name"], stations[pts[-1]]["name"]
+        course = []
+        for (c0, r0), (c1, r1) in zip(pts, pts[1:]):
+            steps = round(BLOCK_KM / 2 / COURSE_STEP_KM)
+            for k in range(steps):
+                c = (c0 + (c1 - c0) * k / steps) / 2
+                r = (r0 + (r1 - r0) * k / steps) / 2
+                course.append([lat_of(r), lng_of(c)])
+        course.append([lat_of(pts[-1][1] / 2), lng_of(pts[-1][0] / 2)])
+        lines.append({
+            "uid": uids[d],
+            "name": "%s路(%s-%s)" % (num, first, last),
+            "pairUid": uids[1 - d],
+            "startTime": start,
+            "endTime": end,
+            "stations": [stations[p]["uid"] for p in (stops if d == 0 else list(reversed(stops)))],
+            "course": course,
+        })
+    return lines
+
+
+def city_json(stations, lines, places):
+    return {
         "city": "沈阳",
         "center": {"lat": CENTER_LAT, "lng": CENTER_LNG},
         "stations": sorted(stations.values(), key=lambda s: (-s["lat"], s["lng"])),
         "lines": lines,
         "places": places,
     }
-    json.dump(city, sys.stdout, ensure_ascii=False, indent=1)
+
+
+def main():
+    json.dump(city_json(*build()), sys.stdout, ensure_ascii=False, indent=1)
     sys.stdout.write("\n")
 
 

@@ -7,6 +7,26 @@
 
 Q_DECLARE_METATYPE(MapCoordinate)
 
+namespace {
+
+struct Answers : MapRouteSearchDelegate {
+    struct Answer {
+        MapRouteSearch* searcher;
+        int routes;
+        int errorCode;
+        bool onMainThread;
+    };
+    QList<Answer> received;
+    void onGetTransitRouteResult(
+        MapRouteSearch* searcher, const std::shared_ptr<MapTransitRouteResult>& result, int errorCode) override
+    {
+        received.append({ searcher, int(result->routes.size()), errorCode,
+            QThread::currentThread() == QCoreApplication::instance()->thread() });
+    }
+};
+
+} // namespace
+
 // Plans over tests/data/city/grid.json: 1路 runs west-east 西门-东门 along one street, 2路 north-south
 // 北门-东门-南门, 3路 西门-north-east-北门 (a detour), 5路 starts 300 m south of 二号街 and runs south
 // to 南河桥. Stops are 1 km apart.
@@ -264,6 +284,47 @@ private Q_SLOTS:
         QCOMPARE(MapRouteSearch::find(city, { "沈阳", { {}, "中街", "沈阳" }, east }, result),
             int(MapSearchResultNotFound));
         QCOMPARE(MapRouteSearch::find(nullptr, { "沈阳", west, east }, result), int(MapSearchNoCityData));
+    }
+
+    // The planning runs on the shared thread pool, not on the main loop: while the pool is held busy the
+    // main loop turns and no answer comes. Then the answer comes on the main thread, once; a search
+    // destroyed before its answer gets nothing.
+    void searchAnswersFromTheThreadPool()
+    {
+        const auto shared = MapCityData::shared();
+        MapCityData::setShared(city);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSemaphore hold;
+        const auto restore = qScopeGuard([&] {
+            hold.release();
+            pool->waitForDone();
+            pool->setMaxThreadCount(threads);
+            MapCityData::setShared(shared);
+        });
+        pool->setMaxThreadCount(1);
+        pool->start([&hold] { hold.acquire(); });
+
+        Answers answers;
+        MapRouteSearch search;
+        search.setDelegate(&answers);
+        auto gone = std::make_unique<MapRouteSearch>();
+        gone->setDelegate(&answers);
+        QVERIFY(search.transitSearch({ "沈阳", at("西门"), at("南门") }));
+        QVERIFY(gone->transitSearch({ "沈阳", at("西门"), at("东门") }));
+        QCoreApplication::processEvents();
+        QVERIFY(answers.received.isEmpty());
+
+        gone.reset();
+        hold.release();
+        QTRY_COMPARE(answers.received.size(), 1);
+        QCOMPARE(answers.received[0].searcher, &search);
+        QCOMPARE(answers.received[0].errorCode, int(MapSearchNoError));
+        QVERIFY(answers.received[0].routes > 0);
+        QVERIFY(answers.received[0].onMainThread);
+        pool->waitForDone();
+        QCoreApplication::processEvents(); // the destroyed search's answer, had it one
+        QCOMPARE(answers.received.size(), 1);
     }
 };
 

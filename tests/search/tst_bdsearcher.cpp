@@ -105,7 +105,9 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.answers.size(), 2);
         QCOMPARE(screen.answers[0].requestCode, 0);
         QCOMPARE(screen.answers[1].requestCode, 0);
-        QVERIFY(std::any_cast<std::shared_ptr<MapTransitRouteResult>>(&screen.answers[0].result));
+        // The transit search is planned on the thread pool: the two answers may come in either order.
+        QVERIFY(std::any_cast<std::shared_ptr<MapTransitRouteResult>>(&screen.answers[0].result)
+            || std::any_cast<std::shared_ptr<MapTransitRouteResult>>(&screen.answers[1].result));
     }
 
     void livesUntilItsAnswerThenIsFreed()

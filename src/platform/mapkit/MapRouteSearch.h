@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QString>
 
-// Transit-route search between two plan nodes (MapTransitPlanner). The answer comes later on the main
-// loop; a search destroyed before then answers nothing.
+// Transit-route search between two plan nodes (MapTransitPlanner), planned on the shared thread pool.
+// The answer comes later on the main loop; a search destroyed before then answers nothing.
 class MapRouteSearch : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +26,8 @@ public:
     // Always YES: an end without a position or outside the city is answered with an error code.
     bool transitSearch(const TransitOption& option);
 
-    // The answer to an option, worked out at once: fills result and returns the error code.
+    // The answer to an option, worked out at once on the calling thread (any thread): fills result and
+    // returns the error code.
     static int find(const std::shared_ptr<const MapCityData>& city, const TransitOption& option,
         MapTransitRouteResult& result);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <numbers>
 
 namespace {
 
@@ -47,35 +49,103 @@ MapTransitPlanner::MapTransitPlanner(std::shared_ptr<const MapCityData> data)
     if (!city)
         return;
     const int stationCount = int(city->stations.size());
-    for (const MapCityData::Line& line : city->lines) {
-        std::vector<int> positions(stationCount, -1);
+    const int lineCount = int(city->lines.size());
+    stationLines.resize(stationCount);
+    QHash<QString, QList<int>> linesByUid;
+    for (int l = 0; l < lineCount; ++l) {
+        const MapCityData::Line& line = city->lines[l];
+        linesByUid[line.uid].append(l);
         std::vector<double> clock(line.stations.size(), 0.0);
         const double speed = line.rail ? railSpeed : busSpeed;
         const double dwell = line.rail ? railDwell : busDwell;
         for (int k = 0; k < line.stations.size(); ++k) {
-            if (positions[line.stations[k]] < 0)
-                positions[line.stations[k]] = k;
+            auto& here = stationLines[line.stations[k]];
+            if (here.empty() || here.back().first != l)
+                here.emplace_back(l, k);
             clock[k] = line.stationMeters[k] / speed + dwell * k;
         }
-        positionOnLine.push_back(std::move(positions));
         lineClock.push_back(std::move(clock));
+        lineStart.push_back(stopCount);
+        stopCount += int(line.stations.size());
     }
+    otherDirection.resize(lineCount);
+    for (int l = 0; l < lineCount; ++l) {
+        const QList<int> others = linesByUid.value(city->lines[l].pairUid);
+        otherDirection[l].assign(others.begin(), others.end());
+    }
+
+    // Stations within a transfer walk of each other, found through cells at least a walk wide: a walk of
+    // that length crosses at most one cell boundary each way, so the stations near one lie in its cell and
+    // the eight around it.
     transferNeighbours.resize(stationCount);
-    for (int a = 0; a < stationCount; ++a) {
-        transferNeighbours[a].emplace_back(a, 0.0);
-        for (int b = 0; b < stationCount; ++b) {
-            if (a == b)
-                continue;
-            const double meters = MapGeometry::gridMetersBetween(city->stations[a].pt, city->stations[b].pt);
-            if (meters <= maxTransferWalk)
-                transferNeighbours[a].emplace_back(b, meters);
+    if (stationCount == 0)
+        return;
+    // A station off the globe (damaged data) has no other station within a walk.
+    auto placed = [&](int s) {
+        return std::abs(city->stations[s].pt.latitude) <= 90 && std::abs(city->stations[s].pt.longitude) <= 180;
+    };
+    double minLatitude = 90;
+    double maxLatitude = -90;
+    for (int s = 0; s < stationCount; ++s) {
+        if (placed(s)) {
+            minLatitude = std::min(minLatitude, city->stations[s].pt.latitude);
+            maxLatitude = std::max(maxLatitude, city->stations[s].pt.latitude);
         }
+    }
+    const double metersPerDegree = MapGeometry::gridMetersBetween({ 0, 0 }, { 1, 0 });
+    const double cellLatitude = maxTransferWalk / metersPerDegree * 1.01;
+    const double degreesPerRadian = 180 / std::numbers::pi;
+    const double narrowest
+        = std::min(std::cos(minLatitude / degreesPerRadian), std::cos(maxLatitude / degreesPerRadian));
+    const double cellLongitude = narrowest > 1e-3 ? cellLatitude / narrowest : 360;
+    auto cellOf = [&](const MapCoordinate& pt) {
+        return std::pair<qint64, qint64>(
+            qint64(std::floor(pt.latitude / cellLatitude)), qint64(std::floor(pt.longitude / cellLongitude)));
+    };
+    std::map<std::pair<qint64, qint64>, std::vector<int>> cells;
+    for (int s = 0; s < stationCount; ++s)
+        if (placed(s))
+            cells[cellOf(city->stations[s].pt)].push_back(s);
+    for (int a = 0; a < stationCount; ++a) {
+        auto& neighbours = transferNeighbours[a];
+        neighbours.emplace_back(a, 0.0);
+        if (!placed(a))
+            continue;
+        const auto [row, column] = cellOf(city->stations[a].pt);
+        for (qint64 r = row - 1; r <= row + 1; ++r) {
+            for (qint64 c = column - 1; c <= column + 1; ++c) {
+                const auto cell = cells.find({ r, c });
+                if (cell == cells.end())
+                    continue;
+                for (const int b : cell->second) {
+                    if (a == b)
+                        continue;
+                    const double meters = MapGeometry::gridMetersBetween(city->stations[a].pt, city->stations[b].pt);
+                    if (meters <= maxTransferWalk)
+                        neighbours.emplace_back(b, meters);
+                }
+            }
+        }
+        std::sort(neighbours.begin() + 1, neighbours.end());
     }
 }
 
 QString MapTransitPlanner::stopTitle(const QString& stationName)
 {
     return stationName + QStringLiteral("站");
+}
+
+int MapTransitPlanner::positionOn(int line, int station) const
+{
+    for (const auto& [l, position] : stationLines[station])
+        if (l == line)
+            return position;
+    return -1;
+}
+
+bool MapTransitPlanner::transferable(int a, int b) const
+{
+    return a != b && std::find(otherDirection[a].begin(), otherDirection[a].end(), b) == otherDirection[a].end();
 }
 
 double MapTransitPlanner::rideSeconds(int line, int from, int to) const
@@ -88,6 +158,10 @@ double MapTransitPlanner::waitSeconds(int line) const
     return city->lines[line].rail ? railWait : busWait;
 }
 
+// Round by round, as in the round-based planners of the literature: each round scans every line once, so a
+// search costs about the size of the network per round. The one-transfer plans (the best for each ordered
+// pair of lines) are looked for only among the lines that can be boarded near the start and those that
+// reach a stop near the end; every other pair has no plan.
 MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const MapPlanNode& to) const
 {
     MapTransitRouteResult result;
@@ -115,40 +189,49 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
 
     // Best arrival on each line at each of its stations as the first ride, with the ride that gives it.
     Round first;
-    first.arrival.resize(lineCount);
-    first.leg.resize(lineCount);
-    first.previous.resize(lineCount);
+    first.arrival.assign(stopCount, unreachable);
+    first.leg.resize(stopCount);
+    first.previous.assign(stopCount, { -1, -1 });
+    std::vector<int> boarded; // lines with an arrival, in line order
+    std::vector<int> alighting; // lines that stop near the end, in line order
     for (int l = 0; l < lineCount; ++l) {
         const QVector<int>& stops = city->lines[l].stations;
-        first.arrival[l].assign(stops.size(), unreachable);
-        first.leg[l].resize(stops.size());
-        first.previous[l].assign(stops.size(), { -1, -1 });
         double bestStart = unreachable; // access + wait - clock at the best boarding so far
         int bestBoard = -1;
+        bool reached = false;
+        bool nearEnd = false;
         for (int k = 0; k < stops.size(); ++k) {
             if (bestBoard >= 0) {
-                first.arrival[l][k] = bestStart + lineClock[l][k];
-                first.leg[l][k] = { l, bestBoard, k };
+                reached = true;
+                first.arrival[stop(l, k)] = bestStart + lineClock[l][k];
+                first.leg[stop(l, k)] = { l, bestBoard, k };
             }
+            nearEnd = nearEnd || egress[stops[k]] < unreachable;
+            if (access[stops[k]] == unreachable)
+                continue;
             const double start = access[stops[k]] + waitSeconds(l) - lineClock[l][k];
             if (start < bestStart) {
                 bestStart = start;
                 bestBoard = k;
             }
         }
+        if (reached)
+            boarded.push_back(l);
+        if (nearEnd)
+            alighting.push_back(l);
     }
 
     // Direct rides: the best boarding and alighting pair of each line.
     double bestDirect = unreachable;
-    for (int l = 0; l < lineCount; ++l) {
+    for (const int l : boarded) {
         const QVector<int>& stops = city->lines[l].stations;
         Candidate best;
         best.seconds = unreachable;
         for (int k = 0; k < stops.size(); ++k) {
-            const double total = first.arrival[l][k] + egress[stops[k]];
+            const double total = first.arrival[stop(l, k)] + egress[stops[k]];
             if (total < best.seconds) {
                 best.seconds = total;
-                best.legs = { first.leg[l][k] };
+                best.legs = { first.leg[stop(l, k)] };
             }
         }
         if (best.seconds < unreachable) {
@@ -159,9 +242,9 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
 
     // One transfer: ride line a, walk (or stay) to a stop of line b, ride b. Best pair of legs for each
     // ordered pair of lines.
-    for (int a = 0; a < lineCount; ++a) {
-        for (int b = 0; b < lineCount; ++b) {
-            if (a == b || city->lines[b].uid == city->lines[a].pairUid)
+    for (const int a : boarded) {
+        for (const int b : alighting) {
+            if (!transferable(a, b))
                 continue;
             const QVector<int>& stopsB = city->lines[b].stations;
             Candidate best;
@@ -179,15 +262,16 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
                     }
                 }
                 // Board b here after a ride on a that ended at this stop or a short walk away.
-                for (const auto& [stop, meters] : transferNeighbours[stopsB[m]]) {
-                    const int k = positionOnLine[a][stop];
-                    if (k < 0 || first.arrival[a][k] == unreachable)
+                for (const auto& [station, meters] : transferNeighbours[stopsB[m]]) {
+                    const int k = positionOn(a, station);
+                    if (k < 0 || first.arrival[stop(a, k)] == unreachable)
                         continue;
-                    const double start = first.arrival[a][k] + meters / walkSpeed + waitSeconds(b) - lineClock[b][m];
+                    const double start
+                        = first.arrival[stop(a, k)] + meters / walkSpeed + waitSeconds(b) - lineClock[b][m];
                     if (start < bestStart) {
                         bestStart = start;
                         boardB = m;
-                        firstLeg = first.leg[a][k];
+                        firstLeg = first.leg[stop(a, k)];
                     }
                 }
             }
@@ -200,18 +284,18 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
     if (candidates.empty()) {
         const Round second = nextRound(first);
         const Round third = nextRound(second);
-        for (int c = 0; c < lineCount; ++c) {
+        for (const int c : alighting) {
             const QVector<int>& stops = city->lines[c].stations;
             Candidate best;
             best.seconds = unreachable;
             for (int m = 0; m < stops.size(); ++m) {
-                const double total = third.arrival[c][m] + egress[stops[m]];
+                const double total = third.arrival[stop(c, m)] + egress[stops[m]];
                 if (total >= best.seconds)
                     continue;
-                const auto [b, alightB] = third.previous[c][m];
-                const auto [a, alightA] = second.previous[b][alightB];
+                const auto [b, alightB] = third.previous[stop(c, m)];
+                const auto [a, alightA] = second.previous[stop(b, alightB)];
                 best.seconds = total;
-                best.legs = { first.leg[a][alightA], second.leg[b][alightB], third.leg[c][m] };
+                best.legs = { first.leg[stop(a, alightA)], second.leg[stop(b, alightB)], third.leg[stop(c, m)] };
             }
             if (best.seconds < unreachable)
                 candidates.push_back(best);
@@ -244,32 +328,27 @@ MapTransitPlanner::Round MapTransitPlanner::nextRound(const Round& before) const
 {
     const int lineCount = int(city->lines.size());
     Round round;
-    round.arrival.resize(lineCount);
-    round.leg.resize(lineCount);
-    round.previous.resize(lineCount);
+    round.arrival.assign(stopCount, unreachable);
+    round.leg.resize(stopCount);
+    round.previous.assign(stopCount, { -1, -1 });
     for (int b = 0; b < lineCount; ++b) {
         const QVector<int>& stops = city->lines[b].stations;
-        round.arrival[b].assign(stops.size(), unreachable);
-        round.leg[b].resize(stops.size());
-        round.previous[b].assign(stops.size(), { -1, -1 });
         double bestStart = unreachable;
         int board = -1;
         std::pair<int, int> origin { -1, -1 };
         for (int m = 0; m < stops.size(); ++m) {
             if (board >= 0) {
-                round.arrival[b][m] = bestStart + lineClock[b][m];
-                round.leg[b][m] = { b, board, m };
-                round.previous[b][m] = origin;
+                round.arrival[stop(b, m)] = bestStart + lineClock[b][m];
+                round.leg[stop(b, m)] = { b, board, m };
+                round.previous[stop(b, m)] = origin;
             }
             // Board b here after a ride of the round before that ended at this stop or a short walk away.
-            for (const auto& [stop, meters] : transferNeighbours[stops[m]]) {
-                for (int a = 0; a < lineCount; ++a) {
-                    if (a == b || city->lines[b].uid == city->lines[a].pairUid)
+            for (const auto& [station, meters] : transferNeighbours[stops[m]]) {
+                for (const auto& [a, k] : stationLines[station]) {
+                    if (before.arrival[stop(a, k)] == unreachable || !transferable(a, b))
                         continue;
-                    const int k = positionOnLine[a][stop];
-                    if (k < 0 || before.arrival[a][k] == unreachable)
-                        continue;
-                    const double start = before.arrival[a][k] + meters / walkSpeed + waitSeconds(b) - lineClock[b][m];
+                    const double start
+                        = before.arrival[stop(a, k)] + meters / walkSpeed + waitSeconds(b) - lineClock[b][m];
                     if (start < bestStart) {
                         bestStart = start;
                         board = m;

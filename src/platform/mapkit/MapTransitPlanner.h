@@ -34,7 +34,7 @@ public:
     explicit MapTransitPlanner(std::shared_ptr<const MapCityData> city);
 
     // The plans between two positions, fastest first; none when the ends coincide or no stop is within
-    // walking distance of one end.
+    // walking distance of one end. Changes nothing in the planner: several threads may plan at once.
     MapTransitRouteResult plan(const MapPlanNode& from, const MapPlanNode& to) const;
 
     // The title of a stop in plans and instructions: the station's name followed by "站".
@@ -52,23 +52,35 @@ private:
     };
 
     // The best arrival at each stop of each line when it is the n-th ride of a trip, the ride that
-    // gives it, and where the ride before it ended (line, position; -1 for the first ride).
+    // gives it, and where the ride before it ended (line, position; -1 for the first ride). Indexed by
+    // stop(line, position).
     struct Round {
-        std::vector<std::vector<double>> arrival;
-        std::vector<std::vector<Leg>> leg;
-        std::vector<std::vector<std::pair<int, int>>> previous;
+        std::vector<double> arrival;
+        std::vector<Leg> leg;
+        std::vector<std::pair<int, int>> previous;
     };
     Round nextRound(const Round& before) const;
 
+    // The index of a line's stop in a round's tables.
+    int stop(int line, int position) const { return lineStart[line] + position; }
+    // The position of a station on a line (its first visit), -1 when the line does not stop there.
+    int positionOn(int line, int station) const;
+    // Whether a ride on line b may follow a ride on line a: not the same line, nor its other direction.
+    bool transferable(int a, int b) const;
     double rideSeconds(int line, int from, int to) const;
     double waitSeconds(int line) const;
     MapTransitRouteLinePtr buildRoute(const Candidate& candidate, const MapPlanNode& from, const MapPlanNode& to) const;
 
     std::shared_ptr<const MapCityData> city;
-    // Per line: for each station index its position on the line, or -1.
-    std::vector<std::vector<int>> positionOnLine;
     // Per line: time from the first station to each station, waits excluded.
     std::vector<std::vector<double>> lineClock;
-    // Per station: stations within a transfer walk (the station itself first) with the walk in metres.
+    std::vector<int> lineStart;
+    int stopCount = 0; // stops of all lines together
+    // Per line: the lines in the other direction (the lines whose uid is its pairUid).
+    std::vector<std::vector<int>> otherDirection;
+    // Per station: the lines that stop there, in line order, each with the station's position on it.
+    std::vector<std::vector<std::pair<int, int>>> stationLines;
+    // Per station: stations within a transfer walk (the station itself first, then in station order) with
+    // the walk in metres.
     std::vector<std::vector<std::pair<int, double>>> transferNeighbours;
 };
