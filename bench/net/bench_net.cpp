@@ -9,6 +9,8 @@
 #include "data/RealbusTrackProvider.h"
 #include "data/ResultParse.h"
 #include "net/Provider.h"
+#include "platform/network/Network.h"
+#include "platform/network/NetworkBackend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +20,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -26,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -113,6 +118,77 @@ std::pair<double, int> cappedFloodCpu()
     wait.exec();
     const double used = (processCpuSeconds() - processBefore) - (flood.cpuSeconds() - serverBefore);
     return { used / 2.0 * 100.0, int(flood.closedByClient) };
+}
+
+// A proxy on 127.0.0.1 that answers every request "ok", keeping its connections.
+class OkProxy : public QObject {
+public:
+    OkProxy()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                auto head = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, head] {
+                    head->append(socket->readAll());
+                    for (qsizetype end; (end = head->indexOf("\r\n\r\n")) >= 0; head->remove(0, end + 4))
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QTcpServer server;
+};
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+// Exchanges with ever new host names through an http proxy (a redirect chain through new names
+// asks the same): what the process's resident size grows by over them, which the module's proxy
+// look-ups per origin must not.
+double proxyLookupGrowthMb(int origins)
+{
+    OkProxy proxy;
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.server.serverPort()).toUtf8());
+    NetworkBackend* network = Network::backend();
+    QObject context;
+    QEventLoop loop;
+    int next = 0;
+    int until = 0;
+    int open = 0;
+    // Six at a time, as many as the proxy takes at once.
+    std::function<void()> more = [&] {
+        for (; open < 6 && next < until; ++next, ++open) {
+            NetworkBackend::Request request;
+            request.url = QUrl(QStringLiteral("http://h%1.velto.test/bus/summary").arg(next));
+            network->start(request, &context, [&](const NetworkBackend::Response&) {
+                --open;
+                if (open == 0 && next == until)
+                    loop.quit();
+                else
+                    more();
+            });
+        }
+    };
+    const auto runTo = [&](int end) {
+        until = end;
+        more();
+        loop.exec();
+    };
+    runTo(200); // the connection to the proxy and the module's first allocations
+    const double before = residentMb();
+    runTo(200 + origins);
+    qunsetenv("http_proxy");
+    return residentMb() - before;
 }
 
 } // namespace
@@ -203,6 +279,8 @@ int main(int argc, char* argv[])
     const double stationBusUs = parseMicros([&] { (void)ResultParse::parseStationBus(stationBusBody); });
 
     const auto [floodCpu, floodClosed] = cappedFloodCpu();
+    constexpr int proxiedOrigins = 10000;
+    const double proxyGrowthMb = proxyLookupGrowthMb(proxiedOrigins);
 
     std::printf("buses_per_answer: %d buses\n", cycle.buses);
     std::printf("poll_cycle_ms: %.3f ms\n", pollMs);
@@ -212,6 +290,7 @@ int main(int argc, char* argv[])
     std::printf("parse_stationbus_us: %.2f us\n", stationBusUs);
     std::printf("capped_flood_cpu_percent: %.1f %%\n", floodCpu);
     std::printf("capped_flood_connection_closed: %d connections\n", floodClosed);
+    std::printf("proxy_lookup_growth_mb: %.1f MB over %d origins\n", proxyGrowthMb, proxiedOrigins);
     std::printf("client_overhead_ratio: %.3f ratio\n", getMs > 0 ? pollMs / getMs : 0.0);
 
     return 0;

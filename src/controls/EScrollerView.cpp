@@ -177,22 +177,41 @@ bool EScrollerView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != scrollView)
         return false;
-    if (event->type() == QEvent::MouseButtonPress) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         pressing = mouse->button() == Qt::LeftButton;
         pressAt = mouse->position();
-    } else if (event->type() == QEvent::MouseButtonRelease && pressing) {
+        pressGlobal = mouse->globalPosition();
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!pressing || mouse->button() != Qt::LeftButton)
+            break;
         pressing = false;
-        const QPointF at = static_cast<QMouseEvent*>(event)->position();
-        if ((at - pressAt).manhattanLength() <= tapSlop) {
-            const QPoint inContent = scrollView->contentView()->mapFrom(scrollView, at.toPoint());
-            for (ImageView* page : pages()) {
-                if (page->geometry().contains(inContent)) {
-                    imagePressed(ViewTag::tag(page));
-                    break;
-                }
+        // A tap is a press and its own release, both on the pages: a release that closes another
+        // press (one the carousel never saw, its own being lost) is none.
+        if (mouse->points().isEmpty() || mouse->points().first().globalPressPosition() != pressGlobal)
+            break;
+        if ((mouse->position() - pressAt).manhattanLength() > tapSlop)
+            break;
+        const QPoint inContent = scrollView->contentView()->mapFrom(scrollView, mouse->position().toPoint());
+        for (ImageView* page : pages()) {
+            if (page->geometry().contains(inContent)) {
+                imagePressed(ViewTag::tag(page));
+                break;
             }
         }
+        break;
+    }
+    case QEvent::Hide:
+        // Pages that went out of sight while pressed (another screen over them) take no tap from
+        // that press.
+        pressing = false;
+        break;
+    default:
+        break;
     }
     return false;
 }

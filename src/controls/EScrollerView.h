@@ -78,7 +78,9 @@ private:
     qint64 _timeNum = 0;
     EScrollerViewDelegate* delegate = nullptr;
 
-    // A press on the pages that becomes a tap when released without dragging.
+    // A press on the pages that becomes a tap when its own release comes without dragging, while
+    // the pages still show.
     bool pressing = false;
     QPointF pressAt;
+    QPointF pressGlobal;
 };

@@ -103,9 +103,11 @@ void Toast::show()
     } else {
         if (!rootView)
             return;
-        // No keyboard: end editing in the root view, then show the strip over it.
+        // No keyboard: end editing in the root view, then show the strip over it. Only a widget
+        // that takes text is editing; a view that holds the focus for its keys (a paging view's
+        // arrows) keeps it, so the window's focus goes on to the next screen as usual.
         QWidget* focused = QApplication::focusWidget();
-        if (focused && rootView->isAncestorOf(focused))
+        if (focused && rootView->isAncestorOf(focused) && focused->testAttribute(Qt::WA_InputMethodEnabled))
             focused->clearFocus();
         _toastLabel->setParent(rootView);
     }

@@ -17,7 +17,8 @@ public:
     [[nodiscard]] QRect editingRectForBounds(const QRect& bounds) const { return textRectForBounds(bounds); }
 
     // When the clear button shows (over a field that holds text): never, only while the field is
-    // being edited (has the focus), or always.
+    // being edited (has the focus), or always. The mode alone decides: the line edit's own
+    // setClearButtonEnabled is not for this class's users, as a change of focus would undo it.
     enum ClearButtonMode { ClearButtonNever, ClearButtonWhileEditing, ClearButtonAlways };
     void setClearButtonMode(ClearButtonMode mode);
     [[nodiscard]] ClearButtonMode clearButtonMode() const { return clearMode; }
@@ -33,6 +34,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    using QLineEdit::setClearButtonEnabled;
     void updateClearButton();
 
     ClearButtonMode clearMode = ClearButtonNever;

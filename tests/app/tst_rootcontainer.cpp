@@ -5,6 +5,7 @@
 #include "app/Configs.h"
 #include "data/UserInfo.h"
 #include "app/ViewController.h"
+#include "controls/EScrollerView.h"
 #include "controls/Toast.h"
 #include "platform/alipay/AlipaySDK.h"
 #include "platform/kit/ActivityIndicatorView.h"
@@ -19,6 +20,7 @@
 #include "platform/kit/NotificationCenter.h"
 #include "platform/kit/PaySheet.h"
 #include "platform/kit/Reachability.h"
+#include "platform/kit/Transition.h"
 #include "platform/kit/UserDefaults.h"
 #include "platform/share/ShareSheet.h"
 #include "platform/wechat/WXApi.h"
@@ -947,6 +949,123 @@ private Q_SLOTS:
         QCOMPARE(stackIds(app.root()), afterwards);
         if (input == QLatin1String("text"))
             QCOMPARE(field->text(), QStringLiteral("x"));
+    }
+
+    // Screens that slide in or out take no click until they are in place: a double-click on an
+    // entry opens one screen, and one on the back button goes back one. The slide is made long, so
+    // the second click surely comes while it runs.
+    void doubleClickDuringTheSlideActsOnce_data()
+    {
+        QTest::addColumn<QPoint>("at"); // in the window
+        QTest::addColumn<int>("screensAbove"); // screens pushed above the home screen first
+        QTest::addColumn<int>("screensAfter");
+        QTest::newRow("到站查询") << QPoint(95, 300) << 0 << 2;
+        QTest::newRow("我要去") << QPoint(31, 300) << 0 << 2;
+        QTest::newRow("back button") << QPoint(20, 42) << 2 << 2;
+    }
+    void doubleClickDuringTheSlideActsOnce()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(int, screensAbove);
+        QFETCH(int, screensAfter);
+        RootHarness app;
+        for (int i = 0; i < screensAbove; ++i) {
+            app.root()->showPage(app.top(), new ProbeScreen(10 + i));
+            app.settle();
+        }
+        auto* nav = qobject_cast<NavigationController*>(app.root()->mainViewController());
+        QVERIFY(nav);
+        auto slowSlide = std::make_shared<Transition>();
+        slowSlide->duration = 60;
+        nav->addAnimation(slowSlide, QStringLiteral("animation"));
+
+        QTest::mouseClick(app.window()->windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(app.root()->getControllers().size(), screensAfter);
+        QTest::mouseDClick(app.window()->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(app.window()->windowHandle(), Qt::LeftButton, {}, at);
+        app.settle();
+        QCOMPARE(app.root()->getControllers().size(), screensAfter);
+
+        // In place, the screen on top takes clicks again.
+        QPointer<BaseViewController> top = app.top();
+        QTest::mouseClick(app.window()->windowHandle(), Qt::LeftButton, {}, QPoint(20, 42));
+        app.settle();
+        QVERIFY(!top);
+    }
+
+    // Closing the window while a payment window waits is refused: the payment window comes to the
+    // front to be answered, and the window stays to show its result. Once it has answered, the
+    // window closes as usual.
+    void closingDuringAPaymentBringsThePaymentForward()
+    {
+        RootHarness app;
+        PayReq req;
+        req.prepayId = QStringLiteral("wx201410272009395522657a690389285100");
+        QVERIFY(WXApi::sendReq(req));
+        QPointer<PaySheet> sheet = PaySheet::current();
+        QVERIFY(sheet && sheet->isVisible());
+        app.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.window()));
+
+        // As the window manager's close button asks.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(app.window()->windowHandle(), &close);
+        QVERIFY(!close.isAccepted());
+        QVERIFY(app.window()->isVisible());
+        QVERIFY(sheet && sheet->isVisible());
+        QTRY_COMPARE(QGuiApplication::focusWindow(), sheet->windowHandle());
+
+        sheet->choose(PaySheet::Paid);
+        app.settle();
+        QCloseEvent again;
+        QCoreApplication::sendEvent(app.window(), &again);
+        QVERIFY(again.isAccepted());
+    }
+
+    // Whichever of the share sheet's buttons closed it (a platform's copies the text and shows a
+    // toast), the window's focus is back where it was, and the next screen's field takes the keys.
+    void shareSheetGivesTheFocusBack_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("取消") << "取消";
+        QTest::newRow("微信好友") << "微信好友";
+    }
+    void shareSheetGivesTheFocusBack()
+    {
+        QFETCH(QString, button);
+        RootHarness app;
+        app.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.window()));
+        // The home screen's carousel holds the focus for its arrow keys, as it takes it when it
+        // shows first. Its pages come with the summary request's answer (here: its failure).
+        auto* carousel = app.top()->findChild<EScrollerView*>();
+        QVERIFY(carousel);
+        QTRY_VERIFY_WITH_TIMEOUT(carousel->getScrollView(), 20000);
+        QPointer<QWidget> before = carousel->getScrollView();
+        before->setFocus();
+        QCOMPARE(QApplication::focusWidget(), before.data());
+
+        QTest::mouseClick(app.window()->windowHandle(), Qt::LeftButton, {}, QPoint(300, 42)); // 分享
+        QPointer<QWidget> sheet = ShareSheet::shared().sheetView();
+        QVERIFY(sheet && sheet->isVisible());
+        KitButton* chosen = nullptr;
+        for (KitButton* candidate : sheet->findChildren<KitButton*>())
+            if (candidate->title() == button)
+                chosen = candidate;
+        QVERIFY(chosen);
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        app.settle();
+        QVERIFY(!sheet || !sheet->isVisible());
+        QCOMPARE(QApplication::focusWidget(), before.data());
+
+        auto* screen = new ProbeScreen(10);
+        auto* field = new QLineEdit(screen);
+        field->setGeometry(10, 10, 200, 40);
+        app.root()->showPage(app.top(), screen);
+        app.settle();
+        QCOMPARE(QApplication::focusWidget(), field);
+        sendKey(app.window(), Qt::Key_X);
+        QCOMPARE(field->text(), QStringLiteral("x"));
     }
 
     void checkNetStatus()

@@ -145,6 +145,44 @@ private Q_SLOTS:
         QCOMPARE(log.taps.size(), 1);
     }
 
+    // A tap is one press and its own release on the pages that still show. A press whose release
+    // went elsewhere is forgotten; pages hidden under a press take no tap from it.
+    void tapNeedsItsOwnPress_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::newRow("a press elsewhere, its release on the pages") << "press elsewhere";
+        QTest::newRow("the pages hidden before the release") << "hidden";
+    }
+    void tapNeedsItsOwnPress()
+    {
+        QFETCH(QString, between);
+        TapLog log;
+        QWidget window;
+        window.resize(320, 300);
+        auto* carousel = new EScrollerView(&window);
+        carousel->setGeometry(0, 0, 320, 120);
+        carousel->setDelegate(&log);
+        carousel->loadImageArray({ QStringLiteral("a"), QStringLiteral("b") }, std::nullopt);
+        auto* entry = new QWidget(&window);
+        entry->setGeometry(0, 200, 320, 100);
+        window.show();
+        ScrollView* pages = carousel->getScrollView();
+
+        QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(100, 50));
+        if (between == QLatin1String("press elsewhere")) {
+            QTest::mousePress(entry, Qt::LeftButton, {}, QPoint(100, 50));
+        } else {
+            carousel->hide();
+            carousel->show();
+        }
+        QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(log.taps, QList<quint64>());
+
+        // The next press and its release are a tap again.
+        QTest::mouseClick(pages, Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(log.taps, QList<quint64>({ 0 }));
+    }
+
     void pictureTexts_data()
     {
         QTest::addColumn<QString>("picture");
@@ -284,6 +322,43 @@ private Q_SLOTS:
                     .cachedImage(
                         server.baseUrl() + QStringLiteral("gone.png"), ImageLoader::drawnSize(carousel.pages().first()))
                     .isNull());
+    }
+
+    // A page whose picture cannot be read is not fetched again each time the carousel comes round
+    // to it: its address waits longer after each failure.
+    void unreadablePageFetchedBoundedTimes()
+    {
+        TestHome home;
+        LoopbackHttpServer server;
+        const QByteArray picture = pngBytes(Qt::red);
+        server.setReplier([&picture](const LoopbackHttpServer::Request& request) {
+            return LoopbackHttpServer::Reply { 200,
+                request.target.startsWith("/unreadable") ? picture.left(picture.size() / 2) : picture, "image/png" };
+        });
+        ImageLoader::shared().clear();
+        // Page 2 is near the current page on three turns of four, and far on the fourth.
+        QStringList addresses;
+        for (int i = 0; i < 4; ++i)
+            addresses.append(
+                server.baseUrl() + (i == 2 ? QStringLiteral("unreadable.png") : QStringLiteral("%1.png").arg(i)));
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        carousel.loadImageArray(addresses, std::nullopt);
+        const auto fetchesOf = [&server](const QByteArray& target) {
+            return int(std::count_if(server.requests.begin(), server.requests.end(),
+                [&target](const LoopbackHttpServer::Request& request) { return request.target == target; }));
+        };
+        for (int turn = 1; turn <= 20; ++turn) {
+            tick(carousel, 5);
+            QCOMPARE(carousel.getPageControl()->currentPage(), turn % 4);
+            QTRY_VERIFY(ImageLoader::shared().isIdle());
+        }
+        QCOMPARE(fetchesOf("/0.png"), 1);
+        // The first wait is 30 s: a machine slow enough to take that long for the turns fetches it
+        // a second time.
+        const int unreadable = fetchesOf("/unreadable.png");
+        QVERIFY2(unreadable >= 1 && unreadable <= 2, qPrintable(QString::number(unreadable)));
+        QVERIFY(carousel.pages().at(2)->image().isNull());
     }
 
     void browserAdvancesAndPausesUnderTouch()

@@ -49,6 +49,8 @@ std::pair<QByteArray, QByteArray> answerOf(FloodServer::Kind kind, const QByteAr
     case FloodServer::ProxyAuthChunked:
         return { proxyAuth + "Transfer-Encoding: chunked\r\n\r\n",
             ("4000\r\n" + QByteArray(0x4000, 'x') + "\r\n").repeated(4) };
+    case FloodServer::Fixed:
+        return { compressed, QByteArray() };
     case FloodServer::GzipBomb:
     case FloodServer::DeflateBomb:
         break;
@@ -113,12 +115,23 @@ QByteArray FloodServer::bomb(bool gzip)
     return out;
 }
 
+FloodServer::FloodServer(const QByteArray& answer)
+    : kind(Fixed)
+    , compressed(answer)
+{
+    listen();
+}
+
 FloodServer::FloodServer(Kind kind)
     : kind(kind)
 {
     if (kind == GzipBomb || kind == DeflateBomb)
         compressed = bomb(kind == GzipBomb);
+    listen();
+}
 
+void FloodServer::listen()
+{
     listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;

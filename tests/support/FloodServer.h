@@ -26,9 +26,12 @@ public:
         // As a proxy: "407 Proxy Authentication Required" (Proxy-Authenticate: Basic) to any request,
         ProxyAuthLength, // declaring a body of 10 GB, body bytes without end
         ProxyAuthChunked, // with a chunked body without end
+        Fixed, // the answer given, once on each connection (the constructor that takes it)
     };
 
     explicit FloodServer(Kind kind = Body);
+    // Answers every request with these bytes, then waits for the client to close the connection.
+    explicit FloodServer(const QByteArray& answer);
     ~FloodServer();
     FloodServer(const FloodServer&) = delete;
     FloodServer& operator=(const FloodServer&) = delete;
@@ -45,11 +48,12 @@ public:
     [[nodiscard]] static QByteArray bomb(bool gzip);
 
 private:
+    void listen();
     void acceptLoop();
     void flood(int socket);
 
     Kind kind;
-    QByteArray compressed; // the bomb kinds' body
+    QByteArray compressed; // the bomb kinds' body, or the fixed answer
     int listener = -1;
     quint16 port = 0;
     std::atomic<bool> stopping { false };

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -106,6 +108,54 @@ void ScreenProbe::wheel(QWidget* widget, QPoint angleDelta, QPoint pixelDelta, Q
         if (event.isAccepted() || w->isWindow())
             break;
     }
+}
+
+QList<QLineEdit*> ScreenProbe::fieldsShowingClearButton(const QWidget* widget)
+{
+    QList<QLineEdit*> fields;
+    for (QLineEdit* field : widget->findChildren<QLineEdit*>()) {
+        // The line edit's clear button is a tool button of its own; it fades in (opacity) with text.
+        for (const QToolButton* button : field->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QVariant opacity = button->property("opacity");
+            if (field->isVisible() && button->isVisible() && field->rect().contains(button->geometry())
+                && (!opacity.isValid() || opacity.toDouble() > 0.5)) {
+                fields.append(field);
+                break;
+            }
+        }
+    }
+    return fields;
+}
+
+QString ScreenProbe::clearButtonWhileEditingFault(const QWidget* screen, const QList<QLineEdit*>& fields)
+{
+    auto names = [](const QList<QLineEdit*>& list) {
+        QStringList names;
+        for (const QLineEdit* field : list)
+            names.append(field->placeholderText());
+        return QStringLiteral("[%1]").arg(names.join(QStringLiteral(", ")));
+    };
+    QWidget* window = screen->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return QStringLiteral("the window is not active");
+    for (QLineEdit* field : fields) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 3, field->height() / 2));
+        if (!QTest::qWaitFor([&] { return field->hasFocus(); }))
+            return QStringLiteral("a click leaves no focus in ") + field->placeholderText();
+        for (const bool typed : { false, true }) {
+            if (typed) {
+                for (const char key : { '1', '2' })
+                    QTest::keyClick(window->windowHandle(), key);
+            }
+            const QList<QLineEdit*> expected = typed ? QList<QLineEdit*> { field } : QList<QLineEdit*>();
+            if (!QTest::qWaitFor([&] { return fieldsShowingClearButton(screen) == expected; }))
+                return QStringLiteral("editing %1 %2: clear buttons on %3")
+                    .arg(field->placeholderText(), typed ? QStringLiteral("typed") : QStringLiteral("empty"),
+                        names(fieldsShowingClearButton(screen)));
+        }
+    }
+    return QString();
 }
 
 void ScreenProbe::logIn(const QString& phone)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLineEdit;
 class QWidget;
 class TableView;
 class ViewController;
@@ -37,6 +38,13 @@ public:
     // of the widget, delivered as the platform delivers it (to what lies under the pointer).
     static void wheel(QWidget* widget, QPoint angleDelta, QPoint pixelDelta = QPoint(),
         Qt::ScrollPhase phase = Qt::NoScrollPhase);
+    // The text fields inside the widget whose clear button is on screen (shown within the field and
+    // faded in), in the order the widget holds them.
+    static QList<QLineEdit*> fieldsShowingClearButton(const QWidget* widget);
+    // Clicks into each field in turn, first empty, then after typing into it, and checks that only the
+    // field being edited, once it holds text, shows its clear button. Returns what went wrong, or
+    // an empty text.
+    static QString clearButtonWhileEditingFault(const QWidget* screen, const QList<QLineEdit*>& fields);
     // A rider logged in with that phone number, as the login screen leaves the keys.
     static void logIn(const QString& phone);
 };

@@ -2,8 +2,10 @@
 
 #include "platform/kit/KitViewController.h"
 #include "platform/kit/MainScreen.h"
+#include "platform/kit/PaySheet.h"
 #include "platform/kit/ShakeShortcut.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -77,6 +79,18 @@ void KitWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (root)
         root->setGeometry(rect());
+}
+
+void KitWindow::closeEvent(QCloseEvent* event)
+{
+    // Closed now, the window would hide and leave the payment window alone, and its result (an
+    // alert here) would never be seen; the program would quit as that window closes.
+    if (PaySheet* sheet = PaySheet::current(); sheet && sheet->isVisible()) {
+        event->ignore();
+        sheet->bringForward();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 bool KitWindow::eventFilter(QObject* watched, QEvent* event)

@@ -11,7 +11,8 @@
 
 // The application's window: the main screen's size, showing one root view controller that fills
 // it. Replacing the root controller deletes the old one. The last window made key is the one
-// alerts and pop-ups go to.
+// alerts and pop-ups go to. While a payment window waits for its answer, the window refuses to
+// close and brings the payment window forward instead: the payment's result is shown here.
 class KitWindow : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +41,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -193,6 +193,10 @@ void NavigationController::animate(KitViewController* from, KitViewController* t
     }
     running = group;
     runningDone = std::move(done);
+    // Both screens are moving: until they are in place, neither they nor the title bar take a
+    // press (a double-click would open a screen twice or go back two). A press begun before the
+    // move still gets its release where it was pressed.
+    setUserInteractionEnabled(false);
     connect(group, &QAbstractAnimation::finished, this, [this, group]() {
         if (running == group)
             finishTransition();
@@ -207,6 +211,7 @@ void NavigationController::finishTransition()
         running = nullptr;
         animation->stop();
         animation->deleteLater();
+        setUserInteractionEnabled(true);
     }
     if (runningDone) {
         auto done = std::move(runningDone);

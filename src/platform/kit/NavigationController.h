@@ -14,7 +14,8 @@ class QAbstractAnimation;
 // topLayoutOffset()); the others are hidden. Push and pop run the appearance hooks of both ends
 // at once (will-disappear, will-appear, then did-disappear, did-appear), so the stack and the hooks
 // never wait for an animation; the slide is only drawn. A popped controller is deleted once it is
-// off screen. A transition added with addAnimation() replaces the slide of the next change.
+// off screen. A transition added with addAnimation() replaces the slide of the next change. While
+// the slide runs, the controller's view (its screens and the title bar) takes no pointer input.
 class NavigationController : public KitViewController {
     Q_OBJECT
 public:

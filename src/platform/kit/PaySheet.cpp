@@ -40,11 +40,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();
-        if (sheet) {
-            sheet->setWindowState(sheet->windowState() & ~Qt::WindowMinimized);
-            sheet->raise();
-            sheet->activateWindow();
-        }
+        if (sheet)
+            sheet->bringForward();
     }
 
 private:
@@ -148,6 +145,14 @@ void PaySheet::dismiss()
 {
     answer = nullptr;
     close();
+}
+
+void PaySheet::bringForward()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void PaySheet::showEvent(QShowEvent* event)

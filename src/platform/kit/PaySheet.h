@@ -29,6 +29,8 @@ public:
     void choose(Choice choice);
     // Closes without an answer: the payment's result is already in.
     void dismiss();
+    // Shows the window in front of the others, out of its minimised state, to be answered.
+    void bringForward();
     [[nodiscard]] QString detailText() const;
 
 protected:

@@ -49,7 +49,7 @@ public:
         bool complete = false;
         int httpStatus = 0;
         QByteArray body;
-        bool limitPassed = false; // failed by its size cap or deadline
+        bool limitPassed = false; // failed by a bound (a size cap, the deadline): errorString names it
         QString errorString;
     };
     using Handler = std::function<void(const Response&)>;
@@ -60,8 +60,9 @@ public:
     // server are reused; a request with a body goes on a new one and is never sent twice). The
     // handler runs once, queued on the thread that called start(), when the exchange ends (at the
     // latest at request.deadlineMs, by a timer of that thread), unless context is gone or abort()
-    // came first. Returns the exchange's id for abort(). A thread without a Qt event loop could never
-    // be answered: there start() logs the fault and calls the handler at once with a failure.
+    // came first (a null context is none: nothing but abort() holds the handler back). Returns the
+    // exchange's id for abort(). A thread without a Qt event loop could never be answered: there
+    // start() logs the fault and calls the handler at once with a failure.
     virtual quint64 start(const Request& request, QObject* context, Handler handler) = 0;
     // From the thread that started the exchange: ends it and returns at once (its transfer is
     // ended on the network thread); its handler is not called. Unknown ids are ignored.

@@ -1,5 +1,6 @@
 #include "screens/account/AccountForm.h"
 
+#include "controls/UITextFieldEx.h"
 #include "net/BusinessEnvelope.h"
 #include "platform/kit/AlertView.h"
 #include "platform/kit/KitButton.h"
@@ -23,12 +24,12 @@ QLineEdit* AccountForm::createInputView(
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));
-    auto* field = new QLineEdit(row);
+    auto* field = new UITextFieldEx(row);
     const double x = 5 + labelWidth;
     field->setGeometry(QRectF(x, 0, frame.width() - x, frame.height()).toRect());
     styleField(field);
     field->setPlaceholderText(hintText);
-    field->setClearButtonEnabled(true);
+    field->setClearButtonMode(UITextFieldEx::ClearButtonWhileEditing);
     return field;
 }
 

@@ -14,7 +14,7 @@ class AccountForm {
 public:
     // A white row at frame in parent: a label (Helvetica 16, 0x333333) at x 5 as wide as its text
     // plus 10, and to its right up to the row's edge a text field with that placeholder and a clear
-    // button. Returns the field.
+    // button while it is being edited. Returns the field.
     static QLineEdit* createInputView(
         const QRectF& frame, QWidget* parent, const QString& text, const QString& hintText);
     // A text field's look on these screens: Helvetica 16, 0x333333, no frame, clear background.

@@ -36,7 +36,7 @@ void ForgetPassViewController::viewDidLoad()
     _smsCodeTF->setPadding(true, 0, 5, 0, 5);
     AccountForm::styleField(_smsCodeTF);
     _smsCodeTF->setStyleSheet(QStringLiteral("QLineEdit { color: #333333; background: white; }"));
-    _smsCodeTF->setClearButtonEnabled(true);
+    _smsCodeTF->setClearButtonMode(UITextFieldEx::ClearButtonWhileEditing);
     _smsCodeTF->setPlaceholderText(QStringLiteral("请输入验证码"));
 
     _submitButton = AccountForm::greenButton(QRectF(10, 135, W - 20, 45), QStringLiteral("提交"), this);

@@ -2,6 +2,7 @@
 
 #include "app/ViewController.h"
 #include "controls/CheckBox.h"
+#include "controls/UITextFieldEx.h"
 #include "data/UserInfo.h"
 #include "net/MainViewProvider.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -90,12 +91,13 @@ void LoginViewController::viewDidLoad()
     });
 
     auto* passwordRow = new KitView(QRectF(10, H - 185, W - 20, 45).toRect(), Qt::white, 0, this);
-    _passwordTF = new QLineEdit(passwordRow);
+    auto* passwordField = new UITextFieldEx(passwordRow);
+    _passwordTF = passwordField;
     _passwordTF->setGeometry(QRectF(5, 0, passwordRow->width() - 5, 45).toRect());
     AccountForm::styleField(_passwordTF);
     _passwordTF->setPlaceholderText(QStringLiteral("密码"));
     _passwordTF->setEchoMode(QLineEdit::Password);
-    _passwordTF->setClearButtonEnabled(true);
+    passwordField->setClearButtonMode(UITextFieldEx::ClearButtonWhileEditing);
     _passwordTF->setObjectName(QStringLiteral("passwordTF"));
     // Typing into the field or clearing it makes its text the password to send.
     connect(_passwordTF, &QLineEdit::textEdited, this, [this]() { _isMingwen = true; });

@@ -63,7 +63,7 @@ void RigesterViewController::viewDidLoad()
     smsCodeTF->setPadding(true, 0, 5, 0, 5);
     AccountForm::styleField(smsCodeTF);
     smsCodeTF->setStyleSheet(QStringLiteral("QLineEdit { color: #333333; background: white; }"));
-    smsCodeTF->setClearButtonEnabled(true);
+    smsCodeTF->setClearButtonMode(UITextFieldEx::ClearButtonWhileEditing);
     smsCodeTF->setPlaceholderText(QStringLiteral("请输入验证码"));
 
     passwordTF = AccountForm::createInputView(QRectF(10, 125, W - 20, 45), content, QStringLiteral("密码:"),

@@ -80,7 +80,7 @@ void dressField(UITextFieldEx* field, quint32 color, const QString& placeholder)
     field->setPadding(true, 3, 5, 3, 5);
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     field->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 16));
-    field->setClearButtonEnabled(true);
+    field->setClearButtonMode(UITextFieldEx::ClearButtonWhileEditing);
     field->setPlaceholderText(placeholder);
     field->setText(QString());
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")

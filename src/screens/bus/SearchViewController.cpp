@@ -9,6 +9,7 @@
 #include "platform/kit/KitView.h"
 #include "platform/kit/MainScreen.h"
 #include "platform/kit/SegmentedControl.h"
+#include "platform/kit/UnclippedView.h"
 #include "screens/bus/BusListViewController.h"
 #include "screens/bus/RealBusViewController.h"
 #include "search/BDSearcher.h"
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+
+#include <algorithm>
 
 namespace {
 const QString cellIdentifier = QStringLiteral("CellIdentifier");
@@ -72,17 +75,23 @@ void SearchViewController::viewDidLoad()
     const double W = getMyWidth();
     const double H = getMyHeight();
 
-    // Search bar: its height follows the field's background image.
+    // Search bar: its height follows the field's background image. The field and the button begin
+    // half the bar's margin down and are the whole margin taller than their images, so they reach
+    // below the bar: the bar lets them, and they are drawn whole.
     const KitImage inputBackground = KitImage::named(QStringLiteral("input_background")).stretchableImage(23, 12);
     const double imageHeight = inputBackground.size().height();
     const double b = imageHeight + 10;
-    auto* searchBar = new KitView(frame(0, 0, W, b), Qt::transparent, 0, this);
-
     const KitImage buttonImage = KitImage::named(QStringLiteral("btn_img_search_normal"));
     const double iw = buttonImage.size().width();
     const double ih = buttonImage.size().height();
     const QRect buttonFrame = frame(W - iw - 10, (b - ih) / 2, iw, ih + 10);
-    searchBtn = new KitButton(buttonFrame, searchBar);
+    const QRect fieldFrame = frame(10, (b - imageHeight) / 2, buttonFrame.x() - 9.7, imageHeight + 10);
+    const int below = std::max(buttonFrame.bottom(), fieldFrame.bottom()) + 1 - qRound(b);
+    auto* searchBar = new UnclippedView(QMargins(0, 0, 0, std::max(0, below)), this);
+    searchBar->setFrame(QRectF(0, 0, W, b));
+
+    searchBtn = new KitButton(buttonFrame, nullptr);
+    searchBar->addSubview(searchBtn, buttonFrame);
     searchBtn->setImage(buttonImage);
     searchBtn->setTitleColor(Qt::black);
     searchBtn->setTitleColor(Qt::gray, KitButton::Highlighted);
@@ -90,13 +99,14 @@ void SearchViewController::viewDidLoad()
     searchBtn->setContentHorizontalAlignment(KitButton::AlignLeft);
     searchBtn->setTitleEdgeInsets(QMargins(23, 0, 0, 0));
     searchBtn->setBackgroundColor(Qt::white);
-    auto* buttonBorder = new KitView(buttonFrame, Qt::transparent, 0, searchBar);
+    auto* buttonBorder = new KitView(buttonFrame, Qt::transparent, 0, nullptr);
+    searchBar->addSubview(buttonBorder, buttonFrame);
     buttonBorder->setBorder(0.3, Qt::lightGray);
     buttonBorder->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(searchBtn, &QAbstractButton::clicked, this, &SearchViewController::doSearch);
 
-    keywordTextField = new UITextFieldEx(searchBar);
-    keywordTextField->setGeometry(frame(10, (b - imageHeight) / 2, buttonFrame.x() - 9.7, imageHeight + 10));
+    keywordTextField = new UITextFieldEx;
+    searchBar->addSubview(keywordTextField, fieldFrame);
     keywordTextField->setPadding(true, 3, 5, 3, 5);
     keywordTextField->setFont(Fonts::fontWithName(QStringLiteral("Helvetica"), 16));
     keywordTextField->setClearButtonMode(UITextFieldEx::ClearButtonWhileEditing);

@@ -205,6 +205,31 @@ private Q_SLOTS:
         QTRY_COMPARE(server->calls(function).size(), 1);
     }
 
+    // Each field shows its clear button only while it is being edited and holds text; the code
+    // field of step 1 has one too.
+    void clearButtonWhileEditing_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("step 1") << 1;
+        QTest::newRow("step 2") << 2;
+    }
+    void clearButtonWhileEditing()
+    {
+        QFETCH(int, step);
+        ForgetPassViewController* first = openStepOne(false);
+        QVERIFY(first);
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+        QWidget* screen = first;
+        QList<QLineEdit*> fields { first->shoujiTextField(), first->smsCodeTF() };
+        if (step == 2) {
+            ForgetSecondViewController* second = passStepOne(first);
+            QVERIFY(second);
+            screen = second;
+            fields = { second->passwordTF(), second->rePasswordTF() };
+        }
+        QCOMPARE(ScreenProbe::clearButtonWhileEditingFault(screen, fields), QString());
+    }
+
     void stepTwoChecks_data()
     {
         QTest::addColumn<QString>("password");

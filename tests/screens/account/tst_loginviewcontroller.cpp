@@ -190,7 +190,9 @@ private Q_SLOTS:
                 screen->passwordTF()->end(false);
                 QTest::keyClicks(screen->passwordTF(), "1");
             } else if (edit == "pick+clear") {
-                // The field's clear button.
+                // The field's clear button, which shows while the field is being edited.
+                QTest::mouseClick(screen->passwordTF(), Qt::LeftButton);
+                QTRY_COMPARE(ScreenProbe::fieldsShowingClearButton(screen), QList<QLineEdit*> { screen->passwordTF() });
                 auto* clear = screen->passwordTF()->findChild<QAbstractButton*>();
                 QVERIFY(clear);
                 QTest::mouseClick(clear, Qt::LeftButton);
@@ -466,6 +468,19 @@ private Q_SLOTS:
         QTest::keyClick(window->windowHandle(), 'e');
         QCOMPARE(screen->passwordTF()->text(), QStringLiteral("type"));
         QCOMPARE(screen->usernameTF()->text(), QString());
+    }
+
+    // Only the password field has a clear button, and only while it is being edited.
+    void clearButtonWhileEditing()
+    {
+        setBoxes("未选中", "未选中");
+        LoginViewController* screen = openLogin();
+        QVERIFY(screen);
+        QCOMPARE(ScreenProbe::clearButtonWhileEditingFault(screen, { screen->passwordTF() }), QString());
+        QTest::mouseClick(screen->usernameTF(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::keyClick(screen->window()->windowHandle(), '1');
+        QTRY_COMPARE(screen->usernameTF()->text(), QStringLiteral("1"));
+        QTRY_COMPARE(ScreenProbe::fieldsShowingClearButton(screen), QList<QLineEdit*>());
     }
 
     void keyboardMovesTheView_data()

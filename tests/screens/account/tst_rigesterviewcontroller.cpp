@@ -280,6 +280,18 @@ private Q_SLOTS:
         QCOMPARE(server->functions(), (QStringList { "validVerifyCode", "register", "automaticLogin" }));
     }
 
+    // Each of the four fields, the code field among them, shows its clear button only while it is
+    // being edited and holds text.
+    void clearButtonWhileEditing()
+    {
+        RigesterViewController* screen = openRegistration();
+        QVERIFY(screen);
+        QCOMPARE(ScreenProbe::clearButtonWhileEditingFault(screen,
+                     { screen->getUsernameTF(), screen->getSmsCodeTF(), screen->getPasswordTF(),
+                         screen->getRePasswordTF() }),
+            QString());
+    }
+
     void scrollArithmetic_data()
     {
         QTest::addColumn<double>("fieldBottom");

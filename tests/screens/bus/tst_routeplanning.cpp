@@ -357,6 +357,23 @@ private Q_SLOTS:
         QCOMPARE(map->getSuggestView()->y(), map->getStartTextField()->geometry().bottom() + 1);
     }
 
+    // Start and end show their clear buttons only while being edited; the start's clears the field
+    // and forgets its place.
+    void clearButtonWhileEditing()
+    {
+        storePlaces({ QStringLiteral("北陵公园") });
+        MapViewController* map = openMap();
+        UITextFieldEx* start = map->getStartTextField();
+        QCOMPARE(ScreenProbe::clearButtonWhileEditingFault(map, { start, map->getEndTextField() }), QString());
+        map->hideSuggestView(true);
+        pickPlace(map, start, 0);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_COMPARE(ScreenProbe::fieldsShowingClearButton(map), QList<QLineEdit*> { start });
+        QTest::mouseClick(start->findChild<QAbstractButton*>(), Qt::LeftButton);
+        QCOMPARE(start->text(), QString());
+        QVERIFY(!map->getStartPoi());
+    }
+
     // "取消" keeps the planning places; "确定" empties the list and the store.
     void clearing()
     {

@@ -7,6 +7,7 @@
 #include "controls/UITextFieldEx.h"
 #include "platform/kit/AlertView.h"
 #include "platform/kit/KitButton.h"
+#include "platform/kit/KitImage.h"
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/Reachability.h"
 #include "platform/kit/SegmentedControl.h"
@@ -132,6 +133,34 @@ private Q_SLOTS:
         QVERIFY(calls.contains(QStringLiteral("pageBegin\t搜索")));
         QCOMPARE(calls.count(QStringLiteral("event\tPRAXO_ANALYTICS_SEARCH_CLICK_STATION")), 2);
         QCOMPARE(calls.count(QStringLiteral("event\tPRAXO_ANALYTICS_SEARCH_CLICK_BUSLINE")), 1);
+    }
+
+    // The field and the button sit at their frames in the bar (the bar being the field image's
+    // height + 10) and are drawn whole, their bottom borders too, though they reach below the bar.
+    void searchBarDrawnWhole()
+    {
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+        const QSize image = KitImage::named(QStringLiteral("input_background")).size();
+        const QSize buttonImage = KitImage::named(QStringLiteral("btn_img_search_normal")).size();
+        QVERIFY(!image.isEmpty() && !buttonImage.isEmpty());
+        const int b = image.height() + 10;
+        const int buttonX = 320 - buttonImage.width() - 10;
+        const QRect buttonFrame(
+            buttonX, (b - buttonImage.height()) / 2, buttonImage.width(), buttonImage.height() + 10);
+        const QRect fieldFrame = QRectF(10, (b - image.height()) / 2.0, buttonX - 9.7, b).toRect();
+        QWidget* button = screen->searchButton();
+        QWidget* field = screen->keywordField();
+        QCOMPARE(QRect(button->mapTo(screen, QPoint()), button->size()), buttonFrame);
+        QCOMPARE(QRect(field->mapTo(screen, QPoint()), field->size()), fieldFrame);
+        QVERIFY(fieldFrame.bottom() >= b);
+        for (QWidget* widget : { button, field })
+            QCOMPARE(widget->visibleRegion(), QRegion(widget->rect()));
+        // The field's bottom border is on screen in the border's grey.
+        const QImage shot = app->window()->grab().toImage();
+        const QPoint bottomMiddle = field->mapTo(app->window(), QPoint(field->width() / 2, field->height() - 1));
+        QCOMPARE(shot.pixelColor(bottomMiddle * shot.devicePixelRatio()), QColor(0xD3D3D3));
+        QVERIFY(screen->buslineTable()->y() > fieldFrame.bottom());
     }
 
     void keywordIsPercentEncoded_data()

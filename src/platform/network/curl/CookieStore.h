@@ -13,7 +13,8 @@ class QUrl;
 // The store is bounded, so no server can grow it without end: a cookie's name and value at most
 // maxCookieBytes, a domain at most maxPerDomain cookies and maxBytesPerDomain bytes, the store at
 // most maxCookies and maxBytes; past a bound the oldest cookies go first (a cookie set again
-// counts from then). Every member may be called from any thread.
+// counts from then). An answer's cookies are taken in time linear in their number and the store's.
+// Every member may be called from any thread.
 class CookieStore : private QNetworkCookieJar {
 public:
     static constexpr qsizetype maxCookieBytes = 4096;
@@ -22,7 +23,7 @@ public:
     static constexpr int maxCookies = 1000;
     static constexpr qsizetype maxBytes = 1024 * 1024;
 
-    static CookieStore& instance();
+    CookieStore() = default;
 
     // The Cookie header's value for a request to the address; empty when no cookie goes there.
     [[nodiscard]] QByteArray headerFor(const QUrl& url);
@@ -30,8 +31,7 @@ public:
     void take(const QUrl& url, const QList<QByteArray>& setCookieValues);
 
 private:
-    CookieStore() = default;
-    void bound();
+    [[nodiscard]] static QList<QNetworkCookie> bounded(const QList<QNetworkCookie>& all);
 
     std::mutex lock;
 };

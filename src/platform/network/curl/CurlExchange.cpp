@@ -1,42 +1,19 @@
 #include "CurlExchange.h"
 
 #include "BodyDecoder.h"
-#include "CookieStore.h"
 #include "CurlMulti.h"
+#include "NetworkState.h"
 #include "platform/network/WebAddress.h"
 
 #include <QDebug>
-#include <QHash>
-#include <QLocale>
-#include <QNetworkProxyFactory>
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 namespace {
 
 // A kept connection unused this long is not asked again (servers close theirs after some seconds).
 constexpr long keptIdleSeconds = 30;
-
-// The languages the request accepts, as Qt Network sends them.
-QByteArray acceptLanguage()
-{
-    QString name = QLocale::system().name();
-    if (name == QLatin1String("C"))
-        return "en,*";
-    name.replace('_', '-');
-    return (name.startsWith(QLatin1String("en")) ? name + QLatin1String(",*") : name + QLatin1String(",en,*"))
-        .toLatin1();
-}
-
-QByteArray originOf(const QUrl& url)
-{
-    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
-    return (url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':')
-        + QString::number(url.port(defaultPort)))
-        .toUtf8();
-}
 
 // A header line may carry no line break of its own.
 QByteArray oneLine(QByteArray text) { return text.replace('\r', ' ').replace('\n', ' '); }
@@ -47,63 +24,25 @@ bool describesBody(const QByteArray& lowerName)
     return lowerName == "content-type" || lowerName == "content-encoding" || lowerName == "content-language";
 }
 
-// The proxy for the address as Qt's stack finds it, as libcurl names it: "" for none. Qt's look-up
-// (libproxy) takes the environment's https_proxy for https, else http_proxy, minus no_proxy, and
-// otherwise the desktop's setting. Asked once per origin while the environment's proxy variables
-// stay as they are (the look-up may read files or ask a helper).
-QByteArray systemProxy(const QUrl& url)
+bool namedAs(const QByteArray& line, qsizetype nameSize, const char* name)
 {
-    static std::mutex lock;
-    static QByteArray environment;
-    static QHash<QByteArray, QByteArray> known;
-    QByteArray variables;
-    for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY" })
-        variables += qgetenv(name) + '\n';
-    const QByteArray key = originOf(url);
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (variables != environment) {
-            known.clear();
-            environment = variables;
-        }
-        if (const auto found = known.constFind(key); found != known.constEnd())
-            return *found;
-    }
-    QByteArray proxy = "";
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-    if (!proxies.isEmpty()) {
-        const QNetworkProxy& first = proxies.first();
-        QUrl address;
-        if (first.type() == QNetworkProxy::HttpProxy)
-            address.setScheme(QStringLiteral("http"));
-        else if (first.type() == QNetworkProxy::Socks5Proxy)
-            address.setScheme(QStringLiteral("socks5h"));
-        if (!address.scheme().isEmpty()) {
-            address.setHost(first.hostName());
-            address.setPort(first.port());
-            address.setUserName(first.user());
-            address.setPassword(first.password());
-            proxy = address.toEncoded();
-        }
-    }
-    const std::lock_guard<std::mutex> guard(lock);
-    known.insert(key, proxy);
-    return proxy;
+    return qstrnicmp(line.constData(), nameSize, name, qsizetype(qstrlen(name))) == 0;
 }
 
 } // namespace
 
-CurlExchange::CurlExchange(
-    const NetworkBackend::Request& request, CurlMulti* multi, std::shared_ptr<const Stop> stop, Done done)
+CurlExchange::CurlExchange(const NetworkBackend::Request& request, CurlMulti* multi, NetworkState* state,
+    std::shared_ptr<const Stop> stop, Done done)
     : request(request)
     , origin(originOf(request.url))
     , multi(multi)
+    , state(state)
     , stop(std::move(stop))
     , done(std::move(done))
     , easy(curl_easy_init())
 {
     idle.setSingleShot(true);
-    connect(&idle, &QTimer::timeout, this, [this] { fail(QStringLiteral("Connection timed out")); });
+    connect(&idle, &QTimer::timeout, this, &CurlExchange::idleTimeout);
 }
 
 CurlExchange::~CurlExchange()
@@ -125,6 +64,7 @@ void CurlExchange::sendHop()
     headComplete = false;
     passed = nullptr;
     refused = nullptr;
+    fields = Fields();
     sendAgain = false;
     openedConnection = false;
     undecodable = false;
@@ -137,6 +77,7 @@ void CurlExchange::sendHop()
     configureHop();
     if (request.transferTimeoutMs > 0)
         idle.start(request.transferTimeoutMs);
+    lastTraffic.start();
     attached = true;
     multi->add(this);
 }
@@ -174,11 +115,11 @@ void CurlExchange::configureHop()
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
     // libcurl's own cookie engine stays off: its store has no bound (CookieStore keeps them).
-    if (const QByteArray cookies = CookieStore::instance().headerFor(request.url); !cookies.isEmpty())
+    if (const QByteArray cookies = state->cookies.headerFor(request.url); !cookies.isEmpty())
         curl_easy_setopt(easy, CURLOPT_COOKIE, cookies.constData());
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, keptIdleSeconds);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, systemProxy(request.url).constData());
+    curl_easy_setopt(easy, CURLOPT_PROXY, state->proxies.proxyFor(request.url).constData());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, ""); // Qt's look-up has taken no_proxy into account
     // The system's certificates; a file named by SSL_CERT_FILE replaces them, as for OpenSSL.
     if (const QByteArray authorities = qgetenv("SSL_CERT_FILE"); !authorities.isEmpty())
@@ -216,7 +157,7 @@ void CurlExchange::configureHop()
     if (!given.contains("accept-encoding"))
         headers = curl_slist_append(headers, QByteArray("Accept-Encoding: ").append(BodyDecoder::accepted).constData());
     if (!given.contains("accept-language"))
-        headers = curl_slist_append(headers, ("Accept-Language: " + acceptLanguage()).constData());
+        headers = curl_slist_append(headers, ("Accept-Language: " + state->acceptLanguage).constData());
     if (!given.contains("user-agent"))
         headers = curl_slist_append(headers, "User-Agent: Mozilla/5.0");
     headers = curl_slist_append(headers, "Expect:");
@@ -231,9 +172,9 @@ size_t CurlExchange::onHeader(char* data, size_t size, size_t count, void* self)
 }
 
 // The final answer's head ends with its blank line (after a status of 200 or more, or a 101):
-// there its framing is judged, its cookies kept and its content coding read, all through
-// libcurl's header API, which unfolds a folded line. The head's bytes are counted in onDebug; the
-// trailer of a chunked body, which only this callback sees, is counted here.
+// there its framing is judged, its cookies kept and its content coding read, from the fields read
+// as their lines came (readField). The head's bytes are counted in onDebug; the trailer of a
+// chunked body, which only this callback sees, is counted here.
 bool CurlExchange::takeHeaderLine(const QByteArray& line)
 {
     if (passed)
@@ -244,8 +185,10 @@ bool CurlExchange::takeHeaderLine(const QByteArray& line)
             passed = "reply header over the size limit";
         return !passed;
     }
-    if (line != "\r\n" && line != "\n")
+    if (line != "\r\n" && line != "\n") {
+        readField(line);
         return true;
+    }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 && status != 101)
@@ -255,22 +198,43 @@ bool CurlExchange::takeHeaderLine(const QByteArray& line)
     refused = framingFault(status);
     if (refused)
         return false;
-    CookieStore::instance().take(request.url, headerValues("Set-Cookie"));
-    decoder = std::make_unique<BodyDecoder>(headerValues("Content-Encoding").join(','));
+    state->cookies.take(request.url, fields.setCookie);
+    decoder = std::make_unique<BodyDecoder>(fields.contentEncoding.join(','));
+    fields = Fields();
     return true;
 }
 
-// Every value of the final answer's header of that name, in order.
-QList<QByteArray> CurlExchange::headerValues(const char* name) const
+// Keeps the value of a head line whose field the exchange reads, in order, each line once: the
+// head is read in time linear in its length however often a name repeats (libcurl's header API
+// walks the whole head for each value it gives). A status line starts another answer's head (an
+// interim answer's fields are not the final answer's); a line that begins with a space or a tab
+// continues the line before (a folded line), as libcurl unfolds it: one space between the parts.
+void CurlExchange::readField(const QByteArray& line)
 {
-    QList<QByteArray> values;
-    curl_header* header = nullptr;
-    for (size_t index = 0; curl_easy_header(easy, name, index, CURLH_HEADER, -1, &header) == CURLHE_OK; ++index) {
-        values.append(QByteArray(header->value).trimmed());
-        if (index + 1 >= header->amount)
-            break;
+    if (namedAs(line, qMin<qsizetype>(line.size(), 5), "HTTP/")) { // as libcurl tells one, in any case
+        fields = Fields();
+        return;
     }
-    return values;
+    if (line.startsWith(' ') || line.startsWith('\t')) {
+        const QByteArray more = line.trimmed();
+        if (fields.last && !more.isEmpty())
+            fields.last->last() = (fields.last->last() + ' ' + more).trimmed();
+        return;
+    }
+    fields.last = nullptr;
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return;
+    for (auto [name, values] : { std::pair { "Set-Cookie", &fields.setCookie },
+             std::pair { "Content-Encoding", &fields.contentEncoding },
+             std::pair { "Content-Length", &fields.contentLength },
+             std::pair { "Transfer-Encoding", &fields.transferEncoding } }) {
+        if (namedAs(line, colon, name)) {
+            values->append(line.mid(colon + 1).trimmed());
+            fields.last = values;
+            return;
+        }
+    }
 }
 
 // Framing that HTTP/1.1 calls an error and libcurl 7.88 takes as it comes (the last of two
@@ -280,7 +244,7 @@ const char* CurlExchange::framingFault(long status) const
 {
     if (status == 101)
         return "The server switched protocols unasked";
-    const QList<QByteArray> lengths = headerValues("Content-Length");
+    const QList<QByteArray>& lengths = fields.contentLength;
     for (const QByteArray& length : lengths) {
         if (length.isEmpty() || !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return "The answer's Content-Length is not a number";
@@ -288,7 +252,7 @@ const char* CurlExchange::framingFault(long status) const
             return "The answer has differing Content-Length headers";
     }
     QList<QByteArray> codings;
-    for (const QByteArray& value : headerValues("Transfer-Encoding"))
+    for (const QByteArray& value : fields.transferEncoding)
         for (const QByteArray& coding : value.split(','))
             if (!coding.trimmed().isEmpty())
                 codings.append(coding.trimmed().toLower());
@@ -325,10 +289,11 @@ int CurlExchange::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, cur
     // with it (deadline, abort, exit); libcurl calls this inside its own loops too.
     auto* exchange = static_cast<CurlExchange*>(self);
     // libcurl reads some bytes for itself, without handing them on: a proxy's answer body to CONNECT
-    // (a 407's, say), which 7.88 reads a byte at a time, calling this once a byte. Calls in a row
-    // with nothing handed on are counted as such bytes.
-    if (++exchange->unseen > exchange->request.maxBytes && !exchange->passed)
-        exchange->passed = "body over the size cap";
+    // (a 407's, say), which 7.88 reads a byte at a time, calling this once a byte, as long as the
+    // socket has more. Calls in a row with nothing handed on are counted as such bytes, bounded as a
+    // head is: such a body is a short page, and a larger bound would be CPU the one thread spends.
+    if (++exchange->unseen > proxyAnswerMaxBytes && !exchange->passed)
+        exchange->passed = "proxy's answer to CONNECT over the size limit";
     return exchange->passed || exchange->stop->due() ? 1 : 0;
 }
 
@@ -356,13 +321,24 @@ int CurlExchange::onDebug(CURL*, curl_infotype type, char*, size_t size, void* s
         break;
     case CURLINFO_HEADER_OUT:
     case CURLINFO_DATA_OUT:
+        exchange->unseen = 0;
         break;
     default:
         return 0;
     }
-    if (exchange->request.transferTimeoutMs > 0)
-        exchange->idle.start(exchange->request.transferTimeoutMs);
+    exchange->lastTraffic.start();
     return 0;
+}
+
+// The idle timer is set once a hop, not again at each sign of life (that would cost a timer's
+// registration for every head line): when it fires early, it waits out the rest.
+void CurlExchange::idleTimeout()
+{
+    const qint64 quietMs = lastTraffic.elapsed();
+    if (quietMs < request.transferTimeoutMs)
+        idle.start(int(request.transferTimeoutMs - quietMs));
+    else
+        fail(QStringLiteral("Connection timed out"));
 }
 
 int CurlExchange::onPrereq(void* self, char*, char*, int, int localPort)
@@ -466,7 +442,7 @@ void CurlExchange::endByLimit(const char* why)
         return;
     qWarning().noquote() << "request ended:" << why << request.url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     response.limitPassed = true;
-    fail(QStringLiteral("Operation canceled"));
+    fail(QStringLiteral("Request ended: %1").arg(QLatin1String(why)));
 }
 
 void CurlExchange::fail(const QString& text)

@@ -56,6 +56,14 @@ void CurlMulti::add(CurlExchange* exchange)
     curl_multi_add_handle(multi, exchange->handle());
 }
 
+void CurlMulti::runDue()
+{
+    if (timer.isActive() && timer.remainingTime() == 0) {
+        timer.stop();
+        act(CURL_SOCKET_TIMEOUT, 0);
+    }
+}
+
 void CurlMulti::keepSockets(CURL* easy)
 {
     // A connection outlives the transfer that opened it: its socket is closed through the multi.

@@ -25,6 +25,9 @@ public:
 
     // Starts the exchange's transfer (its easy handle) from the event loop.
     void add(CurlExchange* exchange);
+    // Runs what libcurl asked to run at once (a transfer just added), now rather than in the next
+    // turn of the loop. Only from the event loop, never from inside libcurl.
+    void runDue();
     // Takes the exchange's transfer out: an unfinished one ends and its connection closes.
     void remove(CurlExchange* exchange);
 

@@ -1,6 +1,7 @@
 #include "CurlNetworkBackend.h"
 
 #include "CurlMulti.h"
+#include "NetworkState.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,34 +65,53 @@ NetworkBackend::Response failure(const QString& why, bool limitPassed = false)
 NetworkBackend::Response deadlinePassed(const QUrl& url)
 {
     qWarning().noquote() << "request ended: deadline passed" << url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-    return failure(QStringLiteral("Operation canceled"), true);
+    return failure(QStringLiteral("Request ended: deadline passed"), true);
 }
 
 } // namespace
 
-// start()'s side of an exchange, on the caller's thread: the handler, its context, and the
-// deadline's timer.
+// start()'s side of an exchange, on the caller's thread: the handler, its context (none when
+// start() was given none: then the handler is never held back), and the deadline's timer (a timer
+// of the ticket itself, the cheapest the caller's event loop has).
 class CurlNetworkBackend::Ticket : public QObject {
 public:
-    Ticket(QObject* context, Handler handler, const QUrl& url)
+    Ticket(CurlNetworkBackend* backend, quint64 id, QObject* context, Handler handler, const QUrl& url)
         : context(context)
+        , withContext(context != nullptr)
         , handler(std::move(handler))
         , url(url)
+        , backend(backend)
+        , id(id)
     {
-        deadline.setSingleShot(true);
-        deadline.setTimerType(Qt::PreciseTimer);
     }
+    void startDeadline(int ms) { deadline = startTimer(qMax(0, ms), Qt::PreciseTimer); }
 
     QPointer<QObject> context;
+    const bool withContext;
     Handler handler;
     QUrl url;
-    QTimer deadline;
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        killTimer(std::exchange(deadline, 0));
+        backend->endAtDeadline(id); // deletes this ticket
+    }
+
+private:
+    CurlNetworkBackend* const backend;
+    const quint64 id;
+    int deadline = 0;
 };
 
 // The network thread's side: the open exchanges by id, on the thread's one multi handle (made there
 // by the first exchange). An exchange whose caller is done with it (Stop::due) ends without an answer.
 class CurlNetworkBackend::Transfers : public QObject {
 public:
+    explicit Transfers(NetworkState* state)
+        : state(state)
+    {
+    }
     void begin(quint64 id, const Request& request, const std::shared_ptr<const CurlExchange::Stop>& stop,
         CurlExchange::Done done)
     {
@@ -101,7 +120,7 @@ public:
         if (!multi)
             multi = std::make_unique<CurlMulti>();
         auto* exchange = new CurlExchange(
-            request, multi.get(), stop, [this, id, stop, done = std::move(done)](const Response& response) {
+            request, multi.get(), state, stop, [this, id, stop, done = std::move(done)](const Response& response) {
                 CurlExchange* ended = exchanges.take(id);
                 if (!ended)
                     return;
@@ -111,6 +130,7 @@ public:
             });
         exchanges.insert(id, exchange);
         exchange->start();
+        multi->runDue(); // the request goes out now, not a turn of the loop later
     }
     // Its connection closes at once.
     void end(quint64 id) { delete exchanges.take(id); }
@@ -121,13 +141,15 @@ public:
     }
 
 private:
+    NetworkState* const state;
     std::unique_ptr<CurlMulti> multi;
     QHash<quint64, CurlExchange*> exchanges;
 };
 
 CurlNetworkBackend::CurlNetworkBackend()
-    : thread(new QThread)
-    , transfers(new Transfers)
+    : state(new NetworkState)
+    , thread(new QThread)
+    , transfers(new Transfers(state))
 {
     keepKeyLogOwnerOnly();
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -149,7 +171,7 @@ quint64 CurlNetworkBackend::start(const Request& request, QObject* context, Hand
         return 0;
     }
     const quint64 id = ++lastId;
-    auto* ticket = new Ticket(context, std::move(handler), request.url);
+    auto* ticket = new Ticket(this, id, context, std::move(handler), request.url);
     const Open entry { std::make_shared<CurlExchange::Stop>(request.deadlineMs), ticket };
     if (!post(id, request, entry, [this, id](const Response& response) { deliver(id, response); })) {
         delete ticket; // the program is ending: nothing is answered any more
@@ -158,8 +180,7 @@ quint64 CurlNetworkBackend::start(const Request& request, QObject* context, Hand
     // A context that goes away takes its unfinished exchange with it.
     if (context)
         QObject::connect(context, &QObject::destroyed, ticket, [this, id] { abort(id); });
-    QObject::connect(&ticket->deadline, &QTimer::timeout, ticket, [this, id] { endAtDeadline(id); });
-    ticket->deadline.start(qMax(0, request.deadlineMs));
+    ticket->startDeadline(request.deadlineMs);
     return id;
 }
 
@@ -308,13 +329,14 @@ void CurlNetworkBackend::endAtDeadline(quint64 id)
     settle(entry.ticket, deadlinePassed(entry.ticket->url));
 }
 
-// The ticket goes, then its handler runs, if its context is still there.
+// The ticket goes, then its handler runs, unless the context it was given is gone.
 void CurlNetworkBackend::settle(Ticket* ticket, const Response& response)
 {
     const QPointer<QObject> context = ticket->context;
+    const bool held = ticket->withContext && !context;
     const Handler handler = std::move(ticket->handler);
     delete ticket;
-    if (context && handler)
+    if (!held && handler)
         handler(response);
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 class QThread;
+struct NetworkState;
 
 // The network module's backend. Every transfer runs on the module's network thread: one libcurl
 // multi handle (CurlMulti) driven by that thread's event loop, with the open exchanges
@@ -50,6 +51,9 @@ private:
     void endAtDeadline(quint64 id);
     static void settle(Ticket* ticket, const Response& response);
 
+    // What the network thread's exchanges share: never destroyed, as the backend, so it outlives
+    // the thread however late that ends.
+    NetworkState* const state;
     std::mutex lock; // guards what follows: start() and the network thread's answers meet here
     QThread* thread = nullptr;
     Transfers* transfers = nullptr; // on the network thread; null once stopped
