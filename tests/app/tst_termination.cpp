@@ -217,7 +217,13 @@ private Q_SLOTS:
     void decodingNeverHoldsTheExit()
     {
         QFETCH(QString, ending);
+        // The exit time runs from the moment this side sees the decoding; a child closing its own
+        // window may end before then, which counts as 0 ms.
+        QElapsedTimer sinceEnding;
+        qint64 endedAfterMs = -1;
         QProcess child;
+        connect(&child, &QProcess::finished, this,
+            [&] { endedAfterMs = sinceEnding.isValid() ? sinceEnding.elapsed() : 0; });
         child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(endlessDecodeArgument), ending });
         QVERIFY(child.waitForStarted());
         QByteArray output;
@@ -227,13 +233,15 @@ private Q_SLOTS:
                 return output.contains("decoding") || child.state() == QProcess::NotRunning;
             },
             30000));
-        QElapsedTimer sinceEnding;
+        QVERIFY2(output.contains("decoding"), output.constData());
         sinceEnding.start();
-        if (ending == QLatin1String("term"))
+        if (ending == QLatin1String("term") && child.state() != QProcess::NotRunning)
             ::kill(pid_t(child.processId()), SIGTERM);
-        // The closing child may have ended already (waitForFinished answers false then).
-        QVERIFY2(child.state() == QProcess::NotRunning || child.waitForFinished(exitBoundMs),
-            qPrintable(QStringLiteral("still running after %1 ms").arg(sinceEnding.elapsed())));
+        // waitForFinished answers false for a child that has ended already.
+        if (child.state() != QProcess::NotRunning)
+            child.waitForFinished(exitBoundMs);
+        QVERIFY2(endedAfterMs >= 0, qPrintable(QStringLiteral("still running after %1 ms").arg(sinceEnding.elapsed())));
+        QVERIFY2(endedAfterMs <= exitBoundMs, qPrintable(QStringLiteral("ended only after %1 ms").arg(endedAfterMs)));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
     }

@@ -39,7 +39,7 @@ QString keyText(const QString& pemName)
 
 QByteArray payConfig(const QString& key)
 {
-    return "[servers]\nbusDataBase=http://127.0.0.1:9/\nbusinessBase=http://127.0.0.1:8080/\n[keys]\nalipayPrivateKey="
+    return "[servers]\nbusDataBase=http://127.0.0.1:9/\nbusinessBase=http://127.0.0.1:9/\n[keys]\nalipayPrivateKey="
         + key.toUtf8() + "\n";
 }
 } // namespace
