@@ -247,7 +247,8 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^result = ")));
         URLOpener::shared().openURL(QUrl(AppConfig::text(QStringLiteral("keys/weChatAppId"))
-            + QStringLiteral("://safepay/?resultStatus=9000&memo=ok")));
+            + QStringLiteral("://safepay/?resultStatus=9000&memo=ok&paymentToken=")
+            + AlipaySDK::defaultService().paymentToken()));
         QTRY_COMPARE(texts, QStringList { QStringLiteral("支付成功") });
         QTRY_VERIFY(!sheet);
         QVERIFY(!PaySheet::current());
