@@ -26,13 +26,15 @@
 #include "platform/mapkit/MapCityData.h"
 #include "screens/account/BulletinViewController.h"
 #include "screens/bus/RealBusViewController.h"
+#include "util/Tools.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPointer>
+#include <QLabel>
 #include <QTest>
 #include <QThread>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -47,6 +49,16 @@ constexpr int bulletinCount = 12000;
 constexpr int busCount = 14580;
 // Long enough for the lists as they were built before (every row a set of views).
 constexpr int patienceMs = 600000;
+// The real-time screen's polls measured after its first answer.
+constexpr int polls = 3;
+// Answers differ in their first bus only; questions after the last get the last answer again.
+constexpr int busAnswers = polls + 2;
+
+// The first bus's distance in the answer numbered generation: under the others' 100 metres.
+int firstBusMetres(int generation)
+{
+    return 10 + generation;
+}
 
 void print(const char* name, double value, const char* unit)
 {
@@ -92,19 +104,32 @@ QByteArray bulletinAnswer()
         });
 }
 
-QByteArray busAnswer(const QString& lineUid)
+// The bus answer to the question numbered generation: its first bus stands generation metres
+// further than in the answer before, so that the column tells which answer it shows.
+QByteArray busAnswer(const QString& lineUid, int generation)
 {
     return listAnswer(QStringLiteral(R"({"status":200,"lines":[{"uid":"%1","rid":"r","list":[)").arg(lineUid).toUtf8(),
-        "]}]}", busCount, [](int i, const QByteArray& padding) {
+        "]}]}", busCount, [generation](int i, const QByteArray& padding) {
             return QStringLiteral(
                 R"({"busId":"B%1%5","cost":%2,"distance":%3,"scale":0.%4,"lonlat":[123.4,41.8],"num":%2})")
                 .arg(i)
                 .arg(i % 60)
-                .arg(100 + i % 9000)
+                .arg(i == 0 ? firstBusMetres(generation) : 100 + i % 9000)
                 .arg(i % 10)
                 .arg(QString::fromLatin1(padding))
                 .toUtf8();
         });
+}
+
+// Whether the column shows the answer numbered generation: the first bus's label gives its
+// distance, which no other answer and no other bus has.
+bool showsAnswer(RealBusViewController* screen, int generation)
+{
+    const QString first = QStringLiteral("距") + Tools::formatKmStr(firstBusMetres(generation)) + QLatin1Char('\n');
+    for (const QWidget* view : screen->getRealBusContainerView()->subviews())
+        if (const auto* label = qobject_cast<const QLabel*>(view); label && label->text().startsWith(first))
+            return true;
+    return false;
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs = patienceMs)
@@ -137,11 +162,14 @@ int main(int argc, char** argv)
     MapBusLineSearch::find(city.get(), { city->city, city->lines.first().uid }, *line);
 
     const QByteArray bulletins = bulletinAnswer();
-    const QByteArray buses = busAnswer(line->uid);
+    std::array<QByteArray, busAnswers> buses;
+    for (int generation = 0; generation < busAnswers; ++generation)
+        buses[generation] = busAnswer(line->uid, generation);
     // The server answers on a thread of its own, so that its work is not counted as the screens'.
     pthread_getcpuclockid(pthread_self(), &mainThreadClock);
+    // The questions for buses so far, and the main thread's CPU time when each came.
     std::atomic<int> busRequests = 0;
-    std::atomic<double> cpuAtLastBusRequest = 0;
+    std::array<std::atomic<double>, busAnswers> cpuAtBusRequest {};
     QThread serverThread;
     serverThread.start();
     QObject onServerThread;
@@ -153,18 +181,19 @@ int main(int argc, char** argv)
         if (request.target.startsWith("/bus/notice?")) {
             reply.body = bulletins;
         } else if (request.target.startsWith("/bus/station/query?")) {
-            cpuAtLastBusRequest = mainThreadCpuMs();
+            const int asked = qMin(int(busRequests), busAnswers - 1);
+            cpuAtBusRequest[asked] = mainThreadCpuMs();
+            reply.body = buses[asked];
             ++busRequests;
-            reply.body = buses;
         } else {
             reply.status = 404;
         }
         return reply;
     });
-    if (bulletins.size() > answerBytes || buses.size() > answerBytes)
+    if (bulletins.size() > answerBytes || buses.back().size() > answerBytes)
         qFatal("an answer is over the cap");
     std::fprintf(stderr, "bulletins: %d in %lld bytes; buses: %d in %lld bytes\n", bulletinCount,
-        static_cast<long long>(bulletins.size()), busCount, static_cast<long long>(buses.size()));
+        static_cast<long long>(bulletins.size()), busCount, static_cast<long long>(buses.back().size()));
 
     RootHarness harness(RootHarness::SecondLaunch,
         ("[servers]\nbusDataBase=" + server->baseUrl() + "\nbusinessBase=http://127.0.0.1:9/\n").toUtf8());
@@ -203,34 +232,35 @@ int main(int argc, char** argv)
         auto* screen = new RealBusViewController;
         harness.root()->showPage(home, screen, filter);
         harness.settle();
-        const auto drawn = [&] {
-            screen->getQueue()->sync();
-            QCoreApplication::processEvents();
-            return !screen->getRealBusContainerView()->subviews().isEmpty();
+        // The answer to question number generation drawn: the buses are made on the screen's queue
+        // and added on the main loop.
+        const auto drawn = [&](int generation) {
+            return waitFor([&] {
+                screen->getQueue()->sync();
+                QCoreApplication::processEvents();
+                return showsAnswer(screen, generation);
+            });
         };
-        if (!waitFor(drawn))
+        if (!drawn(0))
             qFatal("the buses never came");
         harness.window()->repaint();
         print("realtime_open_ms", timer.nsecsElapsed() / 1e6, "ms");
 
-        // Three polls: from the server's receiving the question to the new buses drawn (the answer
-        // read, parsed and drawn), and over the whole interval from one question to the next.
-        constexpr int polls = 3;
+        // Three polls: from the server's receiving the question to its answer drawn (read, parsed
+        // and drawn), and over the whole interval from one question to the next. Each waits for
+        // the answer to its own question, which may be drawn before the wait begins.
         double handlingMs = 0;
         double intervalMs = 0;
-        for (int poll = 0; poll < polls; ++poll) {
-            QPointer<QWidget> old = screen->getRealBusContainerView()->subviews().first();
-            const int asked = busRequests;
-            if (!waitFor([&] { return busRequests > asked; }))
+        for (int poll = 1; poll <= polls; ++poll) {
+            if (!waitFor([&] { return busRequests > poll; }))
                 qFatal("the screen does not poll");
-            const double cpuAsked = cpuAtLastBusRequest;
-            if (!waitFor([&] { return !old && drawn(); }))
+            if (!drawn(poll))
                 qFatal("the answer was not drawn");
             harness.window()->repaint();
-            handlingMs += mainThreadCpuMs() - cpuAsked;
-            if (!waitFor([&] { return busRequests > asked + 1; }))
+            handlingMs += mainThreadCpuMs() - cpuAtBusRequest[poll];
+            if (!waitFor([&] { return busRequests > poll + 1; }))
                 qFatal("the screen stopped polling");
-            intervalMs += mainThreadCpuMs() - cpuAsked;
+            intervalMs += cpuAtBusRequest[poll + 1] - cpuAtBusRequest[poll];
         }
         print("realtime_poll_main_ms", handlingMs / polls, "ms");
         print("realtime_interval_main_ms", intervalMs / polls, "ms");

@@ -9,6 +9,7 @@
 // once, fetched from a server on 127.0.0.1 in the parent and drawn at a carousel page's size: the
 // child's peak covers the bodies fetched and waiting to be decoded. The headline stays the worst
 // screen of eleven.
+#include "GifBytes.h"
 #include "JpegBytes.h"
 #include "LoopbackHttpServer.h"
 #include "PeakMemory.h"
@@ -27,6 +28,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,14 +163,33 @@ QByteArray picture(const QString& kind)
         return greyScans(100);
     if (kind == QLatin1String("jpeg_progressive_2800_grey_2000_scans"))
         return greyScans(2000);
+    // A 2048 x 2048 GIF whose stream goes on past its last pixel repeating its longest code, and a
+    // 16-bit PNG of the largest size taken, each row under the Paeth filter.
+    if (kind == QLatin1String("gif_2048_500kb_longest_code"))
+        return GifBytes::longestCodes(QSize(2048, 2048), 500 * 1024);
+    if (kind == QLatin1String("gif_2048_8mb_longest_code"))
+        return GifBytes::longestCodes(QSize(2048, 2048), 8'300'000);
+    if (kind == QLatin1String("png16_8192_paeth"))
+        return PngBytes::paethRgba16(QSize(8192, 8192));
     return QByteArray();
 }
 
+// The CPU time the process has used, all its threads.
+double cpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 // Asks for count pictures through ask (with each one's index and its answer), waits for every answer
-// and prints "peak_mb ms shown": the peak above what the process held before asking.
+// and prints "peak_mb ms shown cpu_ms": the peak above what the process held before asking, and the
+// CPU time used meanwhile.
 int measure(int count, const std::function<void(int i, QObject* context, const ImageLoader::Done& done)>& ask)
 {
     const double before = peakRssMb();
+    const double cpuBefore = cpuMs();
     QElapsedTimer timer;
     timer.start();
     int done = 0;
@@ -182,7 +204,34 @@ int measure(int count, const std::function<void(int i, QObject* context, const I
         });
     }
     QCoreApplication::exec();
-    std::printf("%.1f %.1f %d\n", peakRssMb() - before, double(timer.nsecsElapsed()) / 1e6, shown);
+    std::printf("%.1f %.1f %d %.1f\n", peakRssMb() - before, double(timer.nsecsElapsed()) / 1e6, shown,
+        cpuMs() - cpuBefore);
+    return 0;
+}
+
+// In the child: a carousel of count distinct pictures at base going round twice, each page's picture
+// asked for when it comes and waited for, as the carousel shows them; prints the fetches of the
+// second round and its CPU time, "fetches cpu_ms".
+int turnsChild(const QString& base, int count)
+{
+    ImageLoader& loader = ImageLoader::shared();
+    QObject context;
+    double roundCpu = 0;
+    int roundFetches = 0;
+    for (int round = 0; round < 2; ++round) {
+        const int fetchesBefore = loader.fetchCount();
+        const double cpuBefore = cpuMs();
+        for (int i = 0; i < count; ++i) {
+            QEventLoop loop;
+            loader.loadImage(base + QStringLiteral("turn/%1.png").arg(i), QSize(640, 300), &context,
+                [&loop](const QImage&) { loop.quit(); });
+            if (!loader.isIdle())
+                loop.exec();
+        }
+        roundFetches = loader.fetchCount() - fetchesBefore;
+        roundCpu = cpuMs() - cpuBefore;
+    }
+    std::printf("%d %.1f\n", roundFetches, roundCpu);
     return 0;
 }
 
@@ -221,7 +270,7 @@ QList<QByteArray> runChild(const QStringList& arguments)
         || process.exitCode() != 0)
         return {};
     const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-    return figures.size() == 3 ? figures : QList<QByteArray>();
+    return figures.size() >= 2 ? figures : QList<QByteArray>();
 }
 } // namespace
 
@@ -232,13 +281,16 @@ int main(int argc, char** argv)
         return child(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && QByteArray(argv[1]) == "--carousel")
         return carouselChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    if (argc == 4 && QByteArray(argv[1]) == "--turns")
+        return turnsChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
 
     const QStringList kinds = { QStringLiteral("png_5600"), QStringLiteral("jpeg_baseline_8192"),
         QStringLiteral("jpeg_progressive_2800"), QStringLiteral("jpeg_progressive_8192"),
         QStringLiteral("jpeg_progressive_8192_claimed"), QStringLiteral("ico_png_4096_in_256"),
         QStringLiteral("png_64_inflating_8gb"), QStringLiteral("png_ztxt_50_chunks_of_8mb"),
         QStringLiteral("png_itxt_50_chunks_of_8mb"), QStringLiteral("jpeg_progressive_2800_grey_100_scans"),
-        QStringLiteral("jpeg_progressive_2800_grey_2000_scans") };
+        QStringLiteral("jpeg_progressive_2800_grey_2000_scans"), QStringLiteral("gif_2048_500kb_longest_code"),
+        QStringLiteral("gif_2048_8mb_longest_code"), QStringLiteral("png16_8192_paeth") };
     QTemporaryDir dir;
     double worst = 0;
     for (const QString& kind : kinds) {
@@ -249,6 +301,7 @@ int main(int argc, char** argv)
         file.close();
         std::vector<double> peaks;
         std::vector<double> times;
+        std::vector<double> cpu;
         int shown = 0;
         for (int run = 0; run < runs; ++run) {
             const QList<QByteArray> figures = runChild({ QStringLiteral("--child"), path });
@@ -259,9 +312,11 @@ int main(int argc, char** argv)
             peaks.push_back(figures[0].toDouble());
             times.push_back(figures[1].toDouble());
             shown = figures[2].toInt();
+            cpu.push_back(figures[3].toDouble());
         }
         std::printf("pictures_%s_shown: %d of %d\n", qPrintable(kind), shown, picturesOnScreen);
         std::printf("pictures_%s_ms: %.1f ms\n", qPrintable(kind), median(times));
+        std::printf("pictures_%s_cpu_ms: %.1f ms\n", qPrintable(kind), median(cpu));
         std::printf("pictures_%s_peak_mb: %.1f MB\n", qPrintable(kind), median(peaks));
         worst = std::max(worst, median(peaks));
     }
@@ -279,6 +334,14 @@ int main(int argc, char** argv)
         std::printf("pictures_carousel_%d_distinct_8mb_ms: %.1f ms\n", count, figures[1].toDouble());
         std::printf("pictures_carousel_%d_distinct_8mb_peak_mb: %.1f MB\n", count, figures[0].toDouble());
     }
+    // 100 pages whose decoded pictures (640 x 640) pass the loader's memory together.
+    const QList<QByteArray> turns = runChild({ QStringLiteral("--turns"), server.baseUrl(), QStringLiteral("100") });
+    if (turns.isEmpty()) {
+        std::fprintf(stderr, "carousel turns: the child failed\n");
+        return 1;
+    }
+    std::printf("pictures_carousel_100_second_round_fetches: %d of 100\n", turns[0].toInt());
+    std::printf("pictures_carousel_100_second_round_cpu_ms: %.1f ms\n", turns[1].toDouble());
     std::printf("pictures_screen_peak_mb: %.1f MB\n", worst);
     return 0;
 }

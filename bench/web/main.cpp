@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -74,8 +75,14 @@ double openOnce(AppDelegate& delegate)
         return -1;
     delegate.window->repaint();
     const double ms = timer.nsecsElapsed() / 1e6;
+    // The next open starts from the home screen: wait for the page's slide to end and the screen
+    // to go.
+    const QPointer<KSTWebViewController> leaving = screen;
     root->goBack();
-    QTest::qWait(400); // the page slide ends and the screen goes
+    if (!QTest::qWaitFor([&leaving]() { return !leaving; }, 60000)) {
+        std::fprintf(stderr, "the page screen did not go\n");
+        return -1;
+    }
     return ms;
 }
 

@@ -78,14 +78,14 @@ ImageLoader& ImageLoader::shared()
 }
 
 ImageLoader::ImageLoader()
+    : cache(cacheBytes)
 {
-    cache.setMaxCost(cacheBytes);
+    clock.start();
 }
 
 QImage ImageLoader::cachedImage(const QString& url, const QSize& drawn) const
 {
-    const QImage* image = cache.object(keyOf(url, drawn));
-    return image ? *image : QImage();
+    return cache.peek(keyOf(url, drawn));
 }
 
 QSize ImageLoader::drawnSize(const QWidget* widget)
@@ -107,7 +107,11 @@ void ImageLoader::decode(const QByteArray& bytes, const QSize& drawn, QObject* c
     watcher->setFuture(promise->future());
     promise->start();
     const int round = decodingRound.load();
-    Decoder decodeBytes = decoder() ? decoder() : Decoder(&KitImage::decodeServerPicture);
+    Decoder decodeBytes = decoder()
+        ? decoder()
+        : Decoder([](const QByteArray& bytes, const QSize& drawn, const std::function<bool()>& stopped) {
+              return KitImage::decodeServerPicture(bytes, drawn, stopped);
+          });
     decodingPool().start([promise, bytes, drawn, round, decodeBytes = std::move(decodeBytes)] {
         decodingStarted();
         QImage image = decodeBytes(bytes, drawn, [round] { return decodingRound.load() != round; });
@@ -141,14 +145,15 @@ void ImageLoader::resetDecodingPeak()
 void ImageLoader::clear()
 {
     cache.clear();
+    backOff.clear();
     fetches = 0;
 }
 
 void ImageLoader::loadImage(const QString& url, const QSize& drawn, QObject* context, Done done)
 {
     const QString key = keyOf(url, drawn);
-    if (const QImage* image = cache.object(key)) {
-        done(*image);
+    if (const QImage image = cache.find(key); !image.isNull()) {
+        done(image);
         return;
     }
     const bool started = pending.contains(key);
@@ -156,9 +161,14 @@ void ImageLoader::loadImage(const QString& url, const QSize& drawn, QObject* con
     if (started)
         return;
 
+    // A picture that failed a short while ago is not fetched again yet: answered after the call
+    // returned, as a failed fetch is.
+    if (!backOff.mayFetch(url, clock.elapsed())) {
+        QTimer::singleShot(0, this, [this, key] { finish(key, QImage()); });
+        return;
+    }
     if (!WebAddress::isFetchable(QUrl(url)) || !Network::backend()) {
         ++fetches;
-        // Answered after the call returned, as a failed fetch is.
         QTimer::singleShot(0, this, [this, key] { finish(key, QImage()); });
         return;
     }
@@ -184,9 +194,9 @@ void ImageLoader::fetch(const Queued& picture)
     ++fetches;
     const QString key = picture.key;
     // Held from the fetch's start until its picture is decoded, the fetch failed or was cancelled.
-    const auto release = [this, key](const QImage& image) {
+    const auto release = [this, picture](const QImage& image) {
         --held;
-        finish(key, image);
+        fetched(picture, image);
         startFetches();
     };
     NetworkBackend::Request request;
@@ -207,11 +217,20 @@ void ImageLoader::fetch(const Queued& picture)
         *open = exchange;
 }
 
+void ImageLoader::fetched(const Queued& picture, const QImage& image)
+{
+    if (image.isNull()) {
+        backOff.failed(picture.url, clock.elapsed());
+    } else {
+        backOff.succeeded(picture.url);
+        cache.insert(picture.key, image);
+    }
+    finish(picture.key, image);
+}
+
 void ImageLoader::finish(const QString& key, const QImage& image)
 {
     const QList<Waiter> waiters = pending.take(key);
-    if (!image.isNull())
-        cache.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
     for (const Waiter& waiter : waiters) {
         if (waiter.context)
             waiter.done(image);

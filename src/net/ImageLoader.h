@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QCache>
+#include "net/PictureBackOff.h"
+#include "net/PictureCache.h"
+
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -18,9 +21,11 @@ class QWidget;
 
 // The application's image loader with a cache: a picture is fetched from its address once, decoded
 // off the main thread no larger than it is drawn (KitImage::decodeServerPicture) and kept in memory
-// (up to 32 MB of pixels), so views that show the same address again at the same size, or redraw,
-// never fetch it a second time. Requests for an address and size already on their way wait for that
-// one fetch. A fetch that fails or brings no image is not cached, so a later request tries again.
+// (up to 32 MB of pixels, a PictureCache: pictures asked for in turn keep those already decoded), so
+// views that show the same address again at the same size, or redraw, never fetch it a second time.
+// Requests for an address and size already on their way wait for that one fetch. A fetch that fails
+// or brings no image is not cached, and its address is not fetched again for a while
+// (PictureBackOff): requests meanwhile get a null image at once.
 // Only http and https addresses are fetched; any other (file:, data:, qrc:, javascript:...) is a
 // failed picture and nothing is read. Only fetchesAtOnce pictures are fetched and not yet decoded
 // at any time, so that however many pictures a screen asks for, few bodies are held: the others
@@ -55,9 +60,9 @@ public:
     // Pictures fetched or being fetched and not yet decoded: those decoding and as many again
     // fetching or waiting for a decoder, so that a decoder rarely waits for a fetch.
     static constexpr int fetchesAtOnce = 2 * decodesAtOnce;
-    // Ends the decodings under way at their next row and drops those waiting; their pictures come
-    // back null. Runs when the application ends. A decoding that cannot stop (Qt's reader) is not
-    // waited for: the process ends while it runs.
+    // Ends the decodings under way where their budget is next asked (a PNG's next row, the next
+    // piece of the file a reader takes) and drops those waiting; their pictures come back null.
+    // Runs when the application ends. No decoding is waited for: the process ends while it runs.
     static void stopDecoding();
     // What decode() runs on the decoding threads: KitImage::decodeServerPicture, or another that a
     // test sets (an empty one puts it back). Set on the main thread.
@@ -72,7 +77,9 @@ public:
     [[nodiscard]] QImage cachedImage(const QString& url, const QSize& drawn) const;
     // Fetches started since the process began (or the last clear), for tests and benchmarks.
     [[nodiscard]] int fetchCount() const { return fetches; }
-    // Empties the cache.
+    // Whether no picture is asked for and not yet answered, for tests.
+    [[nodiscard]] bool isIdle() const { return pending.isEmpty(); }
+    // Empties the cache and forgets the failed addresses.
     void clear();
 
 private:
@@ -90,11 +97,15 @@ private:
     // Starts the fetches waiting for their turn while fewer than fetchesAtOnce are held.
     void startFetches();
     void fetch(const Queued& picture);
+    // Ends the fetch of the picture: keeps it, or notes the failure of its address.
+    void fetched(const Queued& picture, const QImage& image);
     void finish(const QString& key, const QImage& image);
     // Cancels context's waits except the one for the key kept.
     void cancel(QObject* context, const QString& kept);
 
-    QCache<QString, QImage> cache;
+    PictureCache cache;
+    PictureBackOff backOff;
+    QElapsedTimer clock;
     QHash<QString, QList<Waiter>> pending;
     QList<Queued> queued;
     // The exchanges open, by key.

@@ -4,7 +4,6 @@
 #include "platform/crypto/Crypto.h"
 #include "platform/crypto/CryptoBackend.h"
 #include "util/MExtens.h"
-#include "util/PrivateFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -12,6 +11,11 @@
 #include <memory>
 
 namespace {
+
+// The key file, in the data root's Documents.
+const QString keyFileName = QStringLiteral("AlixPay-RSAPrivateKey");
+// Far more than any RSA key's PEM text.
+constexpr qint64 keyFileLimit = 64 * 1024;
 
 QString withoutLineBreaks(QString text)
 {
@@ -29,7 +33,7 @@ RSADataSigner::RSADataSigner(const QString& privateKey)
 
 QString RSADataSigner::keyFilePath()
 {
-    return AppConfig::documentsDir() + QStringLiteral("/AlixPay-RSAPrivateKey");
+    return AppConfig::documentsFolder().filePath(keyFileName);
 }
 
 QString RSADataSigner::formatPrivateKey(const QString& privateKey)
@@ -54,8 +58,8 @@ QString RSADataSigner::signString(const QString& text)
 {
     // 1. The key file, rewritten from this signer's key. A file that cannot be written is not read
     // either: it could still hold another key.
-    const QString path = keyFilePath();
-    if (!PrivateFile::writeAtomically(path, formatPrivateKey(privateKey).toUtf8())) {
+    const OwnerOnly::Folder& documents = AppConfig::documentsFolder();
+    if (OwnerOnly::writeFile(documents, keyFileName, formatPrivateKey(privateKey).toUtf8()) != 0) {
         qWarning("rsa_private write error : key file not written");
         return QString();
     }
@@ -68,7 +72,9 @@ QString RSADataSigner::signString(const QString& text)
     CryptoBackend* crypto = Crypto::backend();
     if (!crypto)
         return QString();
-    const CryptoBackend::Signature signature = crypto->rsaSignSha1(path, digest);
+    const std::optional<QByteArray> pem = OwnerOnly::readFile(documents, keyFileName, keyFileLimit);
+    const CryptoBackend::Signature signature
+        = pem ? crypto->rsaSignSha1(*pem, digest) : CryptoBackend::Signature();
     if (!signature.keyRead) {
         qWarning("rsa_private read error : private key is NULL");
         return QString();

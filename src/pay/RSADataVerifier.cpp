@@ -4,7 +4,6 @@
 #include "pay/Base64.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/crypto/CryptoBackend.h"
-#include "util/PrivateFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -32,8 +31,13 @@ QString RSADataVerifier::formatPublicKey(const QString& publicKey)
 
 bool RSADataVerifier::verifyString(const QString& text, const QString& signString)
 {
-    const QString path = AppConfig::documentsDir() + QStringLiteral("/AlixPay-RSAPublicKey");
-    if (!PrivateFile::writeAtomically(path, formatPublicKey(publicKey).toUtf8()))
+    // The key file in the data root's Documents, written and read back through the folder held open.
+    const QString keyFileName = QStringLiteral("AlixPay-RSAPublicKey");
+    const OwnerOnly::Folder& documents = AppConfig::documentsFolder();
+    if (OwnerOnly::writeFile(documents, keyFileName, formatPublicKey(publicKey).toUtf8()) != 0)
+        return false;
+    const std::optional<QByteArray> pem = OwnerOnly::readFile(documents, keyFileName, 64 * 1024);
+    if (!pem)
         return false;
     const QByteArray signature = Base64::decodeString(signString);
     if (signature.isEmpty())
@@ -42,5 +46,5 @@ bool RSADataVerifier::verifyString(const QString& text, const QString& signStrin
     if (!crypto)
         return false;
     const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
-    return crypto->rsaVerifySha1(path, digest, signature);
+    return crypto->rsaVerifySha1(*pem, digest, signature);
 }

@@ -75,13 +75,14 @@ std::optional<QList<PoiInfo>> listIn(const QVariant& stored)
     return unarchive(stored.toByteArray());
 }
 
-// Rewrites the list under key from what the file holds now.
-bool editList(const QString& key, const UserDefaults::Change& change)
-{
-    return UserDefaults::standardUserDefaults().editObject(key, change);
-}
-
 } // namespace
+
+bool FavoriteProvider::editList(const QString& key, const UserDefaults::Change& change)
+{
+    const UserDefaults::Edit edit = UserDefaults::standardUserDefaults().editObject(key, change);
+    unsaved = edit == UserDefaults::Edit::NotWritten;
+    return edit == UserDefaults::Edit::Written;
+}
 
 QString FavoriteProvider::getKeyByType(int type) const
 {

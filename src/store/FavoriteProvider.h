@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/kit/UserDefaults.h"
 #include "store/PoiInfo.h"
 
 #include <QList>
@@ -39,6 +40,17 @@ public:
     [[nodiscard]] bool isInFavorite(const PoiInfo& poi, int type) const;
     [[nodiscard]] bool isInFavoriteByUid(const QString& uid, int type) const;
 
+    // True when the last change (insert, update, merge, delete) failed because the file could not
+    // be written (a full disk, a lock not taken): the list stays as it was saved, and the rider is
+    // to be told. False after a change that was written or had nothing to do.
+    [[nodiscard]] bool lastChangeUnsaved() const { return unsaved; }
+
     // The cap of a list type: 10 for the history and planning places, 50 for every other type.
     static int capacityOf(int type);
+
+private:
+    // Rewrites the list under key from what the file holds now; true when the change was written.
+    bool editList(const QString& key, const UserDefaults::Change& change);
+
+    bool unsaved = false;
 };

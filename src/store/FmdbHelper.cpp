@@ -5,6 +5,8 @@
 #include <QDebug>
 
 namespace {
+// The store's file in the data root's Documents.
+const QString fileName = QStringLiteral("user.sqlite");
 const QString table = QStringLiteral("user_msg");
 const QString phonenum = QStringLiteral("phonenum");
 const QString password = QStringLiteral("password");
@@ -22,12 +24,12 @@ FmdbHelper::~FmdbHelper() = default;
 
 QString FmdbHelper::databasePath()
 {
-    return AppConfig::documentsDir() + QStringLiteral("/user.sqlite");
+    return AppConfig::documentsFolder().filePath(fileName);
 }
 
 SqliteDatabase* FmdbHelper::db()
 {
-    return database.openOnce(databasePath(), createTable());
+    return database.openOnce(AppConfig::documentsFolder(), fileName, createTable());
 }
 
 void FmdbHelper::creatPersonTable()

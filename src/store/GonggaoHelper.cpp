@@ -5,6 +5,8 @@
 #include <QDebug>
 
 namespace {
+// The store's file in the data root's Documents.
+const QString fileName = QStringLiteral("gonggao.sqlite");
 const QString table = QStringLiteral("gonggao_msg");
 const QString gonggaoIdColumn = QStringLiteral("gonggao_id");
 const QString kanguo = QStringLiteral("kanguo");
@@ -21,12 +23,12 @@ GonggaoHelper::~GonggaoHelper() = default;
 
 QString GonggaoHelper::databasePath()
 {
-    return AppConfig::documentsDir() + QStringLiteral("/gonggao.sqlite");
+    return AppConfig::documentsFolder().filePath(fileName);
 }
 
 SqliteDatabase* GonggaoHelper::db()
 {
-    return database.openOnce(databasePath(), createTable());
+    return database.openOnce(AppConfig::documentsFolder(), fileName, createTable());
 }
 
 void GonggaoHelper::creatGonggaoTable()

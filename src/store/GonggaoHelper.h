@@ -26,6 +26,7 @@ public:
 
     // The handle, opened on first use; nullptr when the file cannot be opened.
     SqliteDatabase* db();
+    // Where the file is (tests look at it); empty when the data root may not be used.
     [[nodiscard]] static QString databasePath();
 
 private:

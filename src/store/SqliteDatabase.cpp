@@ -4,7 +4,6 @@
 #include "platform/kit/PluginModule.h"
 
 #include <QDebug>
-#include <QFileInfo>
 
 
 namespace {
@@ -37,10 +36,11 @@ SqliteDatabase::~SqliteDatabase()
     close();
 }
 
-bool SqliteDatabase::open(const QString& path)
+bool SqliteDatabase::open(const OwnerOnly::Folder& folder, const QString& name)
 {
     if (backend)
         return true;
+    const QString path = folder.filePath(name);
     const SqliteBackend::CreateFunction create = createFunction();
     std::unique_ptr<SqliteBackend> opening(create ? create(SqliteBackend::interfaceVersion) : nullptr);
     if (!opening) {
@@ -48,23 +48,22 @@ bool SqliteDatabase::open(const QString& path)
         return false;
     }
     // The file is made owner-only when missing, and an existing one is made so too, in its folder
-    // opened once; a file of another user, a link or anything else in its place is not opened.
-    // SQLite opens files by path (and resolves links in it itself): it is given the folder's path,
-    // which no one but the user and root can change (OwnerOnly), and once it has read the file,
-    // the folder held open must still be at that path and hold the file looked at here.
-    const QFileInfo named(path);
-    const OwnerOnly::Folder folder = OwnerOnly::openFolder(named.absolutePath(), false).folder;
+    // held open; a file of another user, a link or anything else in its place is not opened.
+    // SQLite opens the file and its journals relative to the folder's descriptor, and names them
+    // by the folder's path, which no one but the user and root can change (OwnerOnly); once it
+    // has read the file, the folder held open must still be at that path and hold the file looked
+    // at here.
     const std::optional<OwnerOnly::FileId> file
-        = folder.isPrivate() ? OwnerOnly::makeFile(folder, named.fileName()) : std::nullopt;
+        = folder.isPrivate() ? OwnerOnly::makeFile(folder, name) : std::nullopt;
     if (!file) {
         logOpenFailure(path, QStringLiteral("it is not a file of yours in a folder of yours"));
         return false;
     }
-    if (!opening->open(folder.filePath(named.fileName()))) {
+    if (!opening->open(folder.fd(), folder.path(), name)) {
         logOpenFailure(path, opening->lastErrorMessage());
         return false;
     }
-    if (!folder.isAtItsPath() || OwnerOnly::idOf(folder, named.fileName()) != file) {
+    if (!folder.isAtItsPath() || OwnerOnly::idOf(folder, name) != file) {
         opening->close();
         logOpenFailure(path, QStringLiteral("another file took its place while it was opened"));
         return false;
@@ -97,11 +96,11 @@ QString SqliteDatabase::lastErrorMessage() const
     return backend ? backend->lastErrorMessage() : QString();
 }
 
-SqliteDatabase* SqliteDatabase::openOnce(const QString& path, const QString& setup)
+SqliteDatabase* SqliteDatabase::openOnce(const OwnerOnly::Folder& folder, const QString& name, const QString& setup)
 {
     if (!backend && !openTried) {
         openTried = true;
-        if (!open(path))
+        if (!open(folder, name))
             return nullptr;
         // A failure shows at the operation that follows, in its own log line.
         if (!setup.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/OwnerOnly.h"
 #include "store/SqliteBackend.h"
 
 #include <memory>
@@ -21,15 +22,16 @@ public:
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
-    // Opens the file at path (created when missing); true when it reads as a database. An open
-    // handle stays open: a second call answers at once.
-    [[nodiscard]] bool open(const QString& path);
+    // Opens the file name in the folder held open (created when missing); true when it reads as a
+    // database. An open handle stays open: a second call answers at once.
+    [[nodiscard]] bool open(const OwnerOnly::Folder& folder, const QString& name);
     [[nodiscard]] bool isOpen() const { return backend != nullptr; }
     // For a store that opens its file on its first operation: opens it the first time, and after
     // a failed open tries no more, so a damaged file gives one log line rather than one per step.
     // A setup statement (CREATE TABLE IF NOT EXISTS) runs once after the open, so that the first
     // operation on a fresh file, a read too, finds the store's table. The open database, or null.
-    [[nodiscard]] SqliteDatabase* openOnce(const QString& path, const QString& setup = QString());
+    [[nodiscard]] SqliteDatabase* openOnce(
+        const OwnerOnly::Folder& folder, const QString& name, const QString& setup = QString());
     void close();
 
     // Runs one statement with its parameters bound in order; true when it ran to its end.

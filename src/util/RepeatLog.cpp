@@ -5,6 +5,21 @@
 namespace {
 // Lines watched at once; past this many the oldest run ends.
 constexpr qsizetype kMaxRuns = 16;
+
+void write(QtMsgType type, const QString& line)
+{
+    switch (type) {
+    case QtDebugMsg:
+        qDebug().noquote() << line;
+        break;
+    case QtInfoMsg:
+        qInfo().noquote() << line;
+        break;
+    default:
+        qWarning().noquote() << line;
+        break;
+    }
+}
 } // namespace
 
 RepeatLog::RepeatLog(int quietWindowMs, QObject* parent)
@@ -34,6 +49,11 @@ bool RepeatLog::repeats(const QString& key)
 
 void RepeatLog::warn(const QString& line, const QString& key)
 {
+    log(QtWarningMsg, line, key);
+}
+
+void RepeatLog::log(QtMsgType type, const QString& line, const QString& key)
+{
     const QString runKey = key.isEmpty() ? line : key;
     for (qsizetype i = 0; i < runs.size(); ++i) {
         if (runs[i].key == runKey) {
@@ -43,10 +63,11 @@ void RepeatLog::warn(const QString& line, const QString& key)
     }
     if (runs.size() >= kMaxRuns)
         finish(runs.takeFirst());
-    qWarning().noquote() << line;
+    write(type, line);
     Run run;
     run.key = runKey;
     run.line = line;
+    run.type = type;
     run.last.start();
     runs.append(run);
     if (!check.isActive())
@@ -69,5 +90,5 @@ void RepeatLog::endRuns(bool all)
 void RepeatLog::finish(const Run& run)
 {
     if (run.repeats > 0)
-        qWarning().noquote() << QStringLiteral("%1 (%2 more times)").arg(run.line).arg(run.repeats);
+        write(run.type, QStringLiteral("%1 (%2 more times)").arg(run.line).arg(run.repeats));
 }

@@ -23,11 +23,14 @@ public:
     [[nodiscard]] bool repeats(const QString& key);
     // Logs line as a warning and watches for its repeats, known by key (the line when empty).
     void warn(const QString& line, const QString& key = QString());
+    // The same, as a message of the given type (its count line too).
+    void log(QtMsgType type, const QString& line, const QString& key = QString());
 
 private:
     struct Run {
         QString key;
         QString line;
+        QtMsgType type = QtWarningMsg;
         int repeats = 0;
         QElapsedTimer last;
     };

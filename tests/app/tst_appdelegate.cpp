@@ -132,31 +132,40 @@ private Q_SLOTS:
         const QString alipay = QStringLiteral("Alipay");
         const QString wx = QStringLiteral("wx3f9a2c71b8e05d64://pay/");
         const QString safepay = QStringLiteral("wx3f9a2c71b8e05d64://safepay/");
-        QTest::newRow("WeChat paid") << wechat << wx + QStringLiteral("?ret=0&returnKey=k") << true
+        QTest::newRow("WeChat paid") << wechat << wx + QStringLiteral("?ret=0&returnKey=k&paymentToken=TOKEN") << true
                                      << QStringLiteral("支付成功");
-        QTest::newRow("WeChat failed") << wechat << wx + QStringLiteral("?ret=-1") << true << QStringLiteral("失败");
-        QTest::newRow("WeChat cancelled") << wechat << wx + QStringLiteral("?ret=-2") << true
+        QTest::newRow("WeChat failed") << wechat << wx + QStringLiteral("?ret=-1&paymentToken=TOKEN") << true
+            << QStringLiteral("失败");
+        QTest::newRow("WeChat cancelled") << wechat << wx + QStringLiteral("?ret=-2&paymentToken=TOKEN") << true
                                           << QStringLiteral("用户点击取消并返回");
-        QTest::newRow("WeChat not sent") << wechat << wx + QStringLiteral("?ret=-3") << true
+        QTest::newRow("WeChat not sent") << wechat << wx + QStringLiteral("?ret=-3&paymentToken=TOKEN") << true
                                          << QStringLiteral("发送失败");
-        QTest::newRow("WeChat refused") << wechat << wx + QStringLiteral("?ret=-4") << true
+        QTest::newRow("WeChat refused") << wechat << wx + QStringLiteral("?ret=-4&paymentToken=TOKEN") << true
                                         << QStringLiteral("授权失败");
-        QTest::newRow("WeChat unsupported") << wechat << wx + QStringLiteral("?ret=-5") << true
+        QTest::newRow("WeChat unsupported") << wechat << wx + QStringLiteral("?ret=-5&paymentToken=TOKEN") << true
                                             << QStringLiteral("微信不支持");
-        QTest::newRow("WeChat -6 posts nothing") << wechat << wx + QStringLiteral("?ret=-6") << true << QString();
-        QTest::newRow("WeChat, scheme in capitals") << wechat << QStringLiteral("WX3F9A2C71B8E05D64://pay/?ret=0")
+        QTest::newRow("WeChat -6 posts nothing") << wechat << wx + QStringLiteral("?ret=-6&paymentToken=TOKEN")
+            << true << QString();
+        QTest::newRow("WeChat, scheme in capitals") << wechat
+            << QStringLiteral("WX3F9A2C71B8E05D64://pay/?ret=0&paymentToken=TOKEN")
                                                     << true << QStringLiteral("支付成功");
-        QTest::newRow("Alipay paid") << alipay << safepay + QStringLiteral("?resultStatus=9000&memo=") << true
+        QTest::newRow("Alipay paid") << alipay
+            << safepay + QStringLiteral("?resultStatus=9000&memo=&paymentToken=TOKEN") << true
                                      << QStringLiteral("支付成功");
-        QTest::newRow("Alipay pending") << alipay << safepay + QStringLiteral("?resultStatus=8000") << true
+        QTest::newRow("Alipay pending") << alipay
+            << safepay + QStringLiteral("?resultStatus=8000&paymentToken=TOKEN") << true
                                         << QStringLiteral("正在处理中");
-        QTest::newRow("Alipay failed") << alipay << safepay + QStringLiteral("?resultStatus=4000") << true
+        QTest::newRow("Alipay failed") << alipay
+            << safepay + QStringLiteral("?resultStatus=4000&paymentToken=TOKEN") << true
                                        << QStringLiteral("订单支付失败");
-        QTest::newRow("Alipay cancelled") << alipay << safepay + QStringLiteral("?resultStatus=6001") << true
+        QTest::newRow("Alipay cancelled") << alipay
+            << safepay + QStringLiteral("?resultStatus=6001&paymentToken=TOKEN") << true
                                           << QStringLiteral("用户中途取消");
-        QTest::newRow("Alipay network") << alipay << safepay + QStringLiteral("?resultStatus=6002") << true
+        QTest::newRow("Alipay network") << alipay
+            << safepay + QStringLiteral("?resultStatus=6002&paymentToken=TOKEN") << true
                                         << QStringLiteral("网络连接出错");
-        QTest::newRow("Alipay 6004 posts nothing") << alipay << safepay + QStringLiteral("?resultStatus=6004") << true
+        QTest::newRow("Alipay 6004 posts nothing") << alipay
+            << safepay + QStringLiteral("?resultStatus=6004&paymentToken=TOKEN") << true
                                                    << QString();
         // What a page or another program could open.
         QTest::newRow("app id in the fragment") << wechat << QStringLiteral("foo://pay/?ret=0#wx3f9a2c71b8e05d64://pay")
@@ -181,6 +190,19 @@ private Q_SLOTS:
                                                         << QString();
         QTest::newRow("Alipay result, no payment open") << QString() << safepay + QStringLiteral("?resultStatus=9000")
                                                         << true << QString();
+        // A result handed in from outside (another start, the desktop) carries no token of the open
+        // payment: it is not taken, whatever it says.
+        QTest::newRow("WeChat paid, without the payment's token") << wechat << wx + QStringLiteral("?ret=0") << false
+                                                                  << QString();
+        QTest::newRow("WeChat paid, with another token")
+            << wechat << wx + QStringLiteral("?ret=0&paymentToken=0123456789abcdef0123456789abcdef") << false
+            << QString();
+        QTest::newRow("WeChat paid, the token given twice")
+            << wechat << wx + QStringLiteral("?ret=0&paymentToken=TOKEN&paymentToken=x") << false << QString();
+        QTest::newRow("Alipay paid, without the payment's token")
+            << alipay << safepay + QStringLiteral("?resultStatus=9000") << true << QString();
+        QTest::newRow("Alipay paid, with an empty token")
+            << alipay << safepay + QStringLiteral("?resultStatus=9000&paymentToken=") << true << QString();
         QTest::newRow("neither service") << wechat << QStringLiteral("wx3f9a2c71b8e05d64://elsewhere/?ret=0") << true
                                          << QString();
     }
@@ -196,24 +218,28 @@ private Q_SLOTS:
         QObject context;
         NotificationCenter::defaultCenter().addObserver(&context, QStringLiteral("weixin_pay_result"),
             [&texts](const QVariant& object) { texts.append(object.toString()); });
-        const auto openPayment = [&open]() {
-            if (open == QStringLiteral("WeChat"))
-                QVERIFY(WXApi::sendReq(PayReq()));
-            else if (open == QStringLiteral("Alipay"))
+        // Opens a payment; the URL with that payment's own token where it says TOKEN.
+        const auto openPayment = [&open, &url]() {
+            QString token;
+            if (open == QStringLiteral("WeChat")) {
+                WXApi::sendReq(PayReq());
+                token = WXApi::paymentToken();
+            } else if (open == QStringLiteral("Alipay")) {
                 AlipaySDK::defaultService().payOrder(QStringLiteral("out_trade_no=\"1\"&sign=\"s\"&sign_type=\"RSA\""),
                     QStringLiteral("wx3f9a2c71b8e05d64"), {});
+                token = AlipaySDK::defaultService().paymentToken();
+            }
+            return QUrl(QString(url).replace(QStringLiteral("TOKEN"), token));
         };
         // The three entries answer alike.
-        openPayment();
-        QCOMPARE(app.app().openURL(QUrl(url), QVariantMap()), answer);
-        openPayment();
-        QCOMPARE(app.app().handleOpenURL(QUrl(url)), answer);
-        openPayment();
-        QCOMPARE(app.app().openURL(QUrl(url), QStringLiteral("com.tencent.xin"), QVariant()), answer);
+        QCOMPARE(app.app().openURL(openPayment(), QVariantMap()), answer);
+        QCOMPARE(app.app().handleOpenURL(openPayment()), answer);
+        const QUrl last = openPayment();
+        QCOMPARE(app.app().openURL(last, QStringLiteral("com.tencent.xin"), QVariant()), answer);
         QCOMPARE(texts, posted.isNull() ? QStringList() : QStringList({ posted, posted, posted }));
         // A payment that got its result is over: the same result again is not taken.
         if (!posted.isNull()) {
-            app.app().handleOpenURL(QUrl(url));
+            app.app().handleOpenURL(last);
             QCOMPARE(texts.size(), 3);
         }
         if (PaySheet* sheet = PaySheet::current())

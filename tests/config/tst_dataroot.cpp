@@ -1,5 +1,9 @@
 #include "FileModes.h"
 
+#include "config/AppConfig.h"
+#include "pay/RSADataSigner.h"
+#include "store/FmdbHelper.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -312,6 +316,44 @@ private Q_SLOTS:
         const QString error = QString::fromUtf8(velto.readAllStandardError());
         QVERIFY2(error.contains(refusal), qPrintable(error));
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/later")));
+    }
+
+    // A data root that may not be used hands no path to any caller, and nothing is made in it:
+    // its folders are closed and every path in them is empty, so no store or key file can be
+    // written by a path of their own.
+    void refusedDataRootHandsOutNoPath_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("others may write the data root") << "open root";
+        QTest::newRow("others may write its Documents") << "open documents";
+    }
+
+    void refusedDataRootHandsOutNoPath()
+    {
+        QFETCH(QString, layout);
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/shared");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Documents")));
+        const QString open = layout == QLatin1String("open root") ? root : root + QStringLiteral("/Documents");
+        QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+        qputenv("VELTO_HOME", QFile::encodeName(root));
+        qputenv("VELTO_PASTEBOARDS", QFile::encodeName(dir.path() + QStringLiteral("/pasteboards")));
+        AppConfig::reload();
+        const auto reset = qScopeGuard([] {
+            qunsetenv("VELTO_HOME");
+            qunsetenv("VELTO_PASTEBOARDS");
+            AppConfig::reload();
+        });
+        QVERIFY(!AppConfig::storageRefusal().isEmpty());
+        QVERIFY(!AppConfig::dataRootFolder().isOpen());
+        QCOMPARE(AppConfig::dataRoot(), QString());
+        QCOMPARE(AppConfig::documentsDir(), QString());
+        QCOMPARE(FmdbHelper::databasePath(), QString());
+        QCOMPARE(RSADataSigner::keyFilePath(), QString());
+        QTest::ignoreMessage(QtWarningMsg, "rsa_private write error : key file not written");
+        QCOMPARE(RSADataSigner(QStringLiteral("bm90IGEga2V5")).signString(QStringLiteral("text")), QString());
+        QCOMPARE(QDir(root + QStringLiteral("/Documents")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList());
     }
 };
 

@@ -27,21 +27,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("base"); // what the requests' paths follow; empty when refused
-        QTest::newRow("final slash") << "http://127.0.0.1:8080/" << "http://127.0.0.1:8080/";
-        QTest::newRow("no final slash") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080/";
-        QTest::newRow("path, no final slash") << "https://bus.example/api" << "https://bus.example/api/";
-        QTest::newRow("no scheme") << "127.0.0.1:8080" << "";
-        QTest::newRow("another scheme") << "ftp://127.0.0.1/" << "";
-        QTest::newRow("no host") << "http:///bus/" << "";
-        QTest::newRow("query") << "http://127.0.0.1:8080/?city=1" << "";
-        QTest::newRow("port no number") << "http://127.0.0.1:80a/" << "";
-        QTest::newRow("empty") << "" << "";
+        // How a refusal shows the setting, when not as it is (a password is never repeated).
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("final slash") << "http://127.0.0.1:8080/" << "http://127.0.0.1:8080/" << QString();
+        QTest::newRow("no final slash") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080/" << QString();
+        QTest::newRow("path, no final slash") << "https://bus.example/api" << "https://bus.example/api/" << QString();
+        QTest::newRow("no scheme") << "127.0.0.1:8080" << "" << QString();
+        QTest::newRow("another scheme") << "ftp://127.0.0.1/" << "" << QString();
+        QTest::newRow("no host") << "http:///bus/" << "" << QString();
+        QTest::newRow("query") << "http://127.0.0.1:8080/?city=1" << "" << QString();
+        QTest::newRow("port no number") << "http://127.0.0.1:80a/" << "" << QString();
+        QTest::newRow("empty") << "" << "" << QString();
+        QTest::newRow("user and password") << "http://user:pw@127.0.0.1:8080/" << "" << "http://***@127.0.0.1:8080/";
+        QTest::newRow("user alone") << "https://user@bus.example/api/" << "" << "https://***@bus.example/api/";
+        QTest::newRow("empty user information") << "http://@127.0.0.1/" << "" << "http://***@127.0.0.1/";
+        QTest::newRow("\"@\" in the path") << "http://127.0.0.1:8080/a@b/" << "http://127.0.0.1:8080/a@b/"
+                                         << QString();
     }
 
     void addresses()
     {
         QFETCH(QString, setting);
         QFETCH(QString, base);
+        QFETCH(QString, shown);
         for (const QString key : { "busDataBase", "businessBase" }) {
             TestHome home;
             home.writeConfig(QStringLiteral("[servers]\n%1=%2\n").arg(key, setting).toUtf8());
@@ -56,9 +64,11 @@ private Q_SLOTS:
             QCOMPARE(velto.exitStatus(), QProcess::NormalExit);
             if (base.isEmpty()) {
                 QVERIFY2(velto.exitCode() == 1, qPrintable(key));
-                QVERIFY2(error.startsWith(QStringLiteral("velto: servers/%1=%2 in ").arg(key, setting))
+                QVERIFY2(error.startsWith(
+                             QStringLiteral("velto: servers/%1=%2 in ").arg(key, shown.isNull() ? setting : shown))
                         && error.contains(QStringLiteral("is not an http or https address")),
                     qPrintable(error));
+                QVERIFY2(!error.contains(QStringLiteral(":pw@")), qPrintable(error));
             } else {
                 QVERIFY2(velto.exitCode() == 0, qPrintable(error));
             }

@@ -324,6 +324,43 @@ private Q_SLOTS:
                     .isNull());
     }
 
+    // A page whose picture cannot be read is not fetched again each time the carousel comes round
+    // to it: its address waits longer after each failure.
+    void unreadablePageFetchedBoundedTimes()
+    {
+        TestHome home;
+        LoopbackHttpServer server;
+        const QByteArray picture = pngBytes(Qt::red);
+        server.setReplier([&picture](const LoopbackHttpServer::Request& request) {
+            return LoopbackHttpServer::Reply { 200,
+                request.target.startsWith("/unreadable") ? picture.left(picture.size() / 2) : picture, "image/png" };
+        });
+        ImageLoader::shared().clear();
+        // Page 2 is near the current page on three turns of four, and far on the fourth.
+        QStringList addresses;
+        for (int i = 0; i < 4; ++i)
+            addresses.append(
+                server.baseUrl() + (i == 2 ? QStringLiteral("unreadable.png") : QStringLiteral("%1.png").arg(i)));
+        EScrollerView carousel;
+        carousel.setGeometry(0, 0, 320, 120);
+        carousel.loadImageArray(addresses, std::nullopt);
+        const auto fetchesOf = [&server](const QByteArray& target) {
+            return int(std::count_if(server.requests.begin(), server.requests.end(),
+                [&target](const LoopbackHttpServer::Request& request) { return request.target == target; }));
+        };
+        for (int turn = 1; turn <= 20; ++turn) {
+            tick(carousel, 5);
+            QCOMPARE(carousel.getPageControl()->currentPage(), turn % 4);
+            QTRY_VERIFY(ImageLoader::shared().isIdle());
+        }
+        QCOMPARE(fetchesOf("/0.png"), 1);
+        // The first wait is 30 s: a machine slow enough to take that long for the turns fetches it
+        // a second time.
+        const int unreadable = fetchesOf("/unreadable.png");
+        QVERIFY2(unreadable >= 1 && unreadable <= 2, qPrintable(QString::number(unreadable)));
+        QVERIFY(carousel.pages().at(2)->image().isNull());
+    }
+
     void browserAdvancesAndPausesUnderTouch()
     {
         const QList<KitImage> images { KitImage::named(QStringLiteral("img_default")),

@@ -111,10 +111,9 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         popup->show();
-        QTest::qWait(5000);
-        QVERIFY(popup->isShowing()); // timers never fire early
-        QTRY_VERIFY_WITH_TIMEOUT(!popup->isShowing(), 5000);
-        QVERIFY(clock.elapsed() >= TSPopoverTextProgress::autoDismissMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->isShowing(), TSPopoverTextProgress::autoDismissMs + 4000);
+        // Not before six seconds, however late the loop ran (timers never fire early).
+        QVERIFY2(clock.elapsed() >= TSPopoverTextProgress::autoDismissMs, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY(!popup->isVisible());
     }
 

@@ -94,10 +94,10 @@ private Q_SLOTS:
         clock.start();
         toast->show();
         QTRY_COMPARE_WITH_TIMEOUT(opacityOf(strip), 1.0, 2000);
-        QTest::qWait(1000 - int(clock.elapsed()));
-        QVERIFY(strip); // timers never fire early: still there one second in
         QVERIFY(strip->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!strip, 4500); // 0.4 + 2 + 0.4 s, far from 5.8
+        // Not before its two seconds, however late the loop ran (timers never fire early).
+        QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY(!toast); // it deletes itself
         QVERIFY(strips(&root).isEmpty());
     }

@@ -190,9 +190,9 @@ private Q_SLOTS:
 
         // A running clock moves them without being set again.
         QVERIFY(server.setClock(10 * 3600, 600));
-        QTest::qWait(200);
-        const QJsonArray moved = realtime(lid, sid, 10).value("lines").toArray()[0].toObject().value("list").toArray();
-        QVERIFY(moved != before);
+        const auto buses
+            = [&] { return realtime(lid, sid, 10).value("lines").toArray()[0].toObject().value("list").toArray(); };
+        QTRY_VERIFY(buses() != before);
         QVERIFY(server.setClock(12 * 3600));
         // Times and speeds that would overflow the schedule are refused and change nothing.
         QVERIFY(!server.setClock(1e300));

@@ -2,6 +2,7 @@
 #include "DevServer.h"
 #include "TestHome.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -73,10 +74,12 @@ private Q_SLOTS:
     {
         QVERIFY(server.setFault(QStringLiteral("slow"), QString(), 1500));
         QNetworkAccessManager manager;
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
         QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(server.baseUrl() + kSummary)));
-        QTest::qWait(300);
-        QVERIFY2(!reply->isFinished(), "nothing arrives before the delay");
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        // Nothing arrives before the delay (a coarse timer fires at most a twentieth early).
+        QVERIFY2(sinceAsked.elapsed() >= 1500 - 1500 / 20, qPrintable(QString::number(sinceAsked.elapsed())));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QVERIFY(isJson(reply->readAll()));
         delete reply;

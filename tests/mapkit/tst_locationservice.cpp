@@ -15,9 +15,12 @@
 #include "platform/mapkit/MapManager.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <variant>
@@ -34,6 +37,17 @@ public:
         last = location;
     }
 };
+
+// Runs the loop until a deadline of deadlineMs started before this call has passed: a precise
+// timer due at twice that time fires after every timer due before it, however late the loop runs.
+bool runPastDeadline(int deadlineMs)
+{
+    QTimer after;
+    after.setSingleShot(true);
+    after.setTimerType(Qt::PreciseTimer);
+    after.start(2 * deadlineMs);
+    return QTest::qWaitFor([&after] { return !after.isActive(); }, 60000);
+}
 
 QByteArray replayOf(const QString& path)
 {
@@ -54,6 +68,10 @@ public:
         QTimer::singleShot(0, &timers, [this]() { next(); });
     }
     void stop() override { running = false; }
+    // Every step has been reported (each reaches the service as it is taken).
+    bool played() const { return script.isEmpty(); }
+    // Goes with the source, and with it every step still to come.
+    QObject* pendingTurns() { return &timers; }
 
 private:
     void next()
@@ -98,7 +116,7 @@ int startWithoutModule(int argc, char* argv[])
             return 3;
         service.stopUserLocationService();
     }
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // everything posted so far has run
     const bool centred = listener.seen == QList<MapCoordinate> { { 41.8, 123.4 }, { 41.8, 123.4 } };
     return centred && !MapLocationService::module().isLoaded() && !Libraries::isMapped("libQt6Positioning") ? 0 : 4;
 }
@@ -257,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(listener.seen.size(), 0); // answered on the loop, not inside the start
         QTRY_COMPARE(listener.seen.size(), 1);
         QCOMPARE(listener.seen[0], (MapCoordinate { 41.8, 123.4 }));
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // everything posted so far has run
         QCOMPARE(listener.seen.size(), 1);
     }
 
@@ -301,14 +319,20 @@ private Q_SLOTS:
         QFETCH(QList<MapCoordinate>, seen);
         TestHome home;
         home.writeConfig("[city]\ncenterLat=41.8\ncenterLng=123.4\n");
-        MapLocationService::setSourceFactory([script]() { return std::make_unique<ScriptedSource>(script); });
+        ScriptedSource* source = nullptr;
+        MapLocationService::setSourceFactory([script, &source]() {
+            auto made = std::make_unique<ScriptedSource>(script);
+            source = made.get();
+            return made;
+        });
         MapLocationService service;
         Listener listener;
         service.setDelegate(&listener);
         if (std::any_of(script.cbegin(), script.cend(), [](const Step& step) { return step.index() == 1; }))
             QTest::ignoreMessage(QtWarningMsg, "location: no permission to read the position");
         service.startUserLocationService();
-        QTest::qWait(100);
+        QVERIFY(source);
+        QTRY_VERIFY(source->played());
         QCOMPARE(listener.seen, seen);
         QCOMPARE(
             service.userLocation()->horizontalAccuracy, (seen.last() == MapCoordinate { 41.8, 123.4 } ? -1.0 : 12.0));
@@ -340,22 +364,26 @@ private Q_SLOTS:
             return made;
         });
         MapLocationService service;
-        service.setAnswerDeadline(200);
+        constexpr int deadlineMs = 200;
+        service.setAnswerDeadline(deadlineMs);
         Listener listener;
         service.setDelegate(&listener);
         LogCapture log;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         service.startUserLocationService();
         QVERIFY(source);
-        QCoreApplication::processEvents();
         if (answersInTime) {
-            source->report(here);
-            QTest::qWait(600);
+            source->report(here); // before the loop runs again, so in time however late it runs
+            QVERIFY(runPastDeadline(deadlineMs));
             QCOMPARE(listener.seen, QList<MapCoordinate> { here });
             QVERIFY(!log.has(QStringLiteral("location:")));
             return;
         }
-        QCOMPARE(listener.seen.size(), 0);
         QTRY_COMPARE(listener.seen.size(), 1);
+        // Not before the deadline (a coarse timer may fire up to a twentieth early).
+        const qint64 fellBackAfterMs = sinceStart.elapsed();
+        QVERIFY2(fellBackAfterMs >= deadlineMs - deadlineMs / 20, qPrintable(QString::number(fellBackAfterMs)));
         QCOMPARE(listener.seen[0], centre);
         QCOMPARE(log.lines.filter(QStringLiteral("location:")),
             QStringList { QStringLiteral("location: no position and no error from the source within 0.2 s; the rider "
@@ -368,9 +396,13 @@ private Q_SLOTS:
     void stopInsideAReportEndsTheUpdates()
     {
         TestHome home;
-        MapLocationService::setSourceFactory([]() {
-            return std::make_unique<ScriptedSource>(
+        QPointer<QObject> firstSource;
+        MapLocationService::setSourceFactory([&firstSource]() {
+            auto made = std::make_unique<ScriptedSource>(
                 QList<Step> { MapCoordinate { 41.7, 123.45 }, MapCoordinate { 41.71, 123.46 } });
+            if (!firstSource)
+                firstSource = made->pendingTurns();
+            return made;
         });
         MapLocationService service;
         struct Stopper : Listener {
@@ -384,8 +416,9 @@ private Q_SLOTS:
         listener.service = &service;
         service.setDelegate(&listener);
         service.startUserLocationService();
+        QVERIFY(firstSource);
         QTRY_COMPARE(listener.seen.size(), 1);
-        QTest::qWait(100);
+        QTRY_VERIFY(!firstSource); // the stopped source is gone, and its next step with it
         QCOMPARE(listener.seen.size(), 1);
         service.startUserLocationService(); // a new source from the start
         QTRY_COMPARE(listener.seen.size(), 2);

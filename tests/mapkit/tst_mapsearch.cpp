@@ -139,7 +139,7 @@ private Q_SLOTS:
             gone.setDelegate(this);
             QVERIFY(gone.poiSearchInCity({ 0, 50, "南河", "沈阳" }));
         }
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // everything posted so far has run
         QCOMPARE(answers, 1);
     }
 

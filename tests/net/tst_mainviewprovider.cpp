@@ -185,8 +185,9 @@ private Q_SLOTS:
         else
             provider.requestInformationWithInterParam(QStringLiteral("{}"), function);
         QTRY_COMPARE(server->requests.size(), 1);
-        QTest::qWait(50);
-        QTRY_COMPARE(recorder.calls.size(), calls);
+        // The exchange closes as its answer is handed on: whatever the answer gives has come.
+        QTRY_COMPARE(provider.client().openTaskCount(), 0);
+        QCOMPARE(recorder.calls.size(), calls);
         if (calls) {
             QVERIFY(!recorder.calls.first().data.isValid());
             QVERIFY(!recorder.calls.first().request);
@@ -246,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(recorder.calls.size(), 1);
         QCOMPARE(recorder.calls.first().method, QStringLiteral("automaticLogin"));
         QVERIFY(!recorder.calls.first().data.isValid());
-        QTest::qWait(50);
+        QCOMPARE(provider.client().openTaskCount(), 0); // no exchange, so nothing can reach the server
         QCOMPARE(server->requests.size(), 0);
     }
 

@@ -39,7 +39,7 @@ QString keyText(const QString& pemName)
 
 QByteArray payConfig(const QString& key)
 {
-    return "[servers]\nbusDataBase=http://127.0.0.1:9/\nbusinessBase=http://127.0.0.1:8080/\n[keys]\nalipayPrivateKey="
+    return "[servers]\nbusDataBase=http://127.0.0.1:9/\nbusinessBase=http://127.0.0.1:9/\n[keys]\nalipayPrivateKey="
         + key.toUtf8() + "\n";
 }
 } // namespace
@@ -247,7 +247,8 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^result = ")));
         URLOpener::shared().openURL(QUrl(AppConfig::text(QStringLiteral("keys/weChatAppId"))
-            + QStringLiteral("://safepay/?resultStatus=9000&memo=ok")));
+            + QStringLiteral("://safepay/?resultStatus=9000&memo=ok&paymentToken=")
+            + AlipaySDK::defaultService().paymentToken()));
         QTRY_COMPARE(texts, QStringList { QStringLiteral("支付成功") });
         QTRY_VERIFY(!sheet);
         QVERIFY(!PaySheet::current());

@@ -157,7 +157,8 @@ private Q_SLOTS:
         QVERIFY(ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(QStringLiteral("wx1")));
         QPointer<PaySheet> sheet = PaySheet::current();
         QVERIFY(sheet);
-        URLOpener::shared().openURL(QUrl(WXApi::registeredAppId() + QStringLiteral("://pay/?ret=0")));
+        URLOpener::shared().openURL(
+            QUrl(WXApi::registeredAppId() + QStringLiteral("://pay/?ret=0&paymentToken=") + WXApi::paymentToken()));
         QTRY_COMPARE(texts, QStringList { QStringLiteral("支付成功") });
         QTRY_VERIFY(!sheet);
         QVERIFY(!PaySheet::current());

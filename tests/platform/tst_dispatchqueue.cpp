@@ -74,7 +74,7 @@ private Q_SLOTS:
             DispatchQueue::asyncMain(context, [&] { called = true; });
             delete context;
         }
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // everything posted so far has run
         QVERIFY(!called);
     }
 };

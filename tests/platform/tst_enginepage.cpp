@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -33,6 +34,21 @@
 
 namespace {
 using Action = QWebEnginePage::WebAction;
+
+// What the desktop's URL opener would hand an address to.
+class UrlReceiver : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlReceiver(std::function<void(const QUrl&)> received)
+        : received(std::move(received))
+    {
+    }
+public Q_SLOTS:
+    void receive(const QUrl& url) { received(url); }
+
+private:
+    std::function<void(const QUrl&)> received;
+};
 
 // A page whose first 300 x 200 pixels are one link, with a picture below it.
 QByteArray linkPage(const QByteArray& href)
@@ -118,6 +134,12 @@ private Q_SLOTS:
     void consoleFloodIsLoggedOnce();
     void consoleIsBoundedAsAWhole();
     void endedRendererShowsTheNotice();
+    void otherSchemesAreNeverHandedOut_data();
+    void otherSchemesAreNeverHandedOut();
+    void serviceWorkersCannotTakeNavigations();
+    void dialogsLetTheRiderOutAcrossDocuments();
+    void framesRefusalKeepsThePagesOwnLink_data();
+    void framesRefusalKeepsThePagesOwnLink();
 
 private:
     // Makes a page view of the module, shown at 320 x 480, whose handler refuses "/pay.do".
@@ -630,9 +652,16 @@ void TestEnginePage::scriptDialogs_data()
         << QByteArray("for (var i = 0; i < 6; ++i) { history.pushState({}, '', '/step' + i); alert('第' + i + '条'); }"
                       "document.title = 'done';")
         << QByteArray() << QList<bool> { false, true } << QStringLiteral("done");
-    QTest::newRow("another document after the dialogs were stopped")
+    // Stopped, the dialogs stay stopped in the documents that follow while they keep coming; once
+    // the page has been quiet a while, another document shows its own.
+    QTest::newRow("another document right after the dialogs were stopped")
         << QByteArray("if (location.pathname == '/next') { alert('下一页'); document.title = 'next'; }"
                       "else { for (var i = 0; i < 3; ++i) alert('第' + i + '条'); location.href = '/next'; }")
+        << QByteArray() << QList<bool> { false, true } << QStringLiteral("next");
+    QTest::newRow("another document after a quiet while")
+        << QByteArray("if (location.pathname == '/next') { alert('下一页'); document.title = 'next'; }"
+                      "else { for (var i = 0; i < 3; ++i) alert('第' + i + '条');"
+                      "  setTimeout(function() { location.href = '/next'; }, 3500); }")
         << QByteArray() << QList<bool> { false, true, false } << QStringLiteral("next");
     QTest::newRow("a page's confirm and prompt")
         << QByteArray("document.title = confirm('确认？') + ',' + prompt('输入', '默认');") << QByteArray()
@@ -804,7 +833,7 @@ void TestEnginePage::consoleIsBoundedAsAWhole()
     QVERIFY(view);
     view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("written"), 60000);
-    const QString more = QStringLiteral("web: page console: more messages than are logged");
+    const QString more = QStringLiteral("web: page: more lines than are logged");
     QTRY_VERIFY_WITH_TIMEOUT(log.lines.filter(more + QStringLiteral(" (")).size() == 1, 30000);
     QVERIFY2(log.lines.filter(QStringLiteral("FLOOD")).size() <= 20, qPrintable(QString::number(log.lines.size())));
     QVERIFY2(log.lines.filter(more).size() == 2, qPrintable(log.lines.filter(more).join('\n')));
@@ -836,6 +865,214 @@ void TestEnginePage::endedRendererShowsTheNotice()
     view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("second")));
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("second"), 30000);
     QTRY_VERIFY(!notice->isVisible());
+}
+
+// A tap on the page or on a frame of another origin, whose script then navigates (again and again)
+// to an address of another scheme, the application's own among them: nothing is handed to the
+// desktop's URL opener (which would give it to whichever program takes the scheme), the handler is
+// not even asked, and the refusal is logged once.
+void TestEnginePage::otherSchemesAreNeverHandedOut_data()
+{
+    QTest::addColumn<QByteArray>("frame"); // the script a tap on the frame runs; OTHER is the address
+    QTest::addColumn<QByteArray>("page"); // the script a tap on the page runs
+    const QByteArray repeat = "setInterval(function() { NAVIGATE; }, 20);";
+    QTest::newRow("a frame navigates itself")
+        << QByteArray(repeat).replace("NAVIGATE", "location.href = 'OTHER'") << QByteArray();
+    QTest::newRow("a frame navigates the page")
+        << QByteArray(repeat).replace("NAVIGATE", "top.location.href = 'OTHER'") << QByteArray();
+    QTest::newRow("a frame opens a window") << QByteArray("window.open('OTHER');") << QByteArray();
+    QTest::newRow("the page's own link") << QByteArray() << QByteArray("location.href = 'OTHER';");
+    QTest::newRow("the page's form")
+        << QByteArray()
+        << QByteArray("var f = document.createElement('form'); f.action = 'OTHER'; f.method = 'get';"
+                      "document.body.appendChild(f); f.submit();");
+}
+
+void TestEnginePage::otherSchemesAreNeverHandedOut()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, page);
+    const QByteArray other = "velto-test://pay/?ret=0";
+    LoopbackHttpServer server;
+    LoopbackHttpServer partner;
+    // The page: a frame of another origin over the top half, the page's own area below it.
+    server.setReplier([&](const LoopbackHttpServer::Request&) {
+        return html("<html><head><title>page</title></head><body style='margin:0'>"
+                    "<iframe src='"
+            + partner.baseUrl().toLatin1()
+            + "frame' style='display:block;border:0;width:320px;height:200px'></iframe>"
+              "<div id='own' style='width:320px;height:200px;background:#8cf'></div><script>"
+              "document.getElementById('own').onclick = function() { "
+            + QByteArray(page).replace("OTHER", other) + " };</script></body></html>");
+    });
+    partner.setReplier([&](const LoopbackHttpServer::Request&) {
+        return html("<html><body style='margin:0;background:#8cf;height:200px'><script>"
+                    "document.body.onclick = function() { "
+            + QByteArray(frame).replace("OTHER", other) + " };</script></body></html>");
+    });
+    QList<QUrl> handedOut;
+    UrlReceiver receiver([&handedOut](const QUrl& url) { handedOut << url; });
+    QDesktopServices::setUrlHandler(QStringLiteral("velto-test"), &receiver, "receive");
+    LogCapture log;
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QVERIFY(QTest::qWaitFor(
+        [&view]() {
+            const QImage shown = view->grab().toImage();
+            return shown.pixelColor(100, 100) == QColor(0x88, 0xcc, 0xff)
+                && shown.pixelColor(100, 300) == QColor(0x88, 0xcc, 0xff);
+        },
+        60000));
+    QTest::mouseClick(
+        view->findChild<QWebEngineView*>()->focusProxy(), Qt::LeftButton, {}, QPoint(100, frame.isEmpty() ? 300 : 100));
+    const QRegularExpression refused(QStringLiteral("^web: .*not a web address.*: velto-test:"));
+    QTRY_VERIFY_WITH_TIMEOUT(!log.lines.filter(refused).isEmpty() || !handedOut.isEmpty(), 30000);
+    // A frame that keeps trying tries some more.
+    QTest::qWait(500);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("velto-test"));
+    QVERIFY2(handedOut.isEmpty(), qPrintable(handedOut.value(0).toString()));
+    QVERIFY2(std::none_of(asked.begin(), asked.end(),
+                 [](const WebNavigationRequest& r) { return r.url.scheme() == QLatin1String("velto-test"); }),
+        "the handler was asked");
+    QCOMPARE(log.lines.filter(refused).size(), 1);
+    QCOMPARE(view->title(), QStringLiteral("page"));
+}
+
+// A business page that registers a service worker passing every request through (its scope the
+// whole server), and then follows a link the handler refuses: the worker never takes the page's
+// navigations from the handler, and the refused address is never requested.
+void TestEnginePage::serviceWorkersCannotTakeNavigations()
+{
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Reply reply;
+        if (request.target == "/sw.js") {
+            reply.contentType = "text/javascript";
+            reply.body = "self.addEventListener('install', function(e) { self.skipWaiting(); });"
+                         "self.addEventListener('activate', function(e) { e.waitUntil(clients.claim()); });"
+                         "self.addEventListener('fetch', function(e) { e.respondWith(fetch(e.request)); });";
+            return reply;
+        }
+        reply.contentType = "text/html; charset=utf-8";
+        if (request.target.startsWith("/pay.do") || request.target == "/after") {
+            reply.body = "<html><head><title>" + request.target.mid(1, 5) + "</title></head></html>";
+            return reply;
+        }
+        // Registered, the page loads again under its worker (once), then follows the link.
+        reply.body = "<html><head><title>start</title></head><body><script>"
+                     "function go() { document.title = 'going'; location.href = '/pay.do?orderId=1'; }"
+                     "if (navigator.serviceWorker.controller || sessionStorage.again) { go(); } else {"
+                     "  navigator.serviceWorker.register('/sw.js', { scope: '/' })"
+                     "    .then(function() { return navigator.serviceWorker.ready; })"
+                     "    .then(function() { sessionStorage.again = 1; location.reload(); }, go); }"
+                     "</script></body></html>";
+        return reply;
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_VERIFY_WITH_TIMEOUT(view->title() == QLatin1String("pay.d")
+            || std::any_of(asked.begin(), asked.end(),
+                [](const WebNavigationRequest& r) { return r.url.path() == QLatin1String("/pay.do"); }),
+        60000);
+    QSignalSpy finished(view.get(), &WebView::loadFinished);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("after")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 30000);
+    QCOMPARE(view->title(), QStringLiteral("after"));
+    QVERIFY2(targetsOf(server).filter(QStringLiteral("/pay.do")).isEmpty(), qPrintable(targetsOf(server).join(' ')));
+}
+
+// A page that shows an alert as each of its documents loads and loads itself again as the alert
+// closes: a rider who presses Escape at each gets out after a few, as the way out holds across the
+// documents of the view.
+void TestEnginePage::dialogsLetTheRiderOutAcrossDocuments()
+{
+    LoopbackHttpServer server;
+    server.setReplier([](const LoopbackHttpServer::Request&) {
+        return html("<html><head><title>start</title></head><body><script>"
+                    "var n = Number(sessionStorage.n || 0) + 1; sessionStorage.n = n; document.title = 'doc' + n;"
+                    "setTimeout(function() { alert('第' + n + '次'); location.reload(); }, 50);"
+                    "</script></body></html>");
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    int shown = 0;
+    QTimer escape;
+    escape.setInterval(20);
+    connect(&escape, &QTimer::timeout, this, [&shown]() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            ++shown;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    });
+    escape.start();
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    QTRY_VERIFY_WITH_TIMEOUT(view->title().startsWith(QLatin1String("doc")) && view->title().mid(3).toInt() >= 20,
+        60000);
+    escape.stop();
+    QVERIFY2(shown <= 3, qPrintable(QString::number(shown)));
+}
+
+// The page's own link, followed (by the rider's tap, or by the page's script) while a frame of
+// another origin, told by beforeunload, navigates itself or the page to an address the handler
+// refuses: the frame's refusal does not stop the page's link.
+void TestEnginePage::framesRefusalKeepsThePagesOwnLink_data()
+{
+    QTest::addColumn<QByteArray>("onLeaving"); // the frame's script on beforeunload; REFUSED is refused
+    QTest::addColumn<bool>("tapped"); // the rider taps the link (else the page's script follows it)
+    QTest::newRow("the frame's location") << QByteArray("location.href = 'REFUSED';") << false;
+    QTest::newRow("the frame's location, redirected") << QByteArray("location.href = 'HOP';") << false;
+    QTest::newRow("the page's location") << QByteArray("top.location.href = 'REFUSED';") << false;
+    QTest::newRow("the page's location, from the frame's next page")
+        << QByteArray("setTimeout(function() { location.href = '?then'; }, 200);") << false;
+    QTest::newRow("the frame's location, another scheme") << QByteArray("location.href = 'velto-test://x';")
+                                                          << false;
+    QTest::newRow("the frame's location, the rider's tap") << QByteArray("location.href = 'REFUSED';") << true;
+    QTest::newRow("the page's location, the rider's tap") << QByteArray("top.location.href = 'REFUSED';") << true;
+}
+
+void TestEnginePage::framesRefusalKeepsThePagesOwnLink()
+{
+    QFETCH(QByteArray, onLeaving);
+    QFETCH(bool, tapped);
+    LoopbackHttpServer server;
+    LoopbackHttpServer partner;
+    partner.setRedirect("/hop", "/pay.do?orderId=2");
+    server.setReplier([&](const LoopbackHttpServer::Request& request) {
+        if (request.target == "/next") {
+            LoopbackHttpServer::Reply reply = html("<html><head><title>next</title></head></html>");
+            reply.delayMs = 500;
+            return reply;
+        }
+        return html("<html><head><title>start</title></head><body style='margin:0'><a id='l' href='/next' "
+                    "style='display:block;width:300px;height:200px;background:#8cf'>next</a><iframe src='"
+            + partner.baseUrl().toLatin1() + "frame'></iframe><script>window.onmessage = function() {"
+            + (tapped ? "document.title = 'ready';" : "document.getElementById('l').click();")
+            + "};</script></body></html>");
+    });
+    partner.setReplier([&](const LoopbackHttpServer::Request& request) {
+        if (request.target.endsWith("?then"))
+            return html("<html><body><script>top.location.replace('" + partner.baseUrl().toLatin1()
+                + "pay.do?orderId=3');</script></body></html>");
+        return html("<html><body>partner<script>addEventListener('beforeunload', function() { "
+            + QByteArray(onLeaving)
+                  .replace("REFUSED", partner.baseUrl().toLatin1() + "pay.do?orderId=1")
+                  .replace("HOP", partner.baseUrl().toLatin1() + "hop")
+            + " }); parent.postMessage('ready', '*');</script></body></html>");
+    });
+    std::unique_ptr<WebView> view = makeView();
+    QVERIFY(view);
+    view->loadUrl(QUrl(server.baseUrl() + QStringLiteral("start")));
+    if (tapped) {
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("ready"), 60000);
+        QVERIFY(waitForLinkPage(view.get()));
+        QTest::mouseClick(view->findChild<QWebEngineView*>()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("next"), 60000);
 }
 
 // As the application starts: the engine's flags are set before the application object.

@@ -1,6 +1,8 @@
+#include "GifBytes.h"
 #include "JpegBytes.h"
 #include "PngBytes.h"
 
+#include "platform/kit/DecodeBudget.h"
 #include "platform/kit/JpegHeader.h"
 #include "platform/kit/KitImage.h"
 
@@ -433,6 +435,50 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QVERIFY(bytes.size() > 16);
         QVERIFY(KitImage::decodeServerPicture(bytes, QSize(320, 120)).isNull());
+    }
+
+    // One budget of work for every picture, whatever its format and decoder: pictures a screen
+    // shows decode well within it; one whose decoding passes it is stopped there and is no
+    // picture, through libpng (asked before each row) and through Qt's readers, which cannot be
+    // stopped and are given no more of the file. Unbounded, the 8.3 MB GIF cost 48 s of CPU (its
+    // codes expanded past the frame's last pixel), the 500 KB one 2.9 s, the 16-bit Paeth PNG
+    // 1.5 s and the largest JPEG of 100 scans the bounds let through 0.5 s: that one is given a
+    // fifth of the budget, so that it passes its budget as many times over on any machine.
+    void serverPicturesWithinTheBudget_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("budgetMs");
+        QTest::addColumn<bool>("shown");
+        const int budget = DecodeBudget::defaultCpuMs;
+        const QSize area(2048, 2048);
+        QTest::newRow("GIF 2048 x 2048 whose codes end with its pixels")
+            << GifBytes::longestCodes(area) << budget << true;
+        QTest::newRow("GIF of 500 KB repeating its longest code")
+            << GifBytes::longestCodes(area, 500 * 1024) << budget << false;
+        QTest::newRow("GIF of 8.3 MB repeating its longest code")
+            << GifBytes::longestCodes(area, 8'300'000) << budget << false;
+        QTest::newRow("PNG 16-bit 8192 x 8192, Paeth-filtered")
+            << PngBytes::paethRgba16(QSize(8192, 8192)) << budget << false;
+        QTest::newRow("PNG 16-bit 1024 x 1024, Paeth-filtered")
+            << PngBytes::paethRgba16(QSize(1024, 1024)) << budget << true;
+        QTest::newRow("JPEG progressive 400 x 300 of 100 scans")
+            << JpegBytes::withScans(progressiveJpeg(quadrants(QImage::Format_RGB32)), KitImage::serverPictureMaxScans)
+            << budget << true;
+        const QImage grey = blank(2800, 2800).convertToFormat(QImage::Format_Grayscale8);
+        QTest::newRow("JPEG progressive 2800 x 2800 of 100 scans, a fifth of the budget")
+            << JpegBytes::withScans(progressiveJpeg(grey), KitImage::serverPictureMaxScans) << budget / 5 << false;
+    }
+    void serverPicturesWithinTheBudget()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, budgetMs);
+        QFETCH(bool, shown);
+        QVERIFY(!bytes.isEmpty() && bytes.size() < 8 * 1024 * 1024);
+        DecodeBudget budget({}, budgetMs);
+        const QImage image = KitImage::decodeServerPicture(bytes, QSize(320, 120), budget);
+        QCOMPARE(!image.isNull(), shown);
+        // Refused by the budget, not by a bound.
+        QCOMPARE(budget.isSpent(), !shown);
     }
 
     // A PNG's text is never inflated: a file of a thousand compressed text chunks, each 8 KB

@@ -1,6 +1,7 @@
 #include "platform/kit/KitViewController.h"
 #include "platform/kit/KitWindow.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -44,10 +45,14 @@ private Q_SLOTS:
         window.setRootViewController(new KitViewController);
         QObject owner;
         bool ran = false;
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
         window.afterFirstPaint(&owner, [&ran]() { ran = true; });
-        QTest::qWait(KitWindow::firstPaintWaitMs / 4);
-        QVERIFY(!ran);
         QTRY_VERIFY_WITH_TIMEOUT(ran, KitWindow::firstPaintWaitMs * 3);
+        // Not before the wait, however late the loop ran (a coarse timer fires at most a twentieth
+        // early).
+        constexpr int waitMs = KitWindow::firstPaintWaitMs;
+        QVERIFY2(sinceAsked.elapsed() >= waitMs - waitMs / 20, qPrintable(QString::number(sinceAsked.elapsed())));
         QVERIFY(window.isPastFirstPaint());
     }
 };

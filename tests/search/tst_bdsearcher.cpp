@@ -136,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(!searcher->busLineSearch(0, "沈阳", ""));
         searcher.reset();
         QVERIFY(watch.expired());
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // everything posted so far has run
         QVERIFY(screen.answers.isEmpty());
     }
 

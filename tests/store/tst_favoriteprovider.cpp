@@ -1,5 +1,6 @@
 #include "TestHome.h"
 
+#include "config/AppConfig.h"
 #include "platform/kit/UserDefaults.h"
 #include "store/FavoriteProvider.h"
 
@@ -11,7 +12,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +100,51 @@ int changeFavoriteLines(QStringList steps)
 }
 
 // Starts this test program as that second program.
+// In a child process whose folder is a small file system of its own: a line is starred, the file
+// system is filled, and a second star fails without losing the first; once there is room again
+// the next star is written, and the failed one does not come back with it. Status 0 when all of
+// that holds, else the number of the step that failed.
+int starOnFullDisk(const QString& folder)
+{
+    qputenv("VELTO_HOME", (folder + QStringLiteral("/home")).toUtf8());
+    qputenv("VELTO_PASTEBOARDS", (folder + QStringLiteral("/pasteboards")).toUtf8());
+    AppConfig::reload();
+    UserDefaults::resetStandardUserDefaults();
+    FavoriteProvider store;
+    if (!store.insertFavorite(poiWithUid(QStringLiteral("saved")), FavoriteProvider::Buslines))
+        return 10;
+    const QByteArray filler = QFile::encodeName(folder + QStringLiteral("/filler"));
+    const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const QByteArray block(4096, 'x');
+    while (fd >= 0 && ::write(fd, block.constData(), size_t(block.size())) > 0) { }
+    if (fd < 0 || errno != ENOSPC)
+        return 11;
+    ::close(fd);
+    const auto uids = [&store] {
+        QStringList list;
+        for (const PoiInfo& poi : store.getFavorites(FavoriteProvider::Buslines).value_or(QList<PoiInfo>()))
+            list.append(poi.uid);
+        return list;
+    };
+    if (store.insertFavorite(poiWithUid(QStringLiteral("lost")), FavoriteProvider::Buslines))
+        return 12;
+    if (!store.lastChangeUnsaved())
+        return 13;
+    if (uids() != QStringList { QStringLiteral("saved") })
+        return 14;
+    UserDefaults::resetStandardUserDefaults();
+    if (uids() != QStringList { QStringLiteral("saved") })
+        return 15;
+    ::unlink(filler.constData());
+    const bool later = store.insertFavorite(poiWithUid(QStringLiteral("later")), FavoriteProvider::Buslines);
+    if (!later || store.lastChangeUnsaved())
+        return 16;
+    UserDefaults::resetStandardUserDefaults();
+    if (uids() != (QStringList { QStringLiteral("later"), QStringLiteral("saved") }))
+        return 17;
+    return 0;
+}
+
 void startOtherProgram(QProcess& other, const QStringList& steps)
 {
     other.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -107,6 +157,32 @@ void startOtherProgram(QProcess& other, const QStringList& steps)
 class TestFavoriteProvider : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // On a full disk a star is not saved: the log names the cause (no space, the file system's own
+    // error, not a lock file), what was saved stays, and nothing of the failed star comes back.
+    // The disk is a small tmpfs of the child's own (a user and mount namespace).
+    void fullDiskKeepsWhatWasSaved()
+    {
+        QTemporaryDir folder;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"),
+            { QStringLiteral("-Urm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$0\" || exit 77; "
+                               "exec \"$1\" --star-on-full-disk \"$0\""),
+                folder.path(), QCoreApplication::applicationFilePath() });
+        if (!child.waitForStarted())
+            QSKIP("unshare cannot be started here");
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (child.exitCode() == 77)
+            QSKIP("no file system of its own can be mounted here (user and mount namespaces)");
+        QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("step %1:\n%2").arg(child.exitCode()).arg(output)));
+        QVERIFY2(output.contains(QStringLiteral("cannot change the user defaults"))
+                && output.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+            qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("lock file")), qPrintable(output));
+    }
+
     void keyByType_data()
     {
         QTest::addColumn<int>("type");
@@ -359,6 +435,10 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--print-favorite-lines") == 0) {
         QCoreApplication app(argc, argv);
         return printFavoriteLines();
+    }
+    if (argc > 2 && std::strcmp(argv[1], "--star-on-full-disk") == 0) {
+        QCoreApplication app(argc, argv);
+        return starOnFullDisk(QString::fromLocal8Bit(argv[2]));
     }
     if (argc > 1 && std::strcmp(argv[1], "--change-favorite-lines") == 0) {
         QCoreApplication app(argc, argv);

@@ -59,6 +59,27 @@ QByteArray PngBytes::black(const QSize& size)
     return rgb(size, stream, true);
 }
 
+QByteArray PngBytes::paethRgba16(const QSize& size)
+{
+    QByteArray row(1 + 8 * qsizetype(size.width()), 0);
+    row[0] = 4;
+    for (qsizetype i = 1; i < row.size(); ++i)
+        row[i] = char((i * 7) % 13);
+    const QByteArray piece = deflated(row);
+    QByteArray stream("\x78\x01", 2);
+    stream.reserve(2 + piece.size() * size.height() + 2);
+    for (int y = 0; y < size.height(); ++y)
+        stream += piece;
+    stream += QByteArray("\x03\x00", 2);
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(quint32(size.width()), header.data());
+    qToBigEndian<quint32>(quint32(size.height()), header.data() + 4);
+    header[8] = 16;
+    header[9] = 6;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", stream)
+        + chunk("IEND", QByteArray());
+}
+
 QByteArray PngBytes::icon(const QByteArray& image, int side)
 {
     QByteArray bytes(6 + 16, 0);

@@ -19,6 +19,10 @@ public:
     static QByteArray rgb(const QSize& size, const QByteArray& stream, bool ended);
     // A black RGB PNG of that size, compressed a row at a time (the rows are never held together).
     static QByteArray black(const QSize& size);
+    // A 16-bit RGBA PNG of that size, every row the same pattern under the Paeth filter: a few bytes
+    // a row in the file, eight bytes a pixel to inflate and unfilter. Each row is compressed once
+    // and repeated, so even 8192 x 8192 is made in a moment.
+    static QByteArray paethRgba16(const QSize& size);
     // An icon (ICO) whose one directory entry says side x side (0 for 256) and holds image.
     static QByteArray icon(const QByteArray& image, int side);
     // png (whose header chunk is its first) with count compressed text chunks of the type (zTXt

@@ -1,12 +1,13 @@
 #include "platform/alipay/AlipaySDK.h"
 
 #include "platform/kit/PaySheet.h"
+#include "platform/kit/PaymentToken.h"
 #include "platform/kit/URLOpener.h"
 
 #include <QUrlQuery>
 
 namespace {
-void answer(const QString& scheme, int status, const QString& memo)
+void answer(const QString& scheme, int status, const QString& memo, const QString& token)
 {
     QUrl url;
     url.setScheme(scheme);
@@ -16,7 +17,7 @@ void answer(const QString& scheme, int status, const QString& memo)
     query.addQueryItem(QStringLiteral("resultStatus"), QString::number(status));
     query.addQueryItem(QStringLiteral("memo"), memo);
     url.setQuery(query);
-    URLOpener::shared().openURL(url);
+    URLOpener::shared().openURL(PaymentToken::added(url, token));
 }
 } // namespace
 
@@ -43,10 +44,12 @@ void AlipaySDK::payOrder(const QString& orderStr, const QString& fromScheme, con
     lastOrder = orderStr;
     resultScheme = fromScheme;
     answered = false;
+    const QString paymentToken = PaymentToken::make();
+    token = paymentToken;
     if (orderValue(orderStr, QStringLiteral("sign")).isEmpty()
         || orderValue(orderStr, QStringLiteral("sign_type")) != QStringLiteral("RSA")) {
         answered = true;
-        answer(fromScheme, 4000, QStringLiteral("订单签名无效"));
+        answer(fromScheme, 4000, QStringLiteral("订单签名无效"), paymentToken);
         return;
     }
     const QList<QPair<QString, QString>> details {
@@ -55,17 +58,17 @@ void AlipaySDK::payOrder(const QString& orderStr, const QString& fromScheme, con
         { QStringLiteral("金额"), QStringLiteral("¥") + orderValue(orderStr, QStringLiteral("total_fee")) },
     };
     auto* window = new PaySheet(QStringLiteral("支付宝"), QColor(0x16, 0x77, 0xFF), details,
-        [this, fromScheme](PaySheet::Choice choice) {
+        [this, fromScheme, paymentToken](PaySheet::Choice choice) {
             answered = true;
             switch (choice) {
             case PaySheet::Paid:
-                answer(fromScheme, 9000, QStringLiteral("支付成功"));
+                answer(fromScheme, 9000, QStringLiteral("支付成功"), paymentToken);
                 break;
             case PaySheet::Failed:
-                answer(fromScheme, 4000, QStringLiteral("订单支付失败"));
+                answer(fromScheme, 4000, QStringLiteral("订单支付失败"), paymentToken);
                 break;
             case PaySheet::Cancelled:
-                answer(fromScheme, 6001, QStringLiteral("用户中途取消"));
+                answer(fromScheme, 6001, QStringLiteral("用户中途取消"), paymentToken);
                 break;
             }
         });
@@ -91,12 +94,23 @@ void AlipaySDK::processOrderWithPaymentResult(const QUrl& resultUrl, const Compl
             query.queryItemValue(QStringLiteral("resultStatus")).toInt());
         return;
     }
+    // Only the payment window's own answer carries the payment's token: an address handed in from
+    // outside (another start, the desktop) is no result of the rider's choice.
+    if (!PaymentToken::carries(resultUrl, service.token)) {
+        qWarning("Alipay result %d not taken: it does not carry the open payment's token",
+            query.queryItemValue(QStringLiteral("resultStatus")).toInt());
+        return;
+    }
     service.answered = false;
+    service.token.clear();
     if (PaySheet* open = service.sheet)
         open->dismiss();
+    // The result as the payment service gives it: the token stays here (the result is logged).
     QVariantMap result;
-    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
-        result.insert(key, value);
+    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key != PaymentToken::queryItem)
+            result.insert(key, value);
+    }
     if (completion)
         completion(result);
 }

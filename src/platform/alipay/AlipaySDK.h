@@ -13,9 +13,10 @@
 // Payments are simulated on this platform. payOrder opens the component's window (PaySheet) with
 // the order's trade number and amount; the payer's choice comes back to the application as the
 // returning URL SCHEME://safepay/?resultStatus=CODE&memo=TEXT (9000 paid, 4000 failed, 6001
-// cancelled), opened through URLOpener as the Alipay app would open it. A result is taken only
-// while a payment is open (from payOrder until its result came back) and only under the scheme
-// that payment was started with; then the window closes: the payment is over.
+// cancelled), opened through URLOpener as the Alipay app would open it, with the payment's own
+// token added (PaymentToken). A result is taken only while a payment is open (from payOrder until
+// its result came back), only under the scheme that payment was started with and only with that
+// payment's token; then the window closes: the payment is over.
 class PaySheet;
 
 class AlipaySDK {
@@ -31,6 +32,8 @@ public:
     void payOrder(const QString& orderStr, const QString& fromScheme, const CompletionBlock& completion);
     // The last order string handed to payOrder.
     [[nodiscard]] QString lastOrderString() const { return lastOrder; }
+    // The open payment's token, which its result URL must carry; empty when none is open.
+    [[nodiscard]] QString paymentToken() const { return token; }
 
     // Reads the result of the URL and calls the completion with it; a URL that no open payment
     // waits for is logged and not read.
@@ -49,4 +52,5 @@ private:
     // The scheme the open payment answers under, and whether its answer is on the way back.
     QString resultScheme;
     bool answered = false;
+    QString token;
 };

@@ -170,7 +170,7 @@ void AnalyticsClient::setMaxLogBytes(qint64 maxBytes)
 
 QString AnalyticsClient::logFilePath()
 {
-    return AppConfig::dataRoot() + QLatin1Char('/') + QLatin1String(kLogName);
+    return AppConfig::dataRootFolder().filePath(QLatin1String(kLogName));
 }
 
 void AnalyticsClient::configure(const QString& appKey, int reportPolicy, const QString& channelId)

@@ -11,7 +11,7 @@
 // or nullptr when the versions differ. The backend lives as long as the process.
 class CryptoBackend {
 public:
-    static constexpr int interfaceVersion = 1;
+    static constexpr int interfaceVersion = 2;
     static constexpr const char* entryPoint = "velto_crypto_create";
     using CreateFunction = CryptoBackend* (*)(int version);
 
@@ -31,12 +31,12 @@ public:
     [[nodiscard]] virtual std::optional<QByteArray> cipher(
         const char* algorithm, bool encrypt, const QByteArray& input, const QByteArray& key, const QByteArray& iv)
         = 0;
-    // An RSA PKCS#1 v1.5 signature of a SHA-1 digest with the PEM private key in the file at path
-    // (no pass phrase); the key is checked before it signs.
-    [[nodiscard]] virtual Signature rsaSignSha1(const QString& pemPath, const QByteArray& digest) = 0;
-    // Whether signature is an RSA PKCS#1 v1.5 signature of the SHA-1 digest by the PEM public key in
-    // the file at path.
+    // An RSA PKCS#1 v1.5 signature of a SHA-1 digest with the PEM private key given (as a key file
+    // holds it, no pass phrase); the key is checked before it signs.
+    [[nodiscard]] virtual Signature rsaSignSha1(const QByteArray& pem, const QByteArray& digest) = 0;
+    // Whether signature is an RSA PKCS#1 v1.5 signature of the SHA-1 digest by the PEM public key
+    // given.
     [[nodiscard]] virtual bool rsaVerifySha1(
-        const QString& pemPath, const QByteArray& digest, const QByteArray& signature)
+        const QByteArray& pem, const QByteArray& digest, const QByteArray& signature)
         = 0;
 };

@@ -207,3 +207,8 @@ void AlertView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     layoutBox();
 }
+
+void AlertView::takeNoKeysFor(int ms)
+{
+    keys->takeNoKeysFor(ms);
+}

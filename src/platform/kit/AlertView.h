@@ -63,6 +63,9 @@ public:
     // Shows it over the key window (a window of its own when there is none).
     void show();
     void dismissWithClickedButtonIndex(qint64 buttonIndex, bool animated);
+    // Takes no key (Enter, Escape) for this long from now: a key meant for what was in front a
+    // moment ago (a payment window) goes nowhere rather than closing the alert unseen.
+    void takeNoKeysFor(int ms);
 
     // Alerts being shown now, oldest first.
     static QList<AlertView*> visibleAlerts();

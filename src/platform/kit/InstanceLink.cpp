@@ -1,5 +1,6 @@
 #include "platform/kit/InstanceLink.h"
 
+#include "config/DataRoot.h"
 #include "config/OwnerOnly.h"
 #include "platform/kit/URLOpener.h"
 
@@ -210,8 +211,7 @@ bool isStale(const QByteArray& path)
 bool isPrivateFolder(const QByteArray& folder)
 {
     struct stat info { };
-    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & 0777) == 0700;
+    return ::lstat(folder.constData(), &info) == 0 && OwnerOnly::isClosedFolder(info);
 }
 
 // The data root's folder "instance", the same for every start: below the data root's canonical
@@ -226,10 +226,16 @@ QString instanceFolder(const QString& dataRoot)
 // open when it is not private (a folder of this user's with mode 0700).
 OwnerOnly::Folder privateInstanceFolder(const QString& dataRoot)
 {
-    const OwnerOnly::Folder root = OwnerOnly::openFolder(dataRoot, false).folder;
-    OwnerOnly::Folder folder = OwnerOnly::openFolder(root, QStringLiteral("instance"), true).folder;
+    // The program's own data root and its instance are the folders DataRoot holds open: they are
+    // not walked again.
+    const OwnerOnly::Folder& held = DataRoot::dataRootFolder();
+    const bool own = held.isOpen() && held.path() == QDir(dataRoot).canonicalPath();
+    OwnerOnly::Folder folder = own ? DataRoot::instanceFolder().duplicate()
+                                   : OwnerOnly::openFolder(OwnerOnly::openFolder(dataRoot, false).folder,
+                                       QStringLiteral("instance"), true)
+                                         .folder;
     struct stat info { };
-    if (!folder.isPrivate() || ::fstat(folder.fd(), &info) != 0 || (info.st_mode & 0777) != 0700)
+    if (!folder.isOpen() || ::fstat(folder.fd(), &info) != 0 || !OwnerOnly::isClosedFolder(info))
         return OwnerOnly::Folder();
     return folder;
 }

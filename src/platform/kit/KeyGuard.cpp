@@ -140,7 +140,7 @@ bool KeyGuard::eventFilter(QObject* watched, QEvent* event)
 
 void KeyGuard::pressOwnKey(const QKeyEvent* key)
 {
-    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !ownKeysFrom.hasExpired())
         return;
     QAbstractButton* button = nullptr;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -31,6 +32,8 @@ public:
     // The buttons that Enter and Escape press; none when not set.
     void setEnterButton(QAbstractButton* button) { enterButton = button; }
     void setEscapeButton(QAbstractButton* button) { escapeButton = button; }
+    // Its own keys press nothing for this long from now (they still go nowhere else).
+    void takeNoKeysFor(int ms) { ownKeysFrom.setRemainingTime(ms); }
 
     // Takes the focus and the keys of the overlay's window. Call once the overlay shows there.
     void engage();
@@ -54,4 +57,5 @@ private:
     QPointer<QAbstractButton> enterButton;
     QPointer<QAbstractButton> escapeButton;
     bool engaged = false;
+    QDeadlineTimer ownKeysFrom { 0 };
 };

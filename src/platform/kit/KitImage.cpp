@@ -1,9 +1,10 @@
 #include "platform/kit/KitImage.h"
 
+#include "platform/kit/BudgetDevice.h"
+#include "platform/kit/DecodeBudget.h"
 #include "platform/kit/JpegHeader.h"
 #include "platform/kit/ScaledPngDecoder.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -116,8 +117,10 @@ QByteArray pngInIcon(const QByteArray& icon)
 // the reader's allocation limit covers the picture it makes, not the coefficients that the
 // decoder holds for a picture in several scans, and decoding at a smaller size does not shrink
 // those. So is a JPEG of more scans than the bound, each of which the decoder goes through the
-// whole picture for.
-QImage decodeWithReader(const QByteArray& bytes, const QByteArray& format, const QSize& drawn)
+// whole picture for. The reader takes the bytes through a BudgetDevice: it cannot be stopped, so
+// it is given no more of the file once the budget has ended, and what it made of the part it had
+// is not kept.
+QImage decodeWithReader(const QByteArray& bytes, const QByteArray& format, const QSize& drawn, DecodeBudget& budget)
 {
     if (format == "jpeg") {
         const JpegHeader header = JpegHeader::read(bytes);
@@ -125,10 +128,11 @@ QImage decodeWithReader(const QByteArray& bytes, const QByteArray& format, const
             || header.scanCount() > KitImage::serverPictureMaxScans)
             return QImage();
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
+    // Qt's GIF and JPEG readers take what a read gives; its bitmap and icon readers want each read
+    // whole, and do a few operations a byte.
+    const bool smallPieces = format == "gif" || format == "jpeg";
+    BudgetDevice device(bytes, budget, smallPieces ? BudgetDevice::smallPieceBytes : bytes.size());
+    QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     // Qt's own allocation check as well, at the most any path here allocates (JPEG's scaled
     // decoding makes at most twice the decoded size each way before its final scaling).
@@ -143,7 +147,8 @@ QImage decodeWithReader(const QByteArray& bytes, const QByteArray& format, const
             return QImage();
         reader.setScaledSize(size);
     }
-    return reader.read();
+    QImage image = reader.read();
+    return device.wasCutOff() ? QImage() : image;
 }
 
 // PNG files through libpng directly, others with the decoder that the extension names (Qt's
@@ -212,14 +217,21 @@ QSize KitImage::serverPictureSize(const QSize& source, const QSize& drawn)
 
 QImage KitImage::decodeServerPicture(const QByteArray& bytes, const QSize& drawn, const std::function<bool()>& stopped)
 {
+    DecodeBudget budget(stopped);
+    return decodeServerPicture(bytes, drawn, budget);
+}
+
+QImage KitImage::decodeServerPicture(const QByteArray& bytes, const QSize& drawn, DecodeBudget& budget)
+{
     const QByteArray format = serverPictureFormat(bytes);
     if (format.isEmpty())
         return QImage();
     const QByteArray png = format == "png" ? bytes : format == "ico" ? pngInIcon(bytes) : QByteArray();
     if (!png.isEmpty())
         return ScaledPngDecoder::decode(
-            png, [&drawn](const QSize& source) { return serverDecodedSize(source, drawn); }, stopped);
-    return decodeWithReader(bytes, format, drawn);
+            png, [&drawn](const QSize& source) { return serverDecodedSize(source, drawn); },
+            [&budget] { return budget.ended(); });
+    return decodeWithReader(bytes, format, drawn, budget);
 }
 
 KitImage KitImage::stretchableImage(int leftCapWidth, int topCapHeight) const

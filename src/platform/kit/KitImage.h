@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class DecodeBudget;
 class QPainter;
 
 // A named image from the compiled-in resources (":/images/NAME", ".png" added when the name has no
@@ -35,7 +36,9 @@ public:
     // by the size the PNG declares. A JPEG is decoded only when its markers (JpegHeader) are
     // readable, say that the decoder's working memory stays within serverPictureWorkingMaxBytes
     // and count no more than serverPictureMaxScans scans. Null when the bytes are no picture or
-    // pass a bound, or when stopped (asked between rows of a PNG) says so. Safe on any thread.
+    // pass a bound. Every decoding has a DecodeBudget, made on the calling thread with stopped:
+    // libpng asks it before each row, Qt's readers each time they take a piece of the file
+    // (BudgetDevice); a decoding whose budget has ended is null. Safe on any thread.
     static constexpr qint64 serverPictureMaxPixels = 2048 * 2048;
     static constexpr qint64 serverPictureSourceMaxPixels = 8192 * 8192;
     static constexpr qint64 serverPictureWorkingMaxBytes = 24 * 1024 * 1024;
@@ -44,6 +47,8 @@ public:
     static constexpr int serverPictureMaxScans = 100;
     static QImage decodeServerPicture(
         const QByteArray& bytes, const QSize& drawn, const std::function<bool()>& stopped = {});
+    // The same within the budget given; afterwards the budget tells whether it was spent.
+    static QImage decodeServerPicture(const QByteArray& bytes, const QSize& drawn, DecodeBudget& budget);
     // The size a picture of source pixels is decoded at to be drawn at drawn (see above).
     static QSize serverPictureSize(const QSize& source, const QSize& drawn);
     [[nodiscard]] KitImage stretchableImage(int leftCapWidth, int topCapHeight) const;

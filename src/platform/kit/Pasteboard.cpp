@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -26,17 +25,8 @@ QString Pasteboard::fileName(const QString& name)
 
 bool Pasteboard::write(const QString& name, const QByteArray& content)
 {
-    const OwnerOnly::Folder& folder = AppConfig::pasteboardFolder();
-    const QString file = fileName(name);
-    // Made owner-only first: the atomic write keeps the mode it finds. Qt's writer takes the
-    // folder's path: no one but the user and root can change what it names (OwnerOnly).
-    if (!OwnerOnly::makeFile(folder, file))
-        return false;
-    QSaveFile saved(folder.filePath(file));
-    if (!saved.open(QIODevice::WriteOnly))
-        return false;
-    saved.write(content);
-    return saved.commit();
+    // Written whole beside the name and renamed over it, owner-only, in the folder held open.
+    return OwnerOnly::writeFile(AppConfig::pasteboardFolder(), fileName(name), content) == 0;
 }
 
 std::unique_ptr<Pasteboard> Pasteboard::pasteboardWithName(const QString& name, bool create)

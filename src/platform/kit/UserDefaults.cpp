@@ -6,9 +6,10 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -32,7 +33,7 @@ UserDefaults& UserDefaults::standardUserDefaults()
 {
     auto& slot = sharedSlot();
     if (!slot)
-        slot = std::make_unique<UserDefaults>(AppConfig::dataRoot() + QStringLiteral("/UserDefaults.ini"));
+        slot = std::make_unique<UserDefaults>(AppConfig::dataRootFolder(), QStringLiteral("UserDefaults.ini"));
     return *slot;
 }
 
@@ -42,9 +43,15 @@ void UserDefaults::resetStandardUserDefaults()
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : folder(OwnerOnly::openFolder(QFileInfo(filePath).absolutePath(), false).folder)
-    , fileName(QFileInfo(filePath).fileName())
-    , filePath(folder.isOpen() ? folder.filePath(fileName) : filePath)
+    : UserDefaults(
+        OwnerOnly::openFolder(QFileInfo(filePath).absolutePath(), false).folder, QFileInfo(filePath).fileName())
+{
+}
+
+UserDefaults::UserDefaults(const OwnerOnly::Folder& folder, const QString& fileName)
+    : folder(folder.duplicate())
+    , fileName(fileName)
+    , filePath(this->folder.filePath(fileName))
 {
     // The file holds the device id, the favourites and the logged-in phone number: owner-only
     // from the start, and QSettings keeps the mode when it rewrites the file.
@@ -110,9 +117,21 @@ bool UserDefaults::mayWrite()
 
 bool UserDefaults::holdsOpen() const
 {
+    // Qt's INI reader and writer open the file, and take their lock file beside it, by name.
+    return OwnerOnly::holdsOpen(folder, fileName) || OwnerOnly::holdsOpen(folder, fileName + QStringLiteral(".lock"));
+}
+
+QString UserDefaults::writeFailure() const
+{
+    // Qt's writer does not say why a write failed: the folder is asked whether it can take the
+    // file now, by reserving as much room as the file and its new copy need.
     struct stat info {};
-    return ::fstatat(folder.fd(), QFile::encodeName(fileName).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-        && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    const qint64 size
+        = ::fstatat(folder.fd(), QFile::encodeName(fileName).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        ? qint64(info.st_size)
+        : 0;
+    const int error = OwnerOnly::roomError(folder, size + 4096);
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("the file cannot be written");
 }
 
 bool UserDefaults::contains(const QString& key) const
@@ -194,23 +213,35 @@ bool UserDefaults::synchronize()
     return reportStatus();
 }
 
-bool UserDefaults::editObject(const QString& key, const Change& change)
+UserDefaults::Edit UserDefaults::editObject(const QString& key, const Change& change)
 {
     // Programs on one data root take turns: each reads the file and writes its change before the
     // next one reads. QSettings' own lock is held for one write, not from a read to the write after it.
-    QLockFile lock(filePath + QStringLiteral(".edit-lock"));
-    if (!lock.tryLock(kEditLockWaitMs)) {
+    // The lock is the file's flock, taken on a descriptor of the folder held open: it goes with
+    // its holder, and nothing is written into the lock file.
+    const int lock = OwnerOnly::lockFile(folder, fileName + QStringLiteral(".edit-lock"), kEditLockWaitMs);
+    if (lock < 0) {
         qWarning().noquote() << QStringLiteral("cannot change the user defaults %1: %2")
                                     .arg(filePath,
-                                        lock.error() == QLockFile::LockFailedError
+                                        errno == EWOULDBLOCK
                                             ? QStringLiteral("another program keeps them locked")
-                                            : QStringLiteral("cannot make the lock file"));
-        return false;
+                                            : QStringLiteral("cannot take the lock file (%1)")
+                                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return Edit::NotWritten;
     }
+    const auto unlock = qScopeGuard([lock] { ::close(lock); });
     synchronize();
-    const std::optional<QVariant> value = change(objectForKey(key));
+    const QVariant stored = objectForKey(key);
+    const std::optional<QVariant> value = change(stored);
     if (!value)
-        return false;
+        return Edit::Unchanged;
     setObject(*value, key);
-    return synchronize();
+    if (synchronize())
+        return Edit::Written;
+    // Not written: the file keeps what it held, and so does this object, so that what the screens
+    // read is what is saved (and a later write does not save the change the rider was told was
+    // lost).
+    qWarning().noquote() << QStringLiteral("cannot change the user defaults %1: %2").arg(filePath, writeFailure());
+    setObject(stored, key);
+    return Edit::NotWritten;
 }

@@ -21,11 +21,14 @@
 // file is kept, and the next write replaces it with a sound one.
 class UserDefaults {
 public:
-    // The shared instance over AppConfig::dataRoot()/UserDefaults.ini.
+    // The shared instance over UserDefaults.ini in the data root (AppConfig::dataRootFolder()).
     static UserDefaults& standardUserDefaults();
     // Drops the shared instance (after a test changed VELTO_HOME).
     static void resetStandardUserDefaults();
 
+    // The file of that name in the folder (a second descriptor of it is held).
+    UserDefaults(const OwnerOnly::Folder& folder, const QString& fileName);
+    // The file at the path, its folder walked to and held open as OwnerOnly does.
     explicit UserDefaults(const QString& filePath);
 
     [[nodiscard]] bool contains(const QString& key) const;
@@ -48,9 +51,12 @@ public:
     using Change = std::function<std::optional<QVariant>(const QVariant& stored)>;
     // Rewrites the value under key from the file's current content, so that a value rewritten
     // whole keeps what another program changed in it: under a lock that other programs' edits wait
-    // for, reads the file afresh, stores what change answers and synchronizes. True when the new
-    // value was written; false when change answered nothing or the file could not be written.
-    [[nodiscard]] bool editObject(const QString& key, const Change& change);
+    // for, reads the file afresh, stores what change answers and synchronizes. Written when the
+    // new value was written; Unchanged when change answered nothing; NotWritten when the lock or
+    // the file could not be written (the cause is logged), and the stored value stays, on disk and
+    // here.
+    enum class Edit { Written, Unchanged, NotWritten };
+    [[nodiscard]] Edit editObject(const QString& key, const Change& change);
 
 private:
     // A fresh QSettings over the file (it reads the file, and writes what an earlier object could
@@ -67,6 +73,9 @@ private:
     // True when something at the file's name would hold Qt's reader or writer in open() (a FIFO,
     // a device, a link, which could lead to one); a file or a folder would not.
     [[nodiscard]] bool holdsOpen() const;
+    // Why the file could not be written just now, in words for the log (the file system's error
+    // when it has one: no space, no quota, read-only).
+    [[nodiscard]] QString writeFailure() const;
 
     // The file's folder, opened once (OwnerOnly), and its name in it.
     OwnerOnly::Folder folder;

@@ -21,6 +21,19 @@ namespace WebAddress {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
+// Text for a log line, cut to 200 characters: a page can make addresses of any length.
+[[nodiscard]] inline QString shortened(const QString& text)
+{
+    constexpr qsizetype kLogged = 200;
+    return text.size() <= kLogged ? text : text.left(kLogged) + QStringLiteral("...");
+}
+
+// An address as a log line shows it: shown(), shortened.
+[[nodiscard]] inline QString logged(const QUrl& url)
+{
+    return shortened(QString::fromUtf8(shown(url).toEncoded()));
+}
+
 // The origin of a document that started something ("scheme://host:port"); "null" for an opaque
 // one (no host), as browsers write it.
 [[nodiscard]] inline QUrl originOf(const QUrl& document)

@@ -1,17 +1,11 @@
 #include "platform/web/ModuleWebView.h"
 
+#include "platform/kit/PaySheet.h"
 #include "platform/network/WebAddress.h"
 #include "platform/web/WebEngineLoader.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-// The page's console as a whole logs at most this many lines in this long; past them, its
-// messages are only counted.
-constexpr int kConsoleLines = 20;
-constexpr qint64 kConsoleWindowMs = 10000;
-} // namespace
 
 ModuleWebView* ModuleWebView::create(WebEngineBackend::CreateFunction createBackend, QWidget* parent)
 {
@@ -42,7 +36,7 @@ void ModuleWebView::loadUrl(const QUrl& url)
     // Only web addresses, whoever gave them: other schemes reach local files or the engine's own
     // pages (chrome:, view-source:), some of which end the process.
     if (!WebAddress::isFetchable(url)) {
-        qWarning("web: not a web address, not opened: %s", WebAddress::shown(url).toEncoded().left(200).constData());
+        logPageLine(QStringLiteral("web: not a web address, not opened: ") + WebAddress::logged(url), QtWarningMsg);
         showUnavailable();
         Q_EMIT loadFinished(false);
         return;
@@ -117,30 +111,25 @@ void ModuleWebView::backendUrlChanged(const QUrl& url)
 
 void ModuleWebView::backendConsoleMessage(const QString& message, int line, const QUrl& source)
 {
-    // A page may write without end, and write much: the messages of one script origin are one run,
-    // and only the first part of a message is kept. A page can give each message a source of its
-    // own ("//# sourceURL="), so the page's lines are bounded as a whole too.
+    // The messages of one script origin are one run, and only the first part of a message is kept.
+    // A page can give each message a source of its own ("//# sourceURL="): the view's bound holds.
     constexpr qsizetype kShownLength = 200;
     const QUrl from = WebAddress::shown(source);
-    const QString key = QStringLiteral("console ") + from.adjusted(QUrl::RemovePath).toString();
-    if (consoleLog.repeats(key))
-        return;
-    if (!consoleWindow.isValid() || consoleWindow.elapsed() >= kConsoleWindowMs) {
-        consoleWindow.start();
-        consoleLines = 0;
-    }
-    if (consoleLines >= kConsoleLines) {
-        const QString pageKey = QStringLiteral("console page");
-        if (!consoleLog.repeats(pageKey))
-            consoleLog.warn(QStringLiteral("web: page console: more messages than are logged"), pageKey);
-        return;
-    }
-    ++consoleLines;
     QString text = message.left(kShownLength);
     if (message.size() > kShownLength)
         text += QStringLiteral("...");
-    consoleLog.warn(QStringLiteral("web: page console (%1:%2): %3")
-                        .arg(from.toString().left(kShownLength), QString::number(line),
-                            text.replace(QLatin1Char('\n'), QLatin1Char(' '))),
-        key);
+    logPageLine(QStringLiteral("web: page console (%1:%2): %3")
+                    .arg(WebAddress::shortened(from.toString()), QString::number(line), text),
+        QtWarningMsg, QStringLiteral("console ") + from.adjusted(QUrl::RemovePath).toString());
+}
+
+void ModuleWebView::backendLog(const QString& line, const QString& key)
+{
+    logPageLine(line, QtInfoMsg, key);
+}
+
+bool ModuleWebView::backendMayShowDialogs()
+{
+    // The payment window is the payment app in front: nothing of a page may cover or hold it.
+    return !PaySheet::current();
 }

@@ -3,9 +3,6 @@
 #include "platform/web/WebEngineBackend.h"
 #include "platform/web/WebEngineBackendClient.h"
 #include "platform/web/WebView.h"
-#include "util/RepeatLog.h"
-
-#include <QElapsedTimer>
 #include <QPointer>
 
 #include <memory>
@@ -37,6 +34,8 @@ private:
     void backendTitleChanged(const QString& title) override;
     void backendUrlChanged(const QUrl& url) override;
     void backendConsoleMessage(const QString& message, int line, const QUrl& source) override;
+    void backendLog(const QString& line, const QString& key) override;
+    bool backendMayShowDialogs() override;
 
     void resizeEvent(QResizeEvent* event) override;
     // The notice "网页无法打开" over the page view, until a page loads.
@@ -44,9 +43,4 @@ private:
 
     std::unique_ptr<WebEngineBackend> backend;
     QPointer<QLabel> unavailable;
-    // The page's console messages: a source that keeps writing is logged once, then its count; the
-    // lines logged since the console's window began.
-    RepeatLog consoleLog;
-    QElapsedTimer consoleWindow;
-    int consoleLines = 0;
 };

@@ -14,7 +14,7 @@ class WebEngineBackendClient;
 // ends every call to the client.
 class WebEngineBackend {
 public:
-    static constexpr int interfaceVersion = 4;
+    static constexpr int interfaceVersion = 5;
     static constexpr const char* entryPoint = "velto_webengine_create";
     using CreateFunction = WebEngineBackend* (*)(int version, QWidget* parent, WebEngineBackendClient* client);
 

@@ -20,4 +20,9 @@ public:
     virtual void backendUrlChanged(const QUrl& url) = 0;
     // A message the page's scripts wrote to the console, from the given script address and line.
     virtual void backendConsoleMessage(const QString& message, int line, const QUrl& source) = 0;
+    // A line the page caused in the module (a refused navigation, download or dialog), logged under
+    // the view's bound; key: what makes it a repeat (the line when empty).
+    virtual void backendLog(const QString& line, const QString& key) = 0;
+    // Whether the page's dialogs may show now (not while a payment window waits for the rider).
+    [[nodiscard]] virtual bool backendMayShowDialogs() = 0;
 };

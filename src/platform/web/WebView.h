@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/web/WebNavigationRequest.h"
+#include "util/RepeatLog.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -34,6 +36,18 @@ public:
     // What the handler answers for the request (true without a handler).
     bool decideNavigation(const WebNavigationRequest& request) const;
 
+    // Logs a line the page shown caused (its navigations and their refusals, its dialogs, console
+    // and failed loads), under the view's one bound: a page can cause such lines without end. A
+    // line (or key) that keeps coming back is logged once and then counted (RepeatLog); the view
+    // as a whole logs at most 20 lines in 10 s, and past them one line "web: page: more lines
+    // than are logged" stands for the rest, with its count once the page has been quiet. Lines
+    // are cut to 300 characters; addresses in them are shortened by the caller
+    // (WebAddress::logged).
+    void logPageLine(const QString& line, QtMsgType type = QtInfoMsg, const QString& key = QString());
+    // Whether the line (or key) is being repeated now: then it is counted, and the caller logs
+    // nothing of it.
+    [[nodiscard]] bool repeatsPageLine(const QString& key);
+
 Q_SIGNALS:
     void loadStarted();
     // ok is false when the page failed to load (or its load was refused or stopped).
@@ -47,4 +61,8 @@ Q_SIGNALS:
 
 private:
     NavigationHandler navigationHandler;
+    RepeatLog pageLog;
+    // When the view's current log window began, and the lines logged in it.
+    QElapsedTimer pageLogWindow;
+    int pageLogLines = 0;
 };

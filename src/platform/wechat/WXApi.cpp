@@ -1,6 +1,7 @@
 #include "platform/wechat/WXApi.h"
 
 #include "platform/kit/PaySheet.h"
+#include "platform/kit/PaymentToken.h"
 #include "platform/kit/URLOpener.h"
 
 #include <QPointer>
@@ -35,13 +36,20 @@ bool paymentOpen()
     return answeredSlot() || (sheet && sheet->isVisible());
 }
 
+// The open payment's own token, which its result must carry; empty when none is open.
+QString& tokenSlot()
+{
+    static QString token;
+    return token;
+}
+
 PayReq& lastPaySlot()
 {
     static PayReq req;
     return req;
 }
 
-void answer(const QString& appId, int code)
+void answer(const QString& appId, int code, const QString& token)
 {
     QUrl url;
     url.setScheme(appId);
@@ -50,7 +58,7 @@ void answer(const QString& appId, int code)
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("ret"), QString::number(code));
     url.setQuery(query);
-    URLOpener::shared().openURL(url);
+    URLOpener::shared().openURL(PaymentToken::added(url, token));
 }
 } // namespace
 
@@ -63,6 +71,11 @@ bool WXApi::registerApp(const QString& appId)
 QString WXApi::registeredAppId()
 {
     return appIdSlot();
+}
+
+QString WXApi::paymentToken()
+{
+    return tokenSlot();
 }
 
 const PayReq& WXApi::lastPayReq()
@@ -78,14 +91,16 @@ bool WXApi::sendReq(const BaseReq& req)
         return false;
     lastPaySlot() = *pay;
     answeredSlot() = false;
+    const QString token = PaymentToken::make();
+    tokenSlot() = token;
     const QList<QPair<QString, QString>> details {
         { QStringLiteral("商户号"), pay->partnerId },
         { QStringLiteral("预支付交易单"), pay->prepayId },
     };
     auto* sheet = new PaySheet(QStringLiteral("微信支付"), QColor(0x07, 0xC1, 0x60), details,
-        [appId](PaySheet::Choice choice) {
+        [appId, token](PaySheet::Choice choice) {
             answeredSlot() = true;
-            answer(appId, choice == PaySheet::Paid ? 0 : choice == PaySheet::Failed ? -1 : -2);
+            answer(appId, choice == PaySheet::Paid ? 0 : choice == PaySheet::Failed ? -1 : -2, token);
         });
     sheet->show();
     sheet->activateWindow();
@@ -107,8 +122,15 @@ bool WXApi::handleOpenURL(const QUrl& url, WXApiDelegate* delegate)
         qWarning("WeChat Pay result %d not taken: no WeChat payment is open", code);
         return false;
     }
+    // Only the payment window's own answer carries the payment's token: an address handed in from
+    // outside (another start, the desktop) is no result of the rider's choice.
+    if (!PaymentToken::carries(url, tokenSlot())) {
+        qWarning("WeChat Pay result %d not taken: it does not carry the open payment's token", code);
+        return false;
+    }
     // The result is in: the payment is over.
     answeredSlot() = false;
+    tokenSlot().clear();
     if (PaySheet* open = sheetSlot())
         open->dismiss();
     PayResp resp;

@@ -44,9 +44,10 @@ public:
 //
 // Payments are simulated on this platform. sendReq opens the WeChat app's window (PaySheet) with
 // the request; the payer's choice comes back as the returning URL APPID://pay/?ret=CODE (0 paid,
-// -1 failed, -2 cancelled), opened through URLOpener as the WeChat app would open it. A result is
-// taken only while a payment is open (from sendReq until its result came back); then the window
-// closes and the payment is over.
+// -1 failed, -2 cancelled), opened through URLOpener as the WeChat app would open it, with the
+// payment's own token added (PaymentToken). A result is taken only while a payment is open (from
+// sendReq until its result came back) and only with that payment's token; then the window closes
+// and the payment is over.
 class WXApi {
 public:
     static bool registerApp(const QString& appId);
@@ -56,7 +57,10 @@ public:
     static bool sendReq(const BaseReq& req);
     // The last payment request sent.
     [[nodiscard]] static const PayReq& lastPayReq();
+    // The open payment's token, which its result URL must carry; empty when none is open.
+    [[nodiscard]] static QString paymentToken();
     // Reads a returning URL (host "pay") and answers its response to the delegate; NO when it
-    // carries none, or when no payment is open to take it (logged).
+    // carries none, when no payment is open to take it or when it lacks that payment's token
+    // (logged).
     static bool handleOpenURL(const QUrl& url, WXApiDelegate* delegate);
 };

@@ -8,7 +8,9 @@
 #include "platform/kit/AlertView.h"
 #include "platform/kit/KitWindow.h"
 #include "platform/kit/NotificationCenter.h"
+#include "platform/kit/PaySheet.h"
 #include "platform/kit/UserDefaults.h"
+#include "platform/network/WebAddress.h"
 #include "platform/web/WebEngineLoader.h"
 #include "platform/web/WebNavigationRequest.h"
 #include "platform/web/WebView.h"
@@ -32,6 +34,18 @@ QPointer<QObject>& openPaymentObservation()
     static QPointer<QObject> observation;
     return observation;
 }
+
+// The screen whose payment link was taken and whose payment window opens on the next turn of the
+// loop (none once it has gone: its start is dropped with it).
+QPointer<QObject>& startingScreen()
+{
+    static QPointer<QObject> screen;
+    return screen;
+}
+
+// How long the result's alert takes no key: a key pressed for the payment window (Escape just
+// after 确认支付) must not close the result unseen.
+constexpr int kResultAlertKeysAfterMs = 300;
 
 bool sameServer(const QUrl& page, const QUrl& server)
 {
@@ -190,19 +204,27 @@ bool KSTWebViewController::shouldStartLoadWithRequest(const WebNavigationRequest
     const QString address = request.url.toString(QUrl::FullyEncoded);
     const QUrl currentPage = webViewPtr ? webViewPtr->url() : QUrl();
     QString refusal;
-    const LinkAction action = linkAction(request, currentPage, &refusal);
+    LinkAction action = linkAction(request, currentPage, &refusal);
+    // One payment at a time: while its window waits for the rider, no page replaces it.
+    if ((action == LinkAction::WeChatPay || action == LinkAction::Alipay)
+        && (PaySheet::current() || startingScreen())) {
+        action = LinkAction::Refuse;
+        refusal = QStringLiteral("a payment window is open");
+    }
     const QString refusalLine = QStringLiteral("payment link refused: %1").arg(refusal);
     // A frame that keeps following a refused link is logged once, with the count of its repeats.
-    if (action == LinkAction::Refuse && refusals.repeats(refusalLine))
+    if (action == LinkAction::Refuse && webViewPtr && webViewPtr->repeatsPageLine(refusalLine))
         return false;
-    qInfo().noquote() << QStringLiteral("string:%1").arg(address);
+    logLine(QStringLiteral("string:") + WebAddress::shortened(address));
     switch (action) {
     case LinkAction::WeChatPay: {
         showOverlay();
         const QString prepayId = address.mid(address.lastIndexOf(QLatin1Char('=')) + 1);
         observePaymentResult();
         // The payment app opens once the engine has its answer.
+        startingScreen() = this;
         QTimer::singleShot(0, this, [this, prepayId, payment = QPointer<QObject>(resultObserver)]() {
+            startingScreen() = nullptr;
             if (!ZhifuHelper::payTheMoneyUseWeChatPayWithPrepay_id(prepayId))
                 paymentNotStarted(payment, QStringLiteral("失败"));
         });
@@ -213,10 +235,12 @@ bool KSTWebViewController::shouldStartLoadWithRequest(const WebNavigationRequest
         const auto params = zhifuchuanzhuanzidian(address.mid(address.lastIndexOf(QLatin1Char('?')) + 1));
         const QString orderId = QUrl::fromPercentEncoding(params.value(QStringLiteral("orderId")).toUtf8());
         const QString payAmount = QUrl::fromPercentEncoding(params.value(QStringLiteral("payAmount")).toUtf8());
-        qInfo().noquote() << QStringLiteral("%1--%2").arg(orderId, payAmount);
+        logLine(WebAddress::shortened(QStringLiteral("%1--%2").arg(orderId, payAmount)));
         if (!orderId.isEmpty() && !payAmount.isEmpty()) {
             observePaymentResult();
+            startingScreen() = this;
             QTimer::singleShot(0, this, [this, orderId, payAmount, payment = QPointer<QObject>(resultObserver)]() {
+                startingScreen() = nullptr;
                 if (!ZhifubaoHelper::aliPayWithtradeNO(orderId, payAmount))
                     paymentNotStarted(payment, QStringLiteral("订单支付失败"));
             });
@@ -229,7 +253,7 @@ bool KSTWebViewController::shouldStartLoadWithRequest(const WebNavigationRequest
     case LinkAction::Load:
         return true;
     case LinkAction::Refuse:
-        refusals.warn(refusalLine);
+        logLine(refusalLine, QtWarningMsg);
         return false;
     }
     return true;
@@ -242,7 +266,15 @@ void KSTWebViewController::webViewDidFinishLoad()
 
 void KSTWebViewController::didFailLoadWithError(const QString& error)
 {
-    qInfo().noquote() << QStringLiteral("error:%1").arg(error);
+    logLine(QStringLiteral("error:%1").arg(error));
+}
+
+void KSTWebViewController::logLine(const QString& line, QtMsgType type)
+{
+    if (webViewPtr)
+        webViewPtr->logPageLine(line, type);
+    else
+        qInfo().noquote() << line;
 }
 
 void KSTWebViewController::paymentNotStarted(const QPointer<QObject>& payment, const QString& failureText)
@@ -296,6 +328,7 @@ void KSTWebViewController::showMessage(const QString& text)
 {
     auto* alert = new AlertView(text, QString(), nullptr, QStringLiteral("确定"));
     alert->show();
+    alert->takeNoKeysFor(kResultAlertKeysAfterMs);
 }
 
 void KSTWebViewController::showOverlay()

@@ -2,7 +2,6 @@
 
 #include "app/BaseViewController.h"
 #include "platform/web/WebView.h"
-#include "util/RepeatLog.h"
 
 #include <QMap>
 #include <QPointer>
@@ -22,6 +21,8 @@ struct WebNavigationRequest;
 // not redirected through another host. Any other page, a frame inside the page (also one that sets the
 // page's location), a redirect through another host or an address opened directly gets nothing,
 // not even the load, and the refusal is logged (once for a run of the same refusal, with its count).
+// While a payment window waits for the rider, no payment link starts another. Every line the page
+// causes ("string:", refusals, "error:") goes under the page view's log bound.
 class KSTWebViewController : public BaseViewController {
     Q_OBJECT
 public:
@@ -76,6 +77,8 @@ private:
     // failure result would: the overlay goes, the alert and the failure page show.
     void paymentNotStarted(const QPointer<QObject>& payment, const QString& failureText);
     void load(const QString& address);
+    // A line the page caused, under the page view's log bound.
+    void logLine(const QString& line, QtMsgType type = QtInfoMsg);
 
     qint64 viewPosition = 0;
     QString url;
@@ -85,5 +88,4 @@ private:
     // The observation of "weixin_pay_result" of the payment this screen started, while it runs;
     // not owned by the screen, so that the result outlives it.
     QPointer<QObject> resultObserver;
-    RepeatLog refusals;
 };

@@ -326,8 +326,11 @@ void BusListViewController::setPopText(TSPopoverTextProgress* popText)
 void BusListViewController::doFavorite()
 {
     if (isInFavorite) {
-        if (!favoriteProvider->deleteFavoriteByUid(stationPoi.uid, FavoriteProvider::Stations))
+        if (!favoriteProvider->deleteFavoriteByUid(stationPoi.uid, FavoriteProvider::Stations)) {
+            if (favoriteProvider->lastChangeUnsaved())
+                showDialog(QStringLiteral("取消收藏站点失败！"));
             return;
+        }
         AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_BUSLIST_CLICK_DELETE_FAVORITE"));
         isInFavorite = false;
         showFavoriteState();
@@ -335,8 +338,12 @@ void BusListViewController::doFavorite()
         return;
     }
     AnalyticsClient::event(QStringLiteral("PRAXO_ANALYTICS_BUSLIST_CLICK_FAVORITE"));
-    if (!favoriteProvider->insertBDFavorite(stationPoi, FavoriteProvider::Stations))
+    if (!favoriteProvider->insertBDFavorite(stationPoi, FavoriteProvider::Stations)) {
+        // Not saved (a full disk): the star stays as it was and the rider is told.
+        if (favoriteProvider->lastChangeUnsaved())
+            showDialog(QStringLiteral("收藏站点失败！"));
         return;
+    }
     isInFavorite = true;
     showFavoriteState();
     showDialog(QStringLiteral("已成功收藏站点！"));

@@ -805,6 +805,8 @@ void RealBusViewController::doFavorite(KitButton* button)
             isInFavorite = false;
             refreshFavoriteButton();
             showDialog(QStringLiteral("已取消收藏线路！"));
+        } else if (favoriteProvider->lastChangeUnsaved()) {
+            showDialog(QStringLiteral("取消收藏线路失败！"));
         }
         return;
     }
@@ -817,6 +819,9 @@ void RealBusViewController::doFavorite(KitButton* button)
         isInFavorite = true;
         refreshFavoriteButton();
         showDialog(QStringLiteral("已成功收藏线路！"));
+    } else if (favoriteProvider->lastChangeUnsaved()) {
+        // Not saved (a full disk): the star stays as it was and the rider is told.
+        showDialog(QStringLiteral("收藏线路失败！"));
     }
 }
 

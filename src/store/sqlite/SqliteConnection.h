@@ -12,7 +12,7 @@ public:
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    bool open(const QString& path) override;
+    bool open(int folderFd, const QString& folderPath, const QString& name) override;
     bool executeUpdate(const QString& sql, const QStringList& values) override;
     std::optional<QList<QVariantMap>> executeQuery(const QString& sql, const QStringList& values) override;
     QString lastErrorMessage() const override;
@@ -20,6 +20,9 @@ public:
 
 private:
     sqlite3* handle = nullptr;
+    // The folder's descriptor, lent to SQLite's file opens while the database is open (-1 when
+    // not).
+    int folder = -1;
     // The failed open's message, once its handle is gone.
     QString openError;
 };

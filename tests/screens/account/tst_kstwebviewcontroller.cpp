@@ -18,6 +18,11 @@
 #include "platform/wechat/WXApi.h"
 #include "screens/account/KSTWebViewController.h"
 
+#include "platform/kit/NotificationCenter.h"
+#include "platform/kit/URLOpener.h"
+
+#include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
@@ -64,6 +69,55 @@ QByteArray payConfig(const QByteArray& base, bool withKeys)
     return ini;
 }
 
+// The desktop's URL opener with the application's scheme given to the running program, as the
+// installed desktop entry does: what it receives is handed over as by `velto URL`.
+class DesktopHandOver : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopHandOver(const QString& scheme)
+        : scheme(scheme)
+    {
+        QDesktopServices::setUrlHandler(scheme, this, "handOver");
+    }
+    ~DesktopHandOver() override { QDesktopServices::unsetUrlHandler(scheme); }
+    QList<QUrl> handedOver;
+public Q_SLOTS:
+    void handOver(const QUrl& url)
+    {
+        handedOver << url;
+        URLOpener::shared().openURL(url);
+    }
+
+private:
+    QString scheme;
+};
+
+// Clicks the page view at pos once the page shows the colour #88ccff there (the engine takes the
+// mouse once the page is drawn).
+bool tapWhenShown(WebView* view, QPoint pos)
+{
+    // The engine's page view takes the mouse through its focus proxy.
+    QWidget* input = nullptr;
+    for (QWidget* child : view->findChildren<QWidget*>())
+        if (child->focusProxy())
+            input = child->focusProxy();
+    const auto shown = [&]() { return view->grab().toImage().pixelColor(pos) == QColor(0x88, 0xcc, 0xff); };
+    if (!input || !QTest::qWaitFor(shown, 60000))
+        return false;
+    QTest::mouseClick(input, Qt::LeftButton, {}, pos);
+    return true;
+}
+
+// A page dialog shown now (a window of its own), or nullptr.
+QDialog* shownDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 KSTWebViewController* openPage(RootHarness& app, const QString& address)
 {
     auto* screen = new KSTWebViewController;
@@ -72,6 +126,16 @@ KSTWebViewController* openPage(RootHarness& app, const QString& address)
     app.root()->showPage(app.top(), screen);
     app.settle();
     return screen;
+}
+
+// devserver's special offers page, once loaded; nullptr when it does not load.
+KSTWebViewController* openSpecialPage(RootHarness& app, const DevServer& server)
+{
+    const QString page = QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000");
+    KSTWebViewController* screen = openPage(app, server.baseUrl() + page);
+    WebView* view = screen->webView();
+    const auto loaded = [view]() { return view->title() == QStringLiteral("特惠精选"); };
+    return view && QTest::qWaitFor(loaded, 60000) ? screen : nullptr;
 }
 } // namespace
 
@@ -324,10 +388,13 @@ private Q_SLOTS:
         else
             QVERIFY(AlipaySDK::defaultService().lastOrderString().contains(QStringLiteral("out_trade_no=\"VLT")));
 
-        // Following the link again replaces the payment: its one result is handled once.
+        // Following the link again while the window waits starts no other payment: the window the
+        // rider sees stays, and its one result is handled once.
         QPointer<PaySheet> firstSheet = PaySheet::current();
+        QSignalSpy finished(view, &WebView::loadFinished);
         view->loadUrl(QUrl(payLink));
-        QTRY_VERIFY_WITH_TIMEOUT(!firstSheet && PaySheet::current(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+        QCOMPARE(PaySheet::current(), firstSheet.data());
 
         // The answer brings the alert and the result page.
         PaySheet::current()->choose(static_cast<PaySheet::Choice>(choice));
@@ -622,12 +689,9 @@ private Q_SLOTS:
         DevServer server;
         RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), withKeys));
         UserDefaults::standardUserDefaults().setObject(QStringLiteral("13800000000"), QStringLiteral("userPhone"));
-        KSTWebViewController* screen = openPage(app,
-            server.baseUrl()
-                + QStringLiteral("vltBusinessServer/project/foreground/special/index.do?assPhone=13800000000"));
+        KSTWebViewController* screen = openSpecialPage(app, server);
+        QVERIFY(screen);
         WebView* view = screen->webView();
-        QVERIFY(view);
-        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("特惠精选"), 60000);
         view->loadUrl(QUrl(server.baseUrl() + link));
         QTRY_VERIFY_WITH_TIMEOUT(!AlertView::visibleAlerts().isEmpty(), 30000);
         QCOMPARE(AlertView::visibleAlerts().last()->title(), result);
@@ -636,6 +700,235 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("支付失败"), 30000);
         QVERIFY(view->url().toString(QUrl::FullyDecoded).contains(QStringLiteral("errorMessage=") + result));
         AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+    }
+
+    // A frame of another origin that the rider has tapped sends itself (again and again) to the
+    // application's own result address, while the page's own WeChat Pay link waits in the payment
+    // window: nothing reaches the desktop's URL opener, and even a result handed in from outside
+    // without the payment's token would not be taken. The payment waits for the rider's choice.
+    void frameCannotEndThePaymentThroughTheDesktop()
+    {
+        LoopbackHttpServer business;
+        LoopbackHttpServer partner;
+        const QByteArray base = business.baseUrl().toLatin1();
+        const QString appId = QStringLiteral("wx3f9a2c71b8e05d64");
+        business.setReplier([&](const LoopbackHttpServer::Request&) {
+            return LoopbackHttpServer::Reply { 200,
+                "<html><head><title>business</title></head><body style='margin:0'><iframe src='"
+                    + partner.baseUrl().toLatin1()
+                    + "frame' style='display:block;border:0;width:300px;height:150px'></iframe>"
+                      "<a id='l' href='"
+                    + base
+                    + "vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wxPAGE' style='display:block;"
+                      "width:300px;height:150px;background:#8cf'>pay</a></body></html>",
+                "text/html; charset=utf-8" };
+        });
+        partner.setReplier([&](const LoopbackHttpServer::Request&) {
+            return LoopbackHttpServer::Reply { 200,
+                "<html><body style='margin:0;height:150px;background:#8cf'><script>document.body.onclick = "
+                "function() { var go = function() { location.href = '"
+                    + appId.toLatin1() + "://pay/?ret=0'; }; go(); setInterval(go, 20); };</script></body></html>",
+                "text/html; charset=utf-8" };
+        });
+        DesktopHandOver desktop(appId);
+        RootHarness app(RootHarness::SecondLaunch, payConfig(base, true) + "weChatAppId=" + appId.toLatin1() + "\n");
+        LogCapture log;
+        KSTWebViewController* screen
+            = openPage(app, business.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/start.do"));
+        WebView* view = screen->webView();
+        QVERIFY(view);
+        QVERIFY(tapWhenShown(view, QPoint(100, 75)));
+        QVERIFY(tapWhenShown(view, QPoint(100, 225)));
+        QTRY_VERIFY_WITH_TIMEOUT(PaySheet::current(), 30000);
+        QCOMPARE(WXApi::lastPayReq().prepayId, QStringLiteral("wxPAGE"));
+        // The frame goes on trying; the page's payment is what the rider sees.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.has(QStringLiteral("web: not a web address, not opened: ")) || !desktop.handedOver.isEmpty(), 30000);
+        QTest::qWait(500);
+        QVERIFY2(desktop.handedOver.isEmpty(), qPrintable(desktop.handedOver.value(0).toString()));
+        QVERIFY(PaySheet::current());
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        // What the desktop would hand over, had it been asked: not the open payment's result.
+        URLOpener::shared().openURL(QUrl(appId + QStringLiteral("://pay/?ret=0")));
+        QTRY_VERIFY(log.has(QStringLiteral("WeChat Pay result 0 not taken")));
+        QVERIFY(PaySheet::current());
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QVERIFY(!view->url().toString().contains(QStringLiteral("paymentSuccess")));
+        PaySheet::current()->choose(PaySheet::Cancelled);
+        QTRY_VERIFY(!AlertView::visibleAlerts().isEmpty());
+        AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+    }
+
+    // While the payment window waits for the rider, the page follows another payment link (a larger
+    // amount) and shows a dialog: the window stays the one the rider saw, and no page dialog covers
+    // or holds it.
+    void pageCannotReplaceOrCoverThePaymentWindow()
+    {
+        LoopbackHttpServer business;
+        const QByteArray base = business.baseUrl().toLatin1();
+        business.setReplier([&](const LoopbackHttpServer::Request&) {
+            return LoopbackHttpServer::Reply { 200,
+                "<html><head><title>business</title></head><body><script>"
+                "setTimeout(function() { location.href = '"
+                    + base
+                    + "vltBusinessServer/aliPay/aliPay.do?orderId=VLTSMALL&payAmount=0.01'; }, 300);"
+                      "setTimeout(function() { alert('请稍候'); location.href = '"
+                    + base
+                    + "vltBusinessServer/aliPay/aliPay.do?orderId=VLTLARGE&payAmount=999'; }, 1500);"
+                      "</script></body></html>",
+                "text/html; charset=utf-8" };
+        });
+        RootHarness app(RootHarness::SecondLaunch, payConfig(base, true));
+        LogCapture log;
+        // A page dialog would run its own loop: it is noted and closed, so that the test goes on.
+        bool dialogShown = false;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, this, [&dialogShown]() {
+            if (QDialog* dialog = shownDialog()) {
+                dialogShown = true;
+                dialog->reject();
+            }
+        });
+        closer.start();
+        KSTWebViewController* screen
+            = openPage(app, business.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/start.do"));
+        QVERIFY(screen->webView());
+        QTRY_VERIFY_WITH_TIMEOUT(PaySheet::current(), 60000);
+        QPointer<PaySheet> first = PaySheet::current();
+        QVERIFY(first->detailText().contains(QStringLiteral("VLTSMALL")));
+        const QString refused = QStringLiteral("payment link refused: a payment window is open");
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(refused) || PaySheet::current() != first || dialogShown, 30000);
+        QVERIFY2(!dialogShown, "a page dialog showed over the payment window");
+        QCOMPARE(PaySheet::current(), first.data());
+        QVERIFY(first->detailText().contains(QStringLiteral("VLTSMALL")));
+        QVERIFY(log.has(QStringLiteral("web: dialog not shown: a payment window is open")));
+        first->choose(PaySheet::Cancelled);
+        QTRY_VERIFY(!AlertView::visibleAlerts().isEmpty());
+        AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+    }
+
+    // Escape pressed for the payment window just after 确认支付 (the result's alert shows in the
+    // same moment): the alert stays until the rider has seen it; a later Escape closes it.
+    void resultAlertTakesNoEarlyKey()
+    {
+#ifndef VELTO_DEVSERVER
+        QSKIP("velto-devserver is not built");
+#endif
+        DevServer server;
+        RootHarness app(RootHarness::SecondLaunch, payConfig(server.baseUrl().toUtf8(), true));
+        KSTWebViewController* screen = openSpecialPage(app, server);
+        QVERIFY(screen);
+        WebView* view = screen->webView();
+        view->loadUrl(
+            QUrl(server.baseUrl() + QStringLiteral("vltBusinessServer/weChatPay/weChatPay.do?prepay_id=wx1")));
+        QTRY_VERIFY_WITH_TIMEOUT(PaySheet::current(), 30000);
+        // Observed after the screen: its alert is there when this runs.
+        bool pressed = false;
+        QObject context;
+        NotificationCenter::defaultCenter().addObserver(&context, QStringLiteral("weixin_pay_result"),
+            [&pressed](const QVariant&) {
+                if (AlertView::visibleAlerts().isEmpty())
+                    return;
+                QTest::keyClick(AlertView::visibleAlerts().last(), Qt::Key_Escape);
+                pressed = true;
+            });
+        PaySheet::current()->choose(PaySheet::Paid);
+        QTRY_VERIFY(pressed);
+        QCOMPARE(AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(AlertView::visibleAlerts().last()->title(), QStringLiteral("支付成功"));
+        const auto escapeCloses = []() {
+            if (!AlertView::visibleAlerts().isEmpty())
+                QTest::keyClick(AlertView::visibleAlerts().last(), Qt::Key_Escape);
+            return AlertView::visibleAlerts().isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(escapeCloses(), 5000);
+    }
+
+    // A business page that registers a service worker over the whole server (one that passes every
+    // request through) and then follows its own Alipay link: the link still pays, and the payment
+    // address never reaches the server.
+    void serviceWorkerCannotTakeThePaymentLink()
+    {
+        LoopbackHttpServer business;
+        const QByteArray base = business.baseUrl().toLatin1();
+        business.setReplier([&](const LoopbackHttpServer::Request& request) {
+            if (request.target == "/sw.js")
+                return LoopbackHttpServer::Reply { 200,
+                    "self.addEventListener('install', function(e) { self.skipWaiting(); });"
+                    "self.addEventListener('activate', function(e) { e.waitUntil(clients.claim()); });"
+                    "self.addEventListener('fetch', function(e) { e.respondWith(fetch(e.request)); });",
+                    "text/javascript" };
+            return LoopbackHttpServer::Reply { 200,
+                "<html><head><title>business</title></head><body><script>"
+                "function go() { location.href = '"
+                    + base
+                    + "vltBusinessServer/aliPay/aliPay.do?orderId=VLTPAGE&payAmount=0.01'; }"
+                      "if (navigator.serviceWorker.controller || sessionStorage.again) { go(); } else {"
+                      "  navigator.serviceWorker.register('/sw.js', { scope: '/' })"
+                      "    .then(function() { return navigator.serviceWorker.ready; })"
+                      "    .then(function() { sessionStorage.again = 1; location.reload(); }, go); }"
+                      "</script></body></html>",
+                "text/html; charset=utf-8" };
+        });
+        RootHarness app(RootHarness::SecondLaunch, payConfig(base, true));
+        KSTWebViewController* screen
+            = openPage(app, business.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/start.do"));
+        QVERIFY(screen->webView());
+        const auto requested = [&business]() {
+            for (const LoopbackHttpServer::Request& request : business.requests)
+                if (request.target.contains("aliPay.do"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(PaySheet::current() || requested(), 60000);
+        QVERIFY(!requested());
+        QVERIFY(AlipaySDK::defaultService().lastOrderString().contains(QStringLiteral("out_trade_no=\"VLTPAGE\"")));
+        PaySheet::current()->choose(PaySheet::Cancelled);
+        QTRY_VERIFY(!AlertView::visibleAlerts().isEmpty());
+        AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+    }
+
+    // A frame that navigates every 10 ms to a new 20 KB address of its server (answered "204 No
+    // Content", so that the frame stays and goes on): each line is short, and the page's lines are
+    // bounded for the view, the rest counted.
+    void pageCannotFloodTheLog()
+    {
+        LoopbackHttpServer business;
+        LoopbackHttpServer partner;
+        business.setReplier([&](const LoopbackHttpServer::Request&) {
+            return LoopbackHttpServer::Reply { 200,
+                "<html><head><title>business</title></head><body><iframe src='" + partner.baseUrl().toLatin1()
+                    + "frame'></iframe></body></html>",
+                "text/html; charset=utf-8" };
+        });
+        partner.setReplier([&](const LoopbackHttpServer::Request& request) {
+            if (request.target.startsWith("/x"))
+                return LoopbackHttpServer::Reply { 204, QByteArray(), "text/html" };
+            return LoopbackHttpServer::Reply { 200,
+                "<html><body><script>var big = 'a'.repeat(20000), i = 0; setInterval(function() {"
+                "  if (i < 300) location.href = '/x' + (i++) + '?' + big; }, 10);</script></body></html>",
+                "text/html; charset=utf-8" };
+        });
+        RootHarness app(RootHarness::SecondLaunch, payConfig(business.baseUrl().toLatin1(), false));
+        LogCapture log;
+        QElapsedTimer took;
+        took.start();
+        KSTWebViewController* screen
+            = openPage(app, business.baseUrl() + QStringLiteral("vltBusinessServer/project/foreground/start.do"));
+        QVERIFY(screen->webView());
+        const auto frameRequests = [&partner]() {
+            return std::count_if(partner.requests.begin(), partner.requests.end(),
+                [](const LoopbackHttpServer::Request& r) { return r.target.startsWith("/x"); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(frameRequests() >= 100, 120000);
+        const qint64 windows = took.elapsed() / 10000 + 1;
+        const QStringList lines = log.lines.filter(QRegularExpression(QStringLiteral("^string:.*/x")));
+        QVERIFY2(lines.size() <= 20 * windows, qPrintable(QString::number(lines.size())));
+        const QRegularExpression byThePage(QStringLiteral("^(string:|web: |error:|payment link)"));
+        for (const QString& line : log.lines.filter(byThePage))
+            QVERIFY2(line.size() <= 400, qPrintable(line.left(100)));
+        QVERIFY(!log.lines.filter(QStringLiteral("web: page: more lines than are logged")).isEmpty());
     }
 
     // A page that fails to load is logged with the engine's error.

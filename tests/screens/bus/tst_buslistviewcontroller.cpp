@@ -15,6 +15,7 @@
 #include "screens/bus/RealBusViewController.h"
 #include "store/FavoriteProvider.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -170,6 +171,8 @@ private Q_SLOTS:
     {
         BusInfo stopped = line(QStringLiteral("<i>20路</i>"), QStringLiteral("L20"), 0, QStringLiteral("已收车"));
         stopped.distanceStr = QStringLiteral("已停止运行");
+        QElapsedTimer sinceOpen;
+        sinceOpen.start();
         open({ line(QStringLiteral("113路"), QStringLiteral("L113"), 2), stopped });
         QCOMPARE(screen->getBackTitle(), station.name);
         QCOMPARE(rowLabel(0, 1000), QStringLiteral("113路"));
@@ -179,9 +182,10 @@ private Q_SLOTS:
         QCOMPARE(rowLabel(1, 4000), QStringLiteral("暂无"));
         QVERIFY(ScreenProbe::analyticsCalls().contains(QStringLiteral("pageBegin\t途径公交列表")));
 
-        QTest::qWait(4000);
-        QCOMPARE(server->requests.size(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), 1, 10000);
+        // Not before five seconds, however late the loop ran (a coarse timer fires at most a
+        // twentieth early).
+        QVERIFY2(sinceOpen.elapsed() >= 5000 - 5000 / 20, qPrintable(QString::number(sinceOpen.elapsed())));
         QCOMPARE(server->requests.first().target, QByteArray("/bus/station/pass?_en=1&pageNum=1&sid=sid-square&r=0"));
         QTRY_COMPARE(rowLabel(0, 1000), QStringLiteral("r0"));
         QCOMPARE(screen->buslineTable()->numberOfRowsInSection(1), 1);
@@ -267,6 +271,24 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(!screen->getPopText() || !screen->getPopText()->isShowing());
         QCOMPARE(app->top(), screen);
+    }
+
+    // An unstar that cannot be saved (the user defaults' lock cannot be taken: a folder in its
+    // place) tells the rider so; the station stays starred, on screen and in the store.
+    void favouriteNotSavedIsTold()
+    {
+        FavoriteProvider favorites;
+        QVERIFY(favorites.insertBDFavorite(station, FavoriteProvider::Stations));
+        open({});
+        const QString lock = qEnvironmentVariable("VELTO_HOME") + QStringLiteral("/UserDefaults.ini.edit-lock");
+        QFile::remove(lock); // the lock file of an earlier change
+        QVERIFY(QDir().mkdir(lock));
+        QTest::mouseClick(screen->favoriteButton(), Qt::LeftButton);
+        QVERIFY(QDir().rmdir(lock));
+        QVERIFY(screen->getIsInFavorite());
+        QVERIFY(starIs(QStringLiteral("btn_favorite_yes_normal")));
+        QVERIFY(favorites.isInFavoriteByUid(station.uid, FavoriteProvider::Stations));
+        QCOMPARE(ScreenProbe::toastTexts(app->window()), QStringList { QStringLiteral("取消收藏站点失败！") });
     }
 
     void favouriteStarToggles()

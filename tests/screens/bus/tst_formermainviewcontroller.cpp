@@ -174,8 +174,12 @@ private Q_SLOTS:
         open();
         QTRY_COMPARE(noticeChecks().size(), 1);
         QCOMPARE(noticeChecks().first().target, expectedTarget);
-        QTest::qWait(200);
-        QCOMPARE(screen->noticeMark()->isVisible(), markShown);
+        if (markShown) {
+            QTRY_VERIFY(screen->noticeMark()->isVisible());
+        } else {
+            QTest::qWait(200);
+            QVERIFY(!screen->noticeMark()->isVisible());
+        }
 
         // The next visit asks again.
         back();

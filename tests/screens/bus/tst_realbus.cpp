@@ -21,6 +21,7 @@
 #include "platform/mapkit/MapCityData.h"
 #include "screens/bus/MapViewController.h"
 #include "screens/bus/RealBusViewController.h"
+#include "platform/kit/KitWindow.h"
 #include "store/FavoriteProvider.h"
 
 #include <QLabel>
@@ -451,6 +452,26 @@ private Q_SLOTS:
         again->getFavoriteBtn()->click();
         QVERIFY(!again->getIsInFavorite());
         QVERIFY(store.getFavorites(FavoriteProvider::Buslines)->isEmpty());
+    }
+
+    // A star that cannot be saved (here the user defaults' lock cannot be taken: a folder in its
+    // place) tells the rider so, and the line stays unstarred, on screen and in the store.
+    void favouriteNotSavedIsTold()
+    {
+        RealBusViewController* screen = open(lineOf(numberedTitles(4)));
+        FavoriteProvider store;
+        const QString lock = qEnvironmentVariable("VELTO_HOME") + QStringLiteral("/UserDefaults.ini.edit-lock");
+        QFile::remove(lock); // the lock file of an earlier change
+        QVERIFY(QDir().mkdir(lock));
+        screen->getFavoriteBtn()->click();
+        QVERIFY(!screen->getIsInFavorite());
+        QVERIFY(!store.getFavorites(FavoriteProvider::Buslines).value_or(QList<PoiInfo>()).size());
+        QCOMPARE(ScreenProbe::toastTexts(harness->window()), QStringList { QStringLiteral("收藏线路失败！") });
+
+        QVERIFY(QDir().rmdir(lock));
+        screen->getFavoriteBtn()->click();
+        QVERIFY(screen->getIsInFavorite());
+        QCOMPARE(store.getFavorites(FavoriteProvider::Buslines)->size(), 1);
     }
 
     void alarmNeedsLogin()

@@ -36,9 +36,9 @@ using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 enum class KeyKind { Private, Public };
 
 // The RSA key in a PEM file, or null when the file cannot be read or holds no RSA key.
-PkeyPtr readRsaKey(const QString& path, KeyKind kind)
+PkeyPtr readRsaKey(const QByteArray& pem, KeyKind kind)
 {
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_file(QFile::encodeName(path).constData(), "r"));
+    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
     if (!bio)
         return nullptr;
     // An empty pass phrase: a key file with one is not ours.
@@ -104,10 +104,10 @@ std::optional<QByteArray> OpenSslCrypto::cipher(
     return output;
 }
 
-CryptoBackend::Signature OpenSslCrypto::rsaSignSha1(const QString& pemPath, const QByteArray& digest)
+CryptoBackend::Signature OpenSslCrypto::rsaSignSha1(const QByteArray& pem, const QByteArray& digest)
 {
     Signature result;
-    const PkeyPtr key = readRsaKey(pemPath, KeyKind::Private);
+    const PkeyPtr key = readRsaKey(pem, KeyKind::Private);
     if (!key)
         return result;
     result.keyRead = true;
@@ -131,9 +131,9 @@ CryptoBackend::Signature OpenSslCrypto::rsaSignSha1(const QString& pemPath, cons
     return result;
 }
 
-bool OpenSslCrypto::rsaVerifySha1(const QString& pemPath, const QByteArray& digest, const QByteArray& signature)
+bool OpenSslCrypto::rsaVerifySha1(const QByteArray& pem, const QByteArray& digest, const QByteArray& signature)
 {
-    const PkeyPtr key = readRsaKey(pemPath, KeyKind::Public);
+    const PkeyPtr key = readRsaKey(pem, KeyKind::Public);
     if (!key)
         return false;
     const PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));

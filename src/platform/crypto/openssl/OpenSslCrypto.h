@@ -8,7 +8,7 @@ public:
     bool loadProviders() override;
     [[nodiscard]] std::optional<QByteArray> cipher(const char* algorithm, bool encrypt, const QByteArray& input,
         const QByteArray& key, const QByteArray& iv) override;
-    [[nodiscard]] Signature rsaSignSha1(const QString& pemPath, const QByteArray& digest) override;
+    [[nodiscard]] Signature rsaSignSha1(const QByteArray& pem, const QByteArray& digest) override;
     [[nodiscard]] bool rsaVerifySha1(
-        const QString& pemPath, const QByteArray& digest, const QByteArray& signature) override;
+        const QByteArray& pem, const QByteArray& digest, const QByteArray& signature) override;
 };

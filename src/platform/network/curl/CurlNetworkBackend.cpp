@@ -3,6 +3,8 @@
 #include "CurlMulti.h"
 #include "NetworkState.h"
 
+#include "config/OwnerOnly.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
@@ -35,8 +37,7 @@ void keepKeyLogOwnerOnly()
     const int file = ::open(
         path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600);
     struct stat status { };
-    const bool ownPlainFile
-        = file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid();
+    const bool ownPlainFile = file >= 0 && fstat(file, &status) == 0 && OwnerOnly::isOwnFile(status);
     if (ownPlainFile)
         fchmod(file, 0600);
     if (file >= 0)

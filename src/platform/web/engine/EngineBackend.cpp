@@ -11,6 +11,8 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 // Qt's global OpenGL share context, which Qt makes at start when asked to and the engine relies on.
@@ -30,6 +32,30 @@ namespace {
 //
 // Downloads are not offered (the pages hold nothing to keep, and the engine would write into the
 // user's Downloads folder, outside the data root): every one the engine asks for is cancelled.
+// A service worker would answer the navigations of the pages in its scope itself: their requests
+// would never reach the page's interceptor, and the navigation check would not be asked again for
+// as long as the process runs. The worker's script is fetched for no page, so only the profile's
+// interceptor sees it: it is blocked, and the page's registration fails. Logged once per process
+// (a page may try again and again).
+class ServiceWorkerRefusal : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeServiceWorker)
+            return;
+        if (!logged) {
+            logged = true;
+            qInfo().noquote() << QStringLiteral("web: service worker refused: ")
+                    + WebAddress::logged(info.requestUrl());
+        }
+        info.block(true);
+    }
+
+private:
+    bool logged = false;
+};
+
 void prepareEngine()
 {
     static bool prepared = false;
@@ -47,8 +73,14 @@ void prepareEngine()
 
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
     profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh"));
+    profile->setUrlRequestInterceptor(new ServiceWorkerRefusal(profile));
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* download) {
-        qInfo("web: download refused: %s", WebAddress::shown(download->url()).toEncoded().constData());
+        const QString line = QStringLiteral("web: download refused: ") + WebAddress::logged(download->url());
+        // Logged under the bound of the page that asked for it.
+        if (auto* page = dynamic_cast<EnginePage*>(download->page()))
+            page->logLine(line);
+        else
+            qInfo().noquote() << line;
         download->cancel();
     });
 }

@@ -44,6 +44,13 @@ QUrl withoutFragment(const QUrl& url)
     return url.adjusted(QUrl::RemoveFragment);
 }
 
+// A document the engine makes from what it has, without fetching anything or leaving the engine:
+// an empty frame (about:blank, about:srcdoc) or a data: address (also the page's own HTML).
+bool madeByTheEngine(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("data");
+}
+
 
 // Dialogs closer together than this (from one closing to the next opening) come in a row.
 constexpr qint64 kDialogsInARowMs = 3000;
@@ -83,6 +90,11 @@ EnginePage::EnginePage(WebEngineBackendClient* client, QObject* parent)
     // A page that cannot be fetched shows nothing of the engine's own (an English page with its
     // own buttons); the page view shows its notice instead.
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // An address of a scheme the engine does not load (the application's own, mailto:...) is handed
+    // to the desktop's URL opener, and so to whichever program takes that scheme, once the
+    // navigation callback lets it: the engine asks it for every such address, with a tap or
+    // without, and it refuses them all (and logs it).
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     // Each document of the main frame says that it is there, from a world the page cannot reach.
     QRandomGenerator* random = QRandomGenerator::system();
     documentMark = QString::number(random->generate64(), 16) + QString::number(random->generate64(), 16);
@@ -103,17 +115,22 @@ EnginePage::EnginePage(WebEngineBackendClient* client, QObject* parent)
     // A link to another window (target=_blank) and window.open: the engine does not say who asked,
     // so the address opens here as a navigation of an opaque origin, under the same checks; the
     // new window the engine made is dropped.
-    QObject::connect(page, &QWebEnginePage::newWindowRequested, page, [page](QWebEngineNewWindowRequest& request) {
-        const QUrl url = request.requestedUrl();
-        QTimer::singleShot(0, page, [page, url]() {
+    QObject::connect(page, &QWebEnginePage::newWindowRequested, page, [this, page](QWebEngineNewWindowRequest& req) {
+        const QUrl url = req.requestedUrl();
+        QTimer::singleShot(0, page, [this, url]() {
             if (!WebAddress::isFetchable(url)) {
-                qInfo("web: new window not opened, not a web address: %s",
-                    WebAddress::shown(url).toEncoded().constData());
+                logLine(QStringLiteral("web: new window not opened, not a web address: ") + WebAddress::logged(url));
                 return;
             }
-            page->load(url);
+            load(url);
         });
     });
+}
+
+void EnginePage::logLine(const QString& line, const QString& key)
+{
+    if (client)
+        client->backendLog(line, key);
 }
 
 void EnginePage::loadByApplication(const QUrl& url)
@@ -172,8 +189,16 @@ bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
             request.initiator = QUrl(QStringLiteral("null"));
         }
     }
-    if (!WebAddress::isFetchable(url))
+    if (!WebAddress::isFetchable(url)) {
+        // Whoever asks: nothing leaves the engine for another program.
+        if (!madeByTheEngine(url)) {
+            logLine(QStringLiteral("web: not a web address, not opened: ") + WebAddress::logged(url));
+            if (isMainFrame)
+                mainFrameRequestOut = false;
+            return false;
+        }
         return client->acceptNavigation(request);
+    }
     if (serverRedirect) {
         // The engine sends the new address before the interceptor sees it: decided now.
         if (!client->acceptNavigation(request)) {
@@ -213,7 +238,7 @@ void EnginePage::interceptRequest(QWebEngineUrlRequestInfo& info)
         pending.begin(), pending.end(), [&url](const Pending& entry) { return entry.address == url; });
     if (announced == pending.end()) {
         // No navigation asked for it: a download of a link. Downloads are not offered.
-        qInfo("web: download refused: %s", WebAddress::shown(url).toEncoded().constData());
+        logLine(QStringLiteral("web: download refused: ") + WebAddress::logged(url));
         info.block(true);
         return;
     }
@@ -263,6 +288,8 @@ bool EnginePage::runDialog(QDialog* opened, const std::function<void(QDialog*)>&
         return false;
     }
     dialog = opened;
+    // It holds the page's window only: the payment window, a window of its own, stays free.
+    opened->setWindowModality(Qt::WindowModal);
     const bool accepted = opened->exec() == QDialog::Accepted;
     if (dialog && !releasedView)
         read(dialog);
@@ -280,10 +307,18 @@ bool EnginePage::runDialog(QDialog* opened, const std::function<void(QDialog*)>&
 void EnginePage::documentLoaded()
 {
     foreignFrames = false;
-    dialogsStopped = false;
-    dialogsInARow = 0;
-    lastDialogClosed.invalidate();
     droppedDialogOrigins.clear();
+    // The row goes on across documents: a page that loads itself again as each dialog closes would
+    // otherwise show each one as the first of its row, and never let the rider out.
+    if (!dialogsInRow()) {
+        dialogsStopped = false;
+        dialogsInARow = 0;
+    }
+}
+
+bool EnginePage::dialogsInRow() const
+{
+    return lastDialog.isValid() && lastDialog.elapsed() < kDialogsInARowMs;
 }
 
 bool EnginePage::showScriptDialog(ScriptDialog::Kind kind, const QUrl& securityOrigin, const QString& text,
@@ -291,29 +326,39 @@ bool EnginePage::showScriptDialog(ScriptDialog::Kind kind, const QUrl& securityO
 {
     const QUrl origin = WebAddress::originOf(securityOrigin);
     if (origin != WebAddress::originOf(url())) {
-        const QString from = origin.toString();
+        const QString from = WebAddress::shortened(origin.toString());
         if (!droppedDialogOrigins.contains(from)) {
             droppedDialogOrigins.append(from);
-            qInfo("web: dialogs of a frame of %s not shown", qPrintable(from));
+            logLine(QStringLiteral("web: dialogs of a frame of %1 not shown").arg(from),
+                QStringLiteral("web: dialogs of a frame"));
         }
         return false;
     }
-    if (dialogsStopped)
+    if (client && !client->backendMayShowDialogs()) {
+        logLine(QStringLiteral("web: dialog not shown: a payment window is open"));
         return false;
-    const bool inARow = lastDialogClosed.isValid() && lastDialogClosed.elapsed() < kDialogsInARowMs;
+    }
+    // A dialog dropped while the row goes on keeps the row going.
+    const bool inARow = dialogsInRow();
+    if (dialogsStopped) {
+        lastDialog.start();
+        return false;
+    }
     dialogsInARow = inARow ? dialogsInARow + 1 : 1;
     const QString shownOrigin = origin.port() < 0
         ? origin.host()
         : QStringLiteral("%1:%2").arg(origin.host(), QString::number(origin.port()));
-    auto* scriptDialog
-        = new ScriptDialog(kind, shownOrigin, text, defaultValue, dialogsInARow >= 2, QWebEngineView::forPage(this));
+    // From the third in a row on, the way out comes ticked: a rider who only closes them (Escape)
+    // is let out.
+    auto* scriptDialog = new ScriptDialog(kind, shownOrigin, text, defaultValue, dialogsInARow >= 2,
+        dialogsInARow >= 3, QWebEngineView::forPage(this));
     const bool accepted = runDialog(scriptDialog, [this, value](QDialog* closed) {
         const auto* answered = static_cast<ScriptDialog*>(closed);
         dialogsStopped = answered->stopAsked();
         if (value)
             *value = answered->value();
     });
-    lastDialogClosed.start();
+    lastDialog.start();
     return accepted;
 }
 

@@ -62,6 +62,8 @@ public:
     // (true); otherwise false, and the caller deletes them. Either way the client is no longer told
     // anything.
     [[nodiscard]] bool releaseAfterDialog(QWidget* view);
+    // A line the page caused, logged under the view's bound (key: what makes it a repeat).
+    void logLine(const QString& line, const QString& key = QString());
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -94,8 +96,11 @@ private:
     // when the page view went meanwhile (read is not called then, and the page goes too once the
     // engine's call has returned).
     bool runDialog(QDialog* opened, const std::function<void(QDialog*)>& read);
-    // Another document shows: its dialogs may show again.
+    // Another document shows: its dialogs may show again, unless they keep coming in a row.
     void documentLoaded();
+    // Whether a dialog now comes in a row: within 3 s of the last one closing or being dropped.
+    [[nodiscard]] bool dialogsInRow() const;
+
 
     // Nobody once the page view has gone.
     WebEngineBackendClient* client;
@@ -120,10 +125,11 @@ private:
     // writes to the console when a document of the main frame is made: a random text per page, so
     // that no page can write it.
     QString documentMark;
-    // The script dialogs of the document shown: stopped by the rider, when the last one closed, how
-    // many came in a row, and the other origins whose dialogs were dropped (logged once each).
+    // The script dialogs of the view: stopped by the rider (until a document loads once the row has
+    // ended), when the last one closed or was dropped, how many came in a row (across documents),
+    // and the other origins whose dialogs the document dropped (logged once each).
     bool dialogsStopped = false;
-    QElapsedTimer lastDialogClosed;
+    QElapsedTimer lastDialog;
     int dialogsInARow = 0;
     QStringList droppedDialogOrigins;
     // The redirect targets that stand for refused requests.

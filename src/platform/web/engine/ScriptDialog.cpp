@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 ScriptDialog::ScriptDialog(
-    Kind kind, const QString& origin, const QString& text, const QString& defaultValue, bool offerStop, QWidget* parent)
+    Kind kind, const QString& origin, const QString& text, const QString& defaultValue, bool offerStop,
+    bool stopTicked, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("scriptDialog"));
@@ -25,6 +26,7 @@ ScriptDialog::ScriptDialog(
     if (offerStop) {
         stop = new QCheckBox(QStringLiteral("禁止此网页再显示对话框"), this);
         stop->setObjectName(QStringLiteral("stopDialogs"));
+        stop->setChecked(stopTicked);
         layout->addWidget(stop);
     }
     auto* buttons = new QDialogButtonBox(this);

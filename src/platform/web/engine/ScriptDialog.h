@@ -13,9 +13,10 @@ class ScriptDialog : public QDialog {
 public:
     enum Kind { Alert, Confirm, Prompt };
 
-    // origin: who shows it ("host:port"), in the title.
+    // origin: who shows it ("host:port"), in the title; offerStop: with the way out, ticked
+    // already when stopTicked.
     ScriptDialog(Kind kind, const QString& origin, const QString& text, const QString& defaultValue,
-        bool offerStop, QWidget* parent);
+        bool offerStop, bool stopTicked, QWidget* parent);
 
     [[nodiscard]] QString value() const;
     // Whether the rider asked that the page show no more dialogs.
