@@ -55,6 +55,32 @@ private Q_SLOTS:
         QVERIFY2(sinceAsked.elapsed() >= waitMs - waitMs / 20, qPrintable(QString::number(sinceAsked.elapsed())));
         QVERIFY(window.isPastFirstPaint());
     }
+
+    // The first web page makes the window anew on another kind of surface. Qt asks the window manager
+    // for the old place only when the place counts as chosen (Qt::WA_Moved); otherwise the manager places
+    // the new window where it likes, and the rider's next click lands on another part of the screen.
+    void aPlacedWindowKeepsItsPlaceWhenMadeAnew()
+    {
+        struct RemadeWindow : KitWindow {
+            using QWidget::create;
+            using QWidget::destroy;
+        } window;
+        window.setRootViewController(new KitViewController);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The manager's placement reaches the window as a move event (the offscreen platform sends none).
+        QMoveEvent placedByTheManager(window.pos(), QPoint());
+        QCoreApplication::sendEvent(&window, &placedByTheManager);
+        QVERIFY(window.testAttribute(Qt::WA_Moved));
+        const QPoint placed = window.pos();
+
+        window.destroy();
+        window.create();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.testAttribute(Qt::WA_Moved));
+        QCOMPARE(window.pos(), placed);
+    }
 };
 
 QTEST_MAIN(TestKitWindow)

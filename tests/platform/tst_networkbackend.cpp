@@ -369,6 +369,38 @@ private Q_SLOTS:
         QVERIFY2(codings.contains("gzip") && codings.contains("deflate"), codings.constData());
     }
 
+    // An exchange carries nothing of the one before it (the module may run it on the same libcurl
+    // handle): its method, body, headers and whether the answer has a body are its own.
+    void nothingCarriedToTheNextExchange_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("POST with a body") << QByteArray("POST") << QByteArray("payload");
+        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("payload");
+        QTest::newRow("HEAD") << QByteArray("HEAD") << QByteArray();
+    }
+    void nothingCarriedToTheNextExchange()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        ScriptedServer server;
+        server.answer = [](const ScriptedServer::Asked&) {
+            return ScriptedServer::Answer { withBody("HTTP/1.1 200 OK\r\n", "ok") };
+        };
+        NetworkBackend::Request before = get(server.baseUrl() + QStringLiteral("before"));
+        before.method = method;
+        before.body = body;
+        before.headers = { { "X-Before", "1" } };
+        QVERIFY(exchange(before).complete);
+        const NetworkBackend::Response after = exchange(get(server.baseUrl() + QStringLiteral("after")));
+        QCOMPARE(after.body, QByteArray("ok"));
+        QCOMPARE(server.asked.size(), 2);
+        const ScriptedServer::Asked& asked = server.asked.at(1);
+        QCOMPARE(asked.method, QByteArray("GET"));
+        QCOMPARE(asked.body, QByteArray());
+        QVERIFY2(!asked.head.contains("X-Before"), asked.head.constData());
+    }
+
     // Redirects are followed to http and https addresses only; 303 (and 301, 302 after a POST)
     // asks again with GET and no body, 307 and 308 repeat the request.
     void redirects_data()

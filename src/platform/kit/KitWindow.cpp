@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMoveEvent>
 #include <QTimer>
 
 #include <utility>
@@ -79,6 +80,17 @@ void KitWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (root)
         root->setGeometry(rect());
+}
+
+void KitWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Once the window manager has placed the window, that place counts as chosen. The first web page
+    // makes the window anew (its engine draws on another kind of surface), and a window made anew with
+    // no chosen place is placed again by the manager, elsewhere: the rider's next click would land on
+    // whatever now lies under the pointer.
+    if (isVisible() && !testAttribute(Qt::WA_Moved))
+        move(pos());
 }
 
 void KitWindow::closeEvent(QCloseEvent* event)

@@ -34,12 +34,11 @@ bool namedAs(const QByteArray& line, qsizetype nameSize, const char* name)
 CurlExchange::CurlExchange(const NetworkBackend::Request& request, CurlMulti* multi, NetworkState* state,
     std::shared_ptr<const Stop> stop, Done done)
     : request(request)
-    , origin(originOf(request.url))
     , multi(multi)
     , state(state)
     , stop(std::move(stop))
     , done(std::move(done))
-    , easy(curl_easy_init())
+    , easy(multi->takeHandle())
 {
     idle.setSingleShot(true);
     connect(&idle, &QTimer::timeout, this, &CurlExchange::idleTimeout);
@@ -48,7 +47,8 @@ CurlExchange::CurlExchange(const NetworkBackend::Request& request, CurlMulti* mu
 CurlExchange::~CurlExchange()
 {
     detach();
-    curl_easy_cleanup(easy);
+    if (easy)
+        curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
 }
 
@@ -84,7 +84,12 @@ void CurlExchange::sendHop()
 
 void CurlExchange::configureHop()
 {
-    curl_easy_reset(easy);
+    // A handle fresh from the multi carries no options; a later hop's are cleared.
+    if (std::exchange(configured, true))
+        curl_easy_reset(easy);
+    const QByteArray hopOrigin = originOf(request.url);
+    if (origin.isEmpty())
+        origin = hopOrigin; // the first hop's
     errorText[0] = '\0';
     curl_easy_setopt(easy, CURLOPT_URL, request.url.toEncoded(QUrl::RemoveFragment).constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -119,7 +124,7 @@ void CurlExchange::configureHop()
         curl_easy_setopt(easy, CURLOPT_COOKIE, cookies.constData());
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, keptIdleSeconds);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, state->proxies.proxyFor(request.url).constData());
+    curl_easy_setopt(easy, CURLOPT_PROXY, state->proxies.proxyFor(request.url, hopOrigin).constData());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, ""); // Qt's look-up has taken no_proxy into account
     // The system's certificates; a file named by SSL_CERT_FILE replaces them, as for OpenSSL.
     if (const QByteArray authorities = qgetenv("SSL_CERT_FILE"); !authorities.isEmpty())
@@ -145,7 +150,7 @@ void CurlExchange::configureHop()
     // that describe the body sent again (credentials and the rest stay behind).
     curl_slist_free_all(std::exchange(headers, nullptr));
     QList<QByteArray> given;
-    const bool sameOrigin = originOf(request.url) == origin;
+    const bool sameOrigin = hopOrigin == origin;
     for (const auto& [name, value] : request.headers) {
         const QByteArray lower = name.toLower();
         if (lower == "host" || lower == "content-length" || lower == "connection" || lower == "transfer-encoding"
@@ -406,6 +411,9 @@ void CurlExchange::transferDone(CURLcode result)
             return;
         }
         response.complete = true;
+        // The transfer ended as it should: its handle serves the multi's next exchange, which
+        // spares it libcurl's set-up and clean-up of a handle.
+        multi->giveBack(std::exchange(easy, nullptr));
         finish();
     }
 }

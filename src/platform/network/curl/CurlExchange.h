@@ -100,7 +100,8 @@ private:
     NetworkState* state;
     std::shared_ptr<const Stop> stop;
     Done done;
-    CURL* easy;
+    CURL* easy; // null once given back to the multi
+    bool configured = false; // the handle has had a hop's options
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] {};
     QTimer idle;

@@ -46,8 +46,27 @@ CurlMulti::CurlMulti()
 
 CurlMulti::~CurlMulti()
 {
+    for (CURL* easy : std::as_const(spares))
+        curl_easy_cleanup(easy);
     // Every exchange is gone by now; this closes the kept connections.
     curl_multi_cleanup(multi);
+}
+
+CURL* CurlMulti::takeHandle()
+{
+    if (spares.isEmpty())
+        return curl_easy_init();
+    CURL* easy = spares.takeLast();
+    curl_easy_reset(easy); // nothing of the exchange before
+    return easy;
+}
+
+void CurlMulti::giveBack(CURL* easy)
+{
+    if (spares.size() < sparesKept)
+        spares.append(easy);
+    else
+        curl_easy_cleanup(easy);
 }
 
 void CurlMulti::add(CurlExchange* exchange)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -22,6 +23,12 @@ public:
     ~CurlMulti() override;
     CurlMulti(const CurlMulti&) = delete;
     CurlMulti& operator=(const CurlMulti&) = delete;
+
+    // An easy handle for a new exchange, with no options set: one a completed transfer gave back,
+    // reset, else a new one. Handles given back beyond sparesKept are cleaned up.
+    [[nodiscard]] CURL* takeHandle();
+    void giveBack(CURL* easy);
+    static constexpr qsizetype sparesKept = connectionsPerServer;
 
     // Starts the exchange's transfer (its easy handle) from the event loop.
     void add(CurlExchange* exchange);
@@ -51,5 +58,6 @@ private:
     CURLM* multi;
     QTimer timer;
     QHash<CURL*, CurlExchange*> transfers;
+    QList<CURL*> spares; // taken off the multi, their transfers complete
     QHash<curl_socket_t, int> sockets; // open, of this multi's connections, with their local port once known
 };

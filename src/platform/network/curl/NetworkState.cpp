@@ -51,25 +51,24 @@ NetworkState::NetworkState()
 {
 }
 
-QByteArray ProxyLookup::proxyFor(const QUrl& url)
+QByteArray ProxyLookup::proxyFor(const QUrl& url, const QByteArray& origin)
 {
     QByteArray variables;
     for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY" })
         variables += qgetenv(name) + '\n';
-    const QByteArray key = originOf(url);
     {
         const std::lock_guard<std::mutex> guard(lock);
         if (variables != environment) {
             known.clear();
             environment = variables;
         }
-        if (const auto found = known.constFind(key); found != known.constEnd())
+        if (const auto found = known.constFind(origin); found != known.constEnd())
             return *found;
     }
     const QByteArray proxy = proxyOf(url);
     const std::lock_guard<std::mutex> guard(lock);
     if (known.size() >= maxOrigins)
         known.clear();
-    known.insert(key, proxy);
+    known.insert(origin, proxy);
     return proxy;
 }

@@ -19,7 +19,8 @@ class ProxyLookup {
 public:
     static constexpr qsizetype maxOrigins = 64;
 
-    [[nodiscard]] QByteArray proxyFor(const QUrl& url);
+    // origin: originOf(url), which the caller has at hand.
+    [[nodiscard]] QByteArray proxyFor(const QUrl& url, const QByteArray& origin);
 
 private:
     std::mutex lock;
