@@ -993,6 +993,32 @@ private Q_SLOTS:
         QVERIFY(!top);
     }
 
+    // Keys act while the screens slide: what the rider types right after opening a screen reaches
+    // its field, not the field of the screen going away (nor nowhere).
+    void typingDuringTheSlideReachesTheNewScreen()
+    {
+        RootHarness app;
+        app.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.window()));
+        QLineEdit* leaving = pushFieldScreen(app, 10).field;
+        QCOMPARE(QApplication::focusWidget(), leaving);
+        auto* nav = qobject_cast<NavigationController*>(app.root()->mainViewController());
+        QVERIFY(nav);
+        auto slowSlide = std::make_shared<Transition>();
+        slowSlide->duration = 60;
+        nav->addAnimation(slowSlide, QStringLiteral("animation"));
+
+        auto* screen = new ProbeScreen(11);
+        auto* field = new QLineEdit(screen);
+        field->setGeometry(10, 10, 200, 40);
+        app.root()->showPage(app.top(), screen);
+        sendKey(app.window(), Qt::Key_X);
+        QCOMPARE(field->text(), QStringLiteral("x"));
+        QVERIFY(leaving->text().isEmpty());
+        app.settle();
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+
     // Closing the window while a payment window waits is refused: the payment window comes to the
     // front to be answered, and the window stays to show its result. Once it has answered, the
     // window closes as usual.

@@ -2,8 +2,30 @@
 
 #include "platform/kit/NavigationBar.h"
 
+#include <QApplication>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+
+namespace {
+
+// Hands the keyboard focus from the leaving screen to the first widget of the new one that takes
+// it from the keyboard, as hiding the leaving screen would at the end of the slide; so what the
+// rider types while the screens slide reaches the new screen, not the one going away.
+void handFocusOn(QWidget* from, QWidget* to)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !from->isAncestorOf(focused))
+        return;
+    for (QWidget* widget = to->nextInFocusChain(); widget && widget != to; widget = widget->nextInFocusChain()) {
+        if (to->isAncestorOf(widget) && widget->isVisibleTo(to) && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus)) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+} // namespace
 
 NavigationController::NavigationController(KitViewController* rootViewController, QWidget* parent)
     : KitViewController(parent)
@@ -118,6 +140,8 @@ void NavigationController::changeTop(KitViewController* from, KitViewController*
     to->raise();
     if (from && !push)
         from->raise();
+    if (from && push && from != to)
+        handFocusOn(from, to);
     bar->raise();
 
     QList<QPointer<KitViewController>> gone;
