@@ -1,6 +1,6 @@
 // One real-time poll cycle (request on loopback, parse, delegate call) against velto-devserver, side
 // by side with a bare QNetworkAccessManager GET of the same address, and the parse of each answer
-// kind alone. Medians over interleaved runs in one process.
+// kind alone. Medians over runs in one process, interleaved one by one and in blocks of each alone.
 #include "DemoCity.h"
 #include "DevServer.h"
 #include "FloodServer.h"
@@ -269,6 +269,21 @@ int main(int argc, char* argv[])
     const double pollMs = median(polls);
     const double getMs = median(gets);
 
+    // The same two, each timed right after its own kind, in alternating blocks whose first cycle is
+    // not counted. Interleaved one by one, each is also timed with what the other left running: a
+    // thread still ending its work keeps a processor awake, which the next wake-up then finds
+    // ready. In blocks, every hand-over between threads pays for waking a processor that went idle.
+    std::vector<double> pollsAlone;
+    std::vector<double> getsAlone;
+    for (int block = 0; block < 60; ++block) {
+        const bool poll = block % 2 == 0;
+        for (int i = 0; i < 6; ++i) {
+            const double ms = poll ? pollOnce() : bareOnce();
+            if (i > 0)
+                (poll ? pollsAlone : getsAlone).push_back(ms);
+        }
+    }
+
     const QByteArray realbusBody = fetch(bare, url);
     const QByteArray poisBody
         = fetch(bare, base + QStringLiteral("bus/station/nearby?_en=1&mc=123.476675,41.725297&range=1200"));
@@ -285,6 +300,8 @@ int main(int argc, char* argv[])
     std::printf("buses_per_answer: %d buses\n", cycle.buses);
     std::printf("poll_cycle_ms: %.3f ms\n", pollMs);
     std::printf("bare_get_ms: %.3f ms\n", getMs);
+    std::printf("poll_cycle_alone_ms: %.3f ms\n", median(pollsAlone));
+    std::printf("bare_get_alone_ms: %.3f ms\n", median(getsAlone));
     std::printf("parse_realbus_us: %.2f us\n", realbusUs);
     std::printf("parse_pois_us: %.2f us\n", poisUs);
     std::printf("parse_stationbus_us: %.2f us\n", stationBusUs);
