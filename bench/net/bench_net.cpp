@@ -4,6 +4,8 @@
 #include "DemoCity.h"
 #include "DevServer.h"
 #include "FloodServer.h"
+#include "PeakMemory.h"
+#include "ProcessCpu.h"
 
 #include "config/AppConfig.h"
 #include "data/RealbusTrackProvider.h"
@@ -24,8 +26,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,14 +88,6 @@ public:
     qint64 code = -1;
 };
 
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // A capped answer of unknown length from a server that sends as fast as it can: the process's CPU
 // (the server's own threads left out) in the two seconds after the cap ended the request, and
 // whether the server saw its connection closed.
@@ -140,17 +132,6 @@ public:
     }
     QTcpServer server;
 };
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
 
 // Exchanges with ever new host names through an http proxy (a redirect chain through new names
 // asks the same): what the process's resident size grows by over them, which the module's proxy

@@ -13,6 +13,7 @@
 #include "JpegBytes.h"
 #include "LoopbackHttpServer.h"
 #include "PeakMemory.h"
+#include "ProcessCpu.h"
 #include "PngBytes.h"
 
 #include "net/ImageLoader.h"
@@ -28,8 +29,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -174,22 +173,13 @@ QByteArray picture(const QString& kind)
     return QByteArray();
 }
 
-// The CPU time the process has used, all its threads.
-double cpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
 // Asks for count pictures through ask (with each one's index and its answer), waits for every answer
 // and prints "peak_mb ms shown cpu_ms": the peak above what the process held before asking, and the
 // CPU time used meanwhile.
 int measure(int count, const std::function<void(int i, QObject* context, const ImageLoader::Done& done)>& ask)
 {
     const double before = peakRssMb();
-    const double cpuBefore = cpuMs();
+    const double cpuBefore = processCpuSeconds() * 1e3;
     QElapsedTimer timer;
     timer.start();
     int done = 0;
@@ -205,7 +195,7 @@ int measure(int count, const std::function<void(int i, QObject* context, const I
     }
     QCoreApplication::exec();
     std::printf("%.1f %.1f %d %.1f\n", peakRssMb() - before, double(timer.nsecsElapsed()) / 1e6, shown,
-        cpuMs() - cpuBefore);
+        processCpuSeconds() * 1e3 - cpuBefore);
     return 0;
 }
 
@@ -220,7 +210,7 @@ int turnsChild(const QString& base, int count)
     int roundFetches = 0;
     for (int round = 0; round < 2; ++round) {
         const int fetchesBefore = loader.fetchCount();
-        const double cpuBefore = cpuMs();
+        const double cpuBefore = processCpuSeconds() * 1e3;
         for (int i = 0; i < count; ++i) {
             QEventLoop loop;
             loader.loadImage(base + QStringLiteral("turn/%1.png").arg(i), QSize(640, 300), &context,
@@ -229,7 +219,7 @@ int turnsChild(const QString& base, int count)
                 loop.exec();
         }
         roundFetches = loader.fetchCount() - fetchesBefore;
-        roundCpu = cpuMs() - cpuBefore;
+        roundCpu = processCpuSeconds() * 1e3 - cpuBefore;
     }
     std::printf("%d %.1f\n", roundFetches, roundCpu);
     return 0;

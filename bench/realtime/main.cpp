@@ -5,6 +5,7 @@
 //   polling_cpu_percent: process CPU time over 60 s of polling with the screen visible, as a share
 //     of one core (the simulated buses move, so every answer redraws).
 #include "DevServer.h"
+#include "ProcessCpu.h"
 
 #include "config/AppConfig.h"
 #include "platform/kit/DispatchQueue.h"
@@ -20,20 +21,11 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void print(const char* name, double value, const char* unit)
 {
@@ -99,12 +91,12 @@ int main(int argc, char** argv)
     double cpuPercent = -1;
     if (!base.isEmpty()) {
         screen.viewDidAppear(false);
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         QTimer::singleShot(60000, &app, &QCoreApplication::quit);
         app.exec();
-        cpuPercent = 100.0 * (cpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
+        cpuPercent = 100.0 * (processCpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
         screen.viewWillDisappear(false);
     }
 

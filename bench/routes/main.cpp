@@ -14,6 +14,7 @@
 //   route_history_write_ms: the route history's store (a user-defaults sync to disk), which the list
 //     runs on the next turn of the event loop after its first paint.
 // Each run gets a fresh copy of the planner's answer, since the list titles the plans in place.
+#include "PeakMemory.h"
 #include "RootHarness.h"
 
 #include "app/ViewController.h"
@@ -28,7 +29,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 
 #include <malloc.h>
@@ -72,26 +72,6 @@ std::shared_ptr<MapTransitRouteResult> copyOf(const MapTransitRouteResult& resul
     return copy;
 }
 
-// A figure of /proc/self/status ("VmRSS", "VmHWM") in MB.
-double statusMb(const QByteArray& key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
-
-// Sets the peak resident memory (VmHWM) back to the present.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 std::shared_ptr<const MapCityData> tiledCity(int tiles)
 {
     if (tiles == 1)
@@ -131,7 +111,7 @@ bool transitFigures(int tiles)
         { end.pt, end.name, city->city } };
 
     malloc_trim(0); // what reading the city freed goes back to the system, not to the planner unseen
-    const double before = statusMb("VmRSS");
+    const double before = residentMb();
     resetPeakMemory();
     QElapsedTimer clock;
     clock.start();
@@ -144,7 +124,7 @@ bool transitFigures(int tiles)
         MapRouteSearch::find(city, option, result);
         times.push_back(clock.nsecsElapsed() / 1e6);
     }
-    const double plannerMb = statusMb("VmHWM") - before;
+    const double plannerMb = peakRssMb() - before;
     std::fprintf(stderr, "%d x %d tiles: %d stations, %d lines; %s -> %s: %d plans\n", tiles, tiles,
         int(city->stations.size()), int(city->lines.size()), qPrintable(start.name), qPrintable(end.name),
         int(result.routes.size()));

@@ -112,8 +112,7 @@ QString withFinalSlash(const QString& address)
 
 QString AppConfig::dataRoot()
 {
-    (void)settings();
-    return DataRoot::dataRoot();
+    return dataRootFolder().path();
 }
 
 const OwnerOnly::Folder& AppConfig::dataRootFolder()

@@ -385,11 +385,6 @@ OwnerOnly::Folder makePrivateFolder(State& s, const OwnerOnly::Folder* base, con
 
 } // namespace
 
-QString DataRoot::dataRoot()
-{
-    return dataRootFolder().path();
-}
-
 const OwnerOnly::Folder& DataRoot::instanceFolder()
 {
     const OwnerOnly::Folder& root = dataRootFolder();

@@ -29,8 +29,6 @@ public:
     // The data root, made (0700) on first use when absent and looked at again once made; when it
     // exists, only the application's own files in it are made owner-only (once per process).
     static const OwnerOnly::Folder& dataRootFolder();
-    // Its path, links resolved; empty while it may not be used.
-    static QString dataRoot();
     // The data root's Documents, made as the data root is (and made again when it was removed):
     // the local databases and key files.
     static const OwnerOnly::Folder& documentsFolder();

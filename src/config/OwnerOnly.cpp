@@ -526,7 +526,9 @@ int OwnerOnly::lockFile(const Folder& folder, const QString& name, int waitMs)
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return fd;
         const int error = errno;
-        if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= until) {
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
             ::close(fd);
             errno = error;
             return -1;

@@ -6,7 +6,6 @@
 #include "util/MExtens.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <memory>
 

@@ -6,7 +6,6 @@
 #include "platform/crypto/CryptoBackend.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
 
 RSADataVerifier::RSADataVerifier(const QString& publicKey)

@@ -1,5 +1,10 @@
 #pragma once
 
-// The peak resident memory of this process so far (VmHWM of /proc/self/status), in MB; 0 where
-// the system does not tell it.
+// Memory of this process from /proc/self/status, in MB; 0 where the system does not tell it.
+
+// The peak resident memory so far (VmHWM).
 double peakRssMb();
+// The resident memory now (VmRSS).
+double residentMb();
+// Sets the peak resident memory back to the present (so a later peakRssMb() is the peak since).
+void resetPeakMemory();

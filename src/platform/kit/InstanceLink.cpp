@@ -18,7 +18,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -345,21 +344,15 @@ bool InstanceLink::claim()
     const OwnerOnly::Folder folder = privateInstanceFolder(dataRoot);
     if (!folder.isOpen())
         return true;
-    // Close-on-exec: a program started from here that outlives this one must not keep the claim.
-    const int fd = OwnerOnly::openFile(folder, QStringLiteral("velto.lock"), O_RDWR | O_CREAT);
-    if (fd < 0)
-        return true;
-    int result;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result == 0) {
+    // Close-on-exec (as every file opened through the folder): a program started from here that
+    // outlives this one must not keep the claim.
+    const int fd = OwnerOnly::lockFile(folder, QStringLiteral("velto.lock"), 0);
+    if (fd >= 0) {
         lockFd = fd;
         return true;
     }
-    const bool held = errno == EWOULDBLOCK;
-    closeFd(fd);
-    return !held;
+    // Held by another program: the addresses go to it. Any other failure: run without the link.
+    return errno != EWOULDBLOCK;
 }
 
 InstanceLink::HandOver InstanceLink::sendToRunning(const QString& dataRoot, const QStringList& urls, int timeoutMs)

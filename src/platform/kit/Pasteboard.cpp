@@ -52,14 +52,11 @@ void Pasteboard::removePasteboardWithName(const QString& name)
 QByteArray Pasteboard::dataForPasteboardType(const QString& type) const
 {
     // Only a file of this user's is read: what another user put there is not taken for ours.
-    const int fd = OwnerOnly::openFile(AppConfig::pasteboardFolder(), fileName(pasteboardName), O_RDONLY);
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    const std::optional<QByteArray> bytes
+        = OwnerOnly::readFile(AppConfig::pasteboardFolder(), fileName(pasteboardName), 1 << 20);
+    if (!bytes)
         return QByteArray();
-    }
-    const QJsonValue item = QJsonDocument::fromJson(file.read(1 << 20)).object().value(type);
+    const QJsonValue item = QJsonDocument::fromJson(*bytes).object().value(type);
     if (!item.isString())
         return QByteArray();
     const auto decoded

@@ -191,7 +191,6 @@ MapTransitRouteResult MapTransitPlanner::plan(const MapPlanNode& from, const Map
     Round first;
     first.arrival.assign(stopCount, unreachable);
     first.leg.resize(stopCount);
-    first.previous.assign(stopCount, { -1, -1 });
     std::vector<int> boarded; // lines with an arrival, in line order
     std::vector<int> alighting; // lines that stop near the end, in line order
     for (int l = 0; l < lineCount; ++l) {

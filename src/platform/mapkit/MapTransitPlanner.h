@@ -52,8 +52,8 @@ private:
     };
 
     // The best arrival at each stop of each line when it is the n-th ride of a trip, the ride that
-    // gives it, and where the ride before it ended (line, position; -1 for the first ride). Indexed by
-    // stop(line, position).
+    // gives it, and where the ride before it ended (line, position; left empty for the first ride,
+    // which has none). Indexed by stop(line, position).
     struct Round {
         std::vector<double> arrival;
         std::vector<Leg> leg;

@@ -113,13 +113,9 @@ void ModuleWebView::backendConsoleMessage(const QString& message, int line, cons
 {
     // The messages of one script origin are one run, and only the first part of a message is kept.
     // A page can give each message a source of its own ("//# sourceURL="): the view's bound holds.
-    constexpr qsizetype kShownLength = 200;
     const QUrl from = WebAddress::shown(source);
-    QString text = message.left(kShownLength);
-    if (message.size() > kShownLength)
-        text += QStringLiteral("...");
     logPageLine(QStringLiteral("web: page console (%1:%2): %3")
-                    .arg(WebAddress::shortened(from.toString()), QString::number(line), text),
+                    .arg(WebAddress::shortened(from.toString()), QString::number(line), WebAddress::shortened(message)),
         QtWarningMsg, QStringLiteral("console ") + from.adjusted(QUrl::RemovePath).toString());
 }
 

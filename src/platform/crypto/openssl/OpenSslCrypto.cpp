@@ -1,7 +1,5 @@
 #include "OpenSslCrypto.h"
 
-#include <QFile>
-
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
